@@ -1,0 +1,1 @@
+// Keeps a logic library buildable while its folder is still empty.
