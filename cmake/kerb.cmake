@@ -12,22 +12,23 @@ endif()
 target_compile_definitions(kerb_options INTERFACE GLM_FORCE_XYZW_ONLY GLM_ENABLE_EXPERIMENTAL)
 
 # A logic library: every .cpp of the folder. Types register themselves from static
-# initialisers, so whoever links the game must take the whole archive (kerb_link_game).
+# initialisers, which a static archive would drop unless referenced, so the libraries are
+# object libraries and kerb_link_game links every one of them.
 function(kerb_logic_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(srcs)
-    add_library(${name} STATIC ${srcs})
+    add_library(${name} OBJECT ${srcs})
   else()
-    add_library(${name} STATIC ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+    add_library(${name} OBJECT ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
   endif()
   target_link_libraries(${name} PUBLIC kerb_options ${ARG_DEPS})
 endfunction()
 
-# Links every game library whole, so that all registered types are present.
+# Links every game library, so that all registered types are present.
 function(kerb_link_game target)
   foreach(lib kerb_frontend kerb_race kerb_garage kerb_missions kerb_hud kerb_world kerb_car kerb_core kerb_engine)
-    target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+    target_link_libraries(${target} PRIVATE ${lib})
   endforeach()
   target_link_libraries(${target} PRIVATE fmt::fmt nlohmann_json::nlohmann_json glm::glm SQLite::SQLite3 OpenSSL::Crypto kerb_options)
 endfunction()

@@ -1,0 +1,55 @@
+#pragma once
+// Sound: clips by name from the game's resources, sources that play them, and the global
+// pause that the pause menus use. Headless: playing is tracked in time, nothing is heard.
+#include <string_view>
+
+#include "engine/core/assets.h"
+#include "engine/core/component.h"
+
+namespace kerb {
+
+class World;
+
+class AudioSystem {
+public:
+    explicit AudioSystem(World& world) : world_(world) {}
+    bool paused() const { return paused_; }
+    void SetPaused(bool paused);
+    // The clip of that name from the game's resources, or nullptr.
+    AudioClip* LoadClip(std::string_view name) const;
+    // Real seconds of sound so far, not counting the paused stretches.
+    double soundTime() const;
+    uint64_t playCount() const { return plays_; }
+
+private:
+    friend class AudioSource;
+    World& world_;
+    bool paused_ = false;
+    double pausedSince_ = 0;
+    double pausedTotal_ = 0;
+    uint64_t plays_ = 0;
+};
+
+class AudioSource : public Component {
+public:
+    AudioClip* clip = nullptr;
+    float volume = 1.0f;
+    bool loop = false;
+    bool playOnCreate = false;
+
+    // From the beginning, whatever was playing.
+    void Play();
+    void Stop() { playing_ = false; }
+    bool isPlaying() const;
+    float time() const;  // seconds into the clip
+    int playCount() const { return plays_; }
+
+    void OnCreate() override;
+
+private:
+    bool playing_ = false;
+    double startedAt_ = 0;
+    int plays_ = 0;
+};
+
+}  // namespace kerb

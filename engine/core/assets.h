@@ -1,0 +1,104 @@
+#pragma once
+// Named resources: materials, textures, pictures, meshes and sound clips. They live for
+// the whole run in the world's asset table; scene data and the logic refer to them by name.
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace kerb {
+
+enum class AssetKind { Material, Texture, Sprite, Mesh, AudioClip };
+const char* ToString(AssetKind kind);
+
+class Asset {
+public:
+    Asset(AssetKind kind, std::string name) : kind_(kind), name_(std::move(name)) {}
+    virtual ~Asset() = default;
+    AssetKind kind() const { return kind_; }
+    const std::string& name() const { return name_; }
+
+private:
+    AssetKind kind_;
+    std::string name_;
+};
+
+class Texture : public Asset {
+public:
+    static constexpr AssetKind kKind = AssetKind::Texture;
+    explicit Texture(std::string name) : Asset(kKind, std::move(name)) {}
+};
+
+// A picture shown by UI images.
+class Sprite : public Asset {
+public:
+    static constexpr AssetKind kKind = AssetKind::Sprite;
+    explicit Sprite(std::string name) : Asset(kKind, std::move(name)) {}
+};
+
+class Mesh : public Asset {
+public:
+    static constexpr AssetKind kKind = AssetKind::Mesh;
+    explicit Mesh(std::string name) : Asset(kKind, std::move(name)) {}
+};
+
+class AudioClip : public Asset {
+public:
+    static constexpr AssetKind kKind = AssetKind::AudioClip;
+    AudioClip(std::string name, float length = 1.0f) : Asset(kKind, std::move(name)), length(length) {}
+    float length;  // seconds
+};
+
+// Named colour, texture and texture-offset slots ("_Color", "_MainTex", "_Illum").
+class Material : public Asset {
+public:
+    static constexpr AssetKind kKind = AssetKind::Material;
+    explicit Material(std::string name) : Asset(kKind, std::move(name)) {}
+    Material(const Material& other, std::string name)
+        : Asset(kKind, std::move(name)), colors(other.colors), textures(other.textures),
+          offsets(other.offsets) {}
+
+    Color GetColor(std::string_view slot = "_Color") const;
+    void SetColor(std::string_view slot, Color c) { colors[std::string(slot)] = c; }
+    void SetColor(Color c) { SetColor("_Color", c); }
+    Texture* GetTexture(std::string_view slot = "_MainTex") const;
+    void SetTexture(std::string_view slot, Texture* t) { textures[std::string(slot)] = t; }
+    Vec2 GetTextureOffset(std::string_view slot) const;
+    void SetTextureOffset(std::string_view slot, Vec2 o) { offsets[std::string(slot)] = o; }
+    bool HasSlot(std::string_view slot) const;
+
+    std::map<std::string, Color, std::less<>> colors;
+    std::map<std::string, Texture*, std::less<>> textures;
+    std::map<std::string, Vec2, std::less<>> offsets;
+};
+
+class AssetLibrary {
+public:
+    // The asset of that kind and name, or nullptr.
+    Asset* Find(AssetKind kind, std::string_view name) const;
+    template <class T>
+    T* Find(std::string_view name) const {
+        return static_cast<T*>(Find(T::kKind, name));
+    }
+    // Adds an asset; an existing one of the same kind and name is returned instead.
+    template <class T, class... Args>
+    T* Add(std::string name, Args&&... args) {
+        if (auto* existing = Find<T>(name)) return existing;
+        auto owned = std::make_unique<T>(name, std::forward<Args>(args)...);
+        T* raw = owned.get();
+        table_[int(T::kKind)].emplace(std::move(name), std::move(owned));
+        return raw;
+    }
+    // Unnamed copies (a renderer's own material) are owned here too, so references stay valid.
+    Material* CopyMaterial(const Material& m);
+    std::vector<std::string> Names(AssetKind kind) const;
+
+private:
+    std::map<std::string, std::unique_ptr<Asset>, std::less<>> table_[5];
+    std::vector<std::unique_ptr<Material>> copies_;
+};
+
+}  // namespace kerb

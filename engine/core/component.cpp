@@ -1,0 +1,87 @@
+#include "engine/core/component.h"
+
+#include <fmt/format.h>
+
+#include "engine/core/log.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/type_registry.h"
+#include "engine/core/world.h"
+
+namespace kerb {
+
+World& Component::world() const { return object_->world(); }
+const std::string& Component::TypeName() const { return type_->name(); }
+
+void Component::SetEnabled(bool on) {
+    if (enabled_ == on) return;
+    enabled_ = on;
+    if (!object_ || destroyed_ || !object_->ActiveInHierarchy()) return;
+    if (on)
+        world().ActivateComponent(this);
+    else
+        world().DeactivateComponent(this);
+}
+
+void Component::Invoke(Name op, float seconds) { world().ScheduleInvoke(*this, op, seconds, -1); }
+void Component::InvokeRepeating(Name op, float seconds, float rate) {
+    world().ScheduleInvoke(*this, op, seconds, rate);
+}
+void Component::CancelInvoke(Name op) { world().CancelInvokes(*this, &op); }
+void Component::CancelInvoke() { world().CancelInvokes(*this, nullptr); }
+bool Component::IsInvoking(Name op) const { return world().HasInvoke(*this, op); }
+
+uint32_t Component::StartRoutine(Routine routine) {
+    return world().StartRoutine(*this, std::move(routine), 0);
+}
+
+uint32_t Component::StartRoutine(Name op, const Value& arg) {
+    const OpInfo* info = type_->FindOp(op.hash);
+    Routine r;
+    if (info && arg.IsNone() && info->returnsRoutine0) {
+        r = info->routine0(*this);
+    } else if (info && info->returnsRoutine1) {
+        if (!info->routine1(*this, arg, r)) {
+            Log::Error(fmt::format("Routine {}.{} takes a {}, not a {}", TypeName(), op.text,
+                                   ToString(info->argKind), ToString(arg.kind())));
+            return 0;
+        }
+    } else {
+        Log::Error(fmt::format("Routine {} not found on {} of object \"{}\"", op.text, TypeName(),
+                               object_->Path()));
+        return 0;
+    }
+    return world().StartRoutine(*this, std::move(r), op.hash);
+}
+
+void Component::StopRoutine(uint32_t id) { world().StopRoutine(*this, id); }
+void Component::StopRoutine(Name op) { world().StopRoutines(*this, &op.hash); }
+void Component::StopAllRoutines() { world().StopRoutines(*this, nullptr); }
+
+bool Component::Call(Name op, const Value& arg, Value* result) {
+    const OpInfo* info = type_->FindOp(op.hash);
+    if (!info) {
+        Log::Error(fmt::format("Operation {} not found on {} of object \"{}\"", op.text, TypeName(),
+                               object_->Path()));
+        return false;
+    }
+    Value r;
+    if (arg.IsNone() && info->call0) {
+        r = info->call0(*this);
+    } else if (info->call1) {
+        if (!info->call1(*this, arg, r)) {
+            Log::Error(fmt::format("Operation {}.{} takes a {}, not a {}", TypeName(), op.text,
+                                   ToString(info->argKind), ToString(arg.kind())));
+            return false;
+        }
+    } else if (info->call0) {
+        r = info->call0(*this);  // a value for a receiver that takes none is dropped
+    } else if (info->returnsRoutine0 || info->returnsRoutine1) {
+        return StartRoutine(op, arg) != 0;
+    } else {
+        return false;
+    }
+    if (result) *result = std::move(r);
+    return true;
+}
+
+}  // namespace kerb

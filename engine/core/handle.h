@@ -1,0 +1,75 @@
+#pragma once
+// References to scene objects and components that read as empty once the target is
+// destroyed: a slot index plus the slot's generation, checked on every use.
+#include <cstdint>
+
+namespace kerb {
+
+class SceneObject;
+class Component;
+
+namespace detail {
+SceneObject* ResolveObject(uint32_t index, uint32_t gen);
+Component* ResolveComponent(uint32_t index, uint32_t gen);
+struct SlotId {
+    uint32_t index = 0;
+    uint32_t gen = 0;  // 0: empty reference
+    friend bool operator==(const SlotId&, const SlotId&) = default;
+};
+SlotId IdOf(const SceneObject* o);
+SlotId IdOf(const Component* c);
+}  // namespace detail
+
+class ObjectRef {
+public:
+    ObjectRef() = default;
+    ObjectRef(std::nullptr_t) {}
+    ObjectRef(const SceneObject* o) : id_(o ? detail::IdOf(o) : detail::SlotId{}) {}
+    ObjectRef(const SceneObject& o) : id_(detail::IdOf(&o)) {}
+
+    SceneObject* get() const { return id_.gen ? detail::ResolveObject(id_.index, id_.gen) : nullptr; }
+    SceneObject* operator->() const { return get(); }
+    SceneObject& operator*() const { return *get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    bool IsSet() const { return id_.gen != 0; }  // set once, even if since destroyed
+    friend bool operator==(const ObjectRef& a, const ObjectRef& b) { return a.get() == b.get(); }
+    detail::SlotId id() const { return id_; }
+
+private:
+    detail::SlotId id_;
+};
+
+// Component reference of any type; `Ref<T>` is the typed form.
+class ComponentRef {
+public:
+    ComponentRef() = default;
+    ComponentRef(std::nullptr_t) {}
+    ComponentRef(const Component* c) : id_(c ? detail::IdOf(c) : detail::SlotId{}) {}
+
+    Component* get() const {
+        return id_.gen ? detail::ResolveComponent(id_.index, id_.gen) : nullptr;
+    }
+    explicit operator bool() const { return get() != nullptr; }
+    friend bool operator==(const ComponentRef& a, const ComponentRef& b) {
+        return a.get() == b.get();
+    }
+
+protected:
+    detail::SlotId id_;
+};
+
+template <class T>
+class Ref : public ComponentRef {
+public:
+    Ref() = default;
+    Ref(std::nullptr_t) {}
+    Ref(const T* c) : ComponentRef(c) {}
+
+    // Only ever made from a T, so the cast is exact.
+    T* get() const { return static_cast<T*>(ComponentRef::get()); }
+    T* operator->() const { return get(); }
+    T& operator*() const { return *get(); }
+    explicit operator bool() const { return get() != nullptr; }
+};
+
+}  // namespace kerb

@@ -1,0 +1,94 @@
+#pragma once
+// Step routines: C++20 coroutines that wait in game time.
+//
+//   Routine Blink() {
+//       for (;;) { Toggle(); co_await Wait(0.5f); }
+//   }
+//   StartRoutine(Blink());
+//
+// They run on the logic thread between frames, end with their component's object (switched
+// off or destroyed) and may be started or stopped by name.
+#include <coroutine>
+#include <exception>
+#include <utility>
+
+namespace kerb {
+
+struct Wait {
+    float seconds;  // game seconds
+};
+struct WaitRealtime {
+    float seconds;  // unscaled seconds, for waits that must pass while play is frozen
+};
+struct NextFrame {};
+
+class Routine {
+public:
+    enum class WaitKind { None, Seconds, Realtime, Frame, Child };
+
+    struct promise_type {
+        WaitKind waitKind = WaitKind::None;
+        float waitSeconds = 0;
+        std::coroutine_handle<promise_type> child;
+        std::exception_ptr error;
+
+        Routine get_return_object() {
+            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        void return_void() {}
+        void unhandled_exception() { error = std::current_exception(); }
+
+        struct Suspend {
+            bool await_ready() const noexcept { return false; }
+            void await_suspend(std::coroutine_handle<>) const noexcept {}
+            void await_resume() const noexcept {}
+        };
+        Suspend await_transform(Wait w) {
+            waitKind = WaitKind::Seconds;
+            waitSeconds = w.seconds;
+            return {};
+        }
+        Suspend await_transform(WaitRealtime w) {
+            waitKind = WaitKind::Realtime;
+            waitSeconds = w.seconds;
+            return {};
+        }
+        Suspend await_transform(NextFrame) {
+            waitKind = WaitKind::Frame;
+            return {};
+        }
+        // Awaiting another routine runs it to its end first.
+        Suspend await_transform(Routine&& r) {
+            waitKind = WaitKind::Child;
+            child = r.Release();
+            return {};
+        }
+    };
+    using Handle = std::coroutine_handle<promise_type>;
+
+    Routine() = default;
+    explicit Routine(Handle h) : h_(h) {}
+    Routine(Routine&& o) noexcept : h_(std::exchange(o.h_, {})) {}
+    Routine& operator=(Routine&& o) noexcept {
+        if (this != &o) {
+            if (h_) h_.destroy();
+            h_ = std::exchange(o.h_, {});
+        }
+        return *this;
+    }
+    Routine(const Routine&) = delete;
+    Routine& operator=(const Routine&) = delete;
+    ~Routine() {
+        if (h_) h_.destroy();
+    }
+
+    bool Valid() const { return bool(h_); }
+    Handle Release() { return std::exchange(h_, {}); }
+
+private:
+    Handle h_;
+};
+
+}  // namespace kerb

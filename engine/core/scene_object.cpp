@@ -1,0 +1,193 @@
+#include "engine/core/scene_object.h"
+
+#include <fmt/format.h>
+
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+
+namespace kerb {
+
+SceneObject::SceneObject(World* world, std::string name) : world_(world), name_(std::move(name)) {}
+
+std::string SceneObject::Path() const {
+    if (!parent_) return name_;
+    return parent_->Path() + "/" + name_;
+}
+
+void SceneObject::SetActive(bool on) {
+    if (activeSelf_ == on || destroyed_) return;
+    activeSelf_ = on;
+    if (world_->HasObservers()) world_->Trace(on ? "on" : "off", Path());
+    world_->RefreshActive(this);
+}
+
+void SceneObject::SurviveSceneLoads() {
+    // Only whole trees move between scenes.
+    root()->survives_ = true;
+}
+
+void SceneObject::SetLocalPosition(Vec3 p) {
+    localPosition_ = p;
+    Touch();
+}
+void SceneObject::SetLocalRotation(Quat q) {
+    localRotation_ = glm::normalize(q);
+    Touch();
+}
+void SceneObject::SetLocalScale(Vec3 s) {
+    localScale_ = s;
+    Touch();
+}
+
+Vec3 SceneObject::position() const {
+    return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+}
+
+void SceneObject::SetPosition(Vec3 p) {
+    SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p);
+}
+
+Quat SceneObject::rotation() const {
+    return parent_ ? glm::normalize(parent_->rotation() * localRotation_) : localRotation_;
+}
+
+void SceneObject::SetRotation(Quat q) {
+    SetLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+}
+
+void SceneObject::SetPositionAndRotation(Vec3 p, Quat q) {
+    SetPosition(p);
+    SetRotation(q);
+}
+
+Vec3 SceneObject::lossyScale() const {
+    return parent_ ? parent_->lossyScale() * localScale_ : localScale_;
+}
+
+Vec3 SceneObject::TransformPoint(Vec3 local) const {
+    return position() + rotation() * (lossyScale() * local);
+}
+
+Vec3 SceneObject::InverseTransformPoint(Vec3 world) const {
+    Vec3 s = lossyScale();
+    Vec3 d = glm::inverse(rotation()) * (world - position());
+    return {s.x != 0 ? d.x / s.x : 0, s.y != 0 ? d.y / s.y : 0, s.z != 0 ? d.z / s.z : 0};
+}
+
+void SceneObject::Rotate(Vec3 degrees, bool worldSpace) {
+    Quat q = Euler(degrees);
+    if (worldSpace)
+        SetRotation(q * rotation());
+    else
+        SetLocalRotation(localRotation_ * q);
+}
+
+void SceneObject::Translate(Vec3 delta, bool worldSpace) {
+    SetPosition(position() + (worldSpace ? delta : TransformDirection(delta)));
+}
+
+void SceneObject::LookAt(Vec3 target, Vec3 up) { SetRotation(LookRotation(target - position(), up)); }
+
+void SceneObject::SetParent(SceneObject* parent, bool keepWorld) {
+    if (parent == parent_ || destroyed_) return;
+    if (parent && parent->IsChildOf(this)) {
+        Log::Error(fmt::format("Cannot put \"{}\" under its own descendant \"{}\"", Path(), parent->Path()));
+        return;
+    }
+    Vec3 wp = position();
+    Quat wr = rotation();
+    Vec3 ws = lossyScale();
+    world_->Reparent(this, parent);
+    if (keepWorld) {
+        SetPosition(wp);
+        SetRotation(wr);
+        Vec3 ps = parent ? parent->lossyScale() : Vec3(1);
+        localScale_ = {ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y,
+                       ps.z != 0 ? ws.z / ps.z : ws.z};
+    }
+    Touch();
+    world_->RefreshActive(this);
+}
+
+SceneObject* SceneObject::GetChild(int i) const {
+    return i >= 0 && i < int(children_.size()) ? children_[i] : nullptr;
+}
+
+int SceneObject::SiblingIndex() const {
+    const auto& list = parent_ ? parent_->children_ : world_->roots();
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i] == this) return int(i);
+    return -1;
+}
+
+SceneObject* SceneObject::Find(std::string_view path) const {
+    const SceneObject* cur = this;
+    while (!path.empty()) {
+        auto slash = path.find('/');
+        std::string_view part = path.substr(0, slash);
+        const SceneObject* next = nullptr;
+        for (auto* ch : cur->children_)
+            if (!ch->destroyed_ && ch->name_ == part) {
+                next = ch;
+                break;
+            }
+        if (!next) return nullptr;
+        cur = next;
+        if (slash == std::string_view::npos) break;
+        path = path.substr(slash + 1);
+    }
+    return const_cast<SceneObject*>(cur);
+}
+
+SceneObject* SceneObject::root() {
+    SceneObject* o = this;
+    while (o->parent_) o = o->parent_;
+    return o;
+}
+
+bool SceneObject::IsChildOf(const SceneObject* ancestor) const {
+    for (const SceneObject* o = this; o; o = o->parent_)
+        if (o == ancestor) return true;
+    return false;
+}
+
+Component* SceneObject::AddComponent(const TypeInfo& type) {
+    auto c = type.Create();
+    if (!c) return nullptr;
+    return Attach(std::move(c), type);
+}
+
+Component* SceneObject::GetComponent(const TypeInfo& type) const {
+    for (auto& c : components_)
+        if (!c->destroyed_ && type.IsA(c.get())) return c.get();
+    return nullptr;
+}
+
+Component* SceneObject::Attach(std::unique_ptr<Component> c, const TypeInfo& type) {
+    Component* raw = c.get();
+    raw->object_ = this;
+    raw->type_ = &type;
+    world_->AssignSlot(raw);
+    components_.push_back(std::move(c));
+    if (activeInHierarchy_) world_->ActivateComponent(raw);
+    return raw;
+}
+
+bool SceneObject::SendMessage(Name name, const Value& arg, Receiver receiver) {
+    bool any = false;
+    if (activeInHierarchy_ && !destroyed_) {
+        // By index: a receiver may add components to this object.
+        for (size_t i = 0; i < components_.size(); ++i) {
+            Component* c = components_[i].get();
+            if (c->destroyed_) continue;
+            if (!c->type_->FindOp(name.hash)) continue;
+            any = true;
+            c->Call(name, arg);
+        }
+    }
+    if (!any && receiver == Receiver::Required)
+        Log::Error(fmt::format("SendMessage {} has no receiver on object \"{}\"", name.text, Path()));
+    return any;
+}
+
+}  // namespace kerb

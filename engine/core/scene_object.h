@@ -1,0 +1,185 @@
+#pragma once
+// A node of the scene: name, tag, layer, active flag, transform, parent, ordered children
+// and owned components.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/handle.h"
+#include "engine/core/math.h"
+#include "engine/core/type_registry.h"
+
+namespace kerb {
+
+class World;
+
+class SceneObject {
+public:
+    SceneObject(const SceneObject&) = delete;
+    SceneObject& operator=(const SceneObject&) = delete;
+
+    World& world() const { return *world_; }
+    ObjectRef ref() const { return ObjectRef(this); }
+
+    const std::string& name() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
+    const std::string& tag() const { return tag_; }
+    void SetTag(std::string tag) { tag_ = std::move(tag); }
+    bool CompareTag(std::string_view tag) const { return tag_ == tag; }
+    int layer() const { return layer_; }
+    void SetLayer(int layer) { layer_ = layer; }
+    // "Root/Child/Grandchild"
+    std::string Path() const;
+
+    // --- active state ------------------------------------------------------------------
+    bool activeSelf() const { return activeSelf_; }
+    bool ActiveInHierarchy() const { return activeInHierarchy_; }
+    // Immediate: the created, enabled and disabled hooks of the whole subtree run before
+    // this returns, parent first on the way on, children first on the way off.
+    void SetActive(bool on);
+    bool IsDestroyed() const { return destroyed_; }
+    // Kept when another scene is loaded.
+    void SurviveSceneLoads();
+    bool survivesSceneLoads() const { return survives_; }
+
+    // --- transform ---------------------------------------------------------------------
+    Vec3 localPosition() const { return localPosition_; }
+    void SetLocalPosition(Vec3 p);
+    Quat localRotation() const { return localRotation_; }
+    void SetLocalRotation(Quat q);
+    Vec3 localScale() const { return localScale_; }
+    void SetLocalScale(Vec3 s);
+    Vec3 localEulerAngles() const { return ToEuler(localRotation_); }
+    void SetLocalEulerAngles(Vec3 degrees) { SetLocalRotation(Euler(degrees)); }
+
+    Vec3 position() const;
+    void SetPosition(Vec3 p);
+    Quat rotation() const;
+    void SetRotation(Quat q);
+    void SetPositionAndRotation(Vec3 p, Quat q);
+    Vec3 eulerAngles() const { return ToEuler(rotation()); }
+    void SetEulerAngles(Vec3 degrees) { SetRotation(Euler(degrees)); }
+    Vec3 lossyScale() const;
+
+    Vec3 forward() const { return rotation() * kForward; }
+    Vec3 right() const { return rotation() * kRight; }
+    Vec3 up() const { return rotation() * kUp; }
+    Vec3 TransformPoint(Vec3 local) const;
+    Vec3 InverseTransformPoint(Vec3 world) const;
+    Vec3 TransformDirection(Vec3 local) const { return rotation() * local; }
+    // Turns by Euler angles (degrees) about the object's own axes, or the world's.
+    void Rotate(Vec3 degrees, bool worldSpace = false);
+    void Translate(Vec3 delta, bool worldSpace = false);
+    void LookAt(Vec3 target, Vec3 up = kUp);
+    // Counts every change of the local transform (a cheap "has it moved" test).
+    uint64_t transformVersion() const { return transformVersion_; }
+
+    // --- hierarchy ---------------------------------------------------------------------
+    SceneObject* parent() const { return parent_; }
+    // Re-parents; keeps the world placement when asked (the default).
+    void SetParent(SceneObject* parent, bool keepWorld = true);
+    const std::vector<SceneObject*>& children() const { return children_; }
+    int childCount() const { return int(children_.size()); }
+    SceneObject* GetChild(int i) const;
+    int SiblingIndex() const;
+    // A descendant by relative path "a/b/c"; nullptr when missing. Finds inactive ones too.
+    SceneObject* Find(std::string_view path) const;
+    SceneObject* root();
+    bool IsChildOf(const SceneObject* ancestor) const;  // itself counts
+
+    // --- components --------------------------------------------------------------------
+    template <class T, class... Args>
+    T* AddComponent(Args&&... args) {
+        auto c = std::make_unique<T>(std::forward<Args>(args)...);
+        T* raw = c.get();
+        Attach(std::move(c), TypeOf<T>());
+        return raw;
+    }
+    // For loaders: an instance made from its type table.
+    Component* AddComponent(const TypeInfo& type);
+    Component* AttachComponent(std::unique_ptr<Component> c, const TypeInfo& type) {
+        return Attach(std::move(c), type);
+    }
+
+    template <class T>
+    T* GetComponent() const {
+        for (auto& c : components_)
+            if (!c->destroyed_)
+                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> GetComponents() const {
+        std::vector<T*> out;
+        for (auto& c : components_)
+            if (!c->destroyed_)
+                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        return out;
+    }
+    // Itself first, then its descendants depth first.
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const {
+        if (!includeInactive && !activeInHierarchy_) return nullptr;
+        if (auto* t = GetComponent<T>()) return t;
+        for (auto* ch : children_)
+            if (auto* t = ch->GetComponentInChildren<T>(includeInactive)) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+        std::vector<T*> out;
+        CollectInChildren<T>(out, includeInactive);
+        return out;
+    }
+    template <class T>
+    T* GetComponentInParent() const {
+        for (const SceneObject* o = this; o; o = o->parent_)
+            if (auto* t = o->GetComponent<T>()) return t;
+        return nullptr;
+    }
+    Component* GetComponent(const TypeInfo& type) const;
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+    // --- messages ------------------------------------------------------------------------
+    // Delivered at once to every component of this object that has the operation.
+    // Returns whether any component received it.
+    bool SendMessage(Name name, const Value& arg = {}, Receiver receiver = Receiver::Optional);
+
+private:
+    friend class World;
+    friend detail::SlotId detail::IdOf(const SceneObject*);
+    friend class Component;
+    SceneObject(World* world, std::string name);
+    Component* Attach(std::unique_ptr<Component> c, const TypeInfo& type);
+    void Touch() { ++transformVersion_; }
+
+    template <class T>
+    void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
+        if (!includeInactive && !activeInHierarchy_) return;
+        for (auto& c : components_)
+            if (!c->destroyed_)
+                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        for (auto* ch : children_) ch->CollectInChildren<T>(out, includeInactive);
+    }
+
+    World* world_;
+    std::string name_;
+    std::string tag_ = "Untagged";
+    int layer_ = 0;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = false;
+    bool destroyed_ = false;
+    bool survives_ = false;
+    uint32_t slot_ = 0, gen_ = 0;
+    Vec3 localPosition_{0};
+    Quat localRotation_{1, 0, 0, 0};
+    Vec3 localScale_{1};
+    uint64_t transformVersion_ = 0;
+    SceneObject* parent_ = nullptr;
+    std::vector<SceneObject*> children_;
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+}  // namespace kerb

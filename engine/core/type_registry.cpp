@@ -1,0 +1,116 @@
+#include "engine/core/type_registry.h"
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+#include "engine/core/component.h"
+
+namespace kerb {
+
+std::string DemangledName(const std::type_info& ti) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> p(abi::__cxa_demangle(ti.name(), nullptr, nullptr, &status),
+                                             std::free);
+    std::string s = status == 0 && p ? p.get() : ti.name();
+    // Registered names carry no namespace.
+    auto pos = s.rfind("::");
+    return pos == std::string::npos ? s : s.substr(pos + 2);
+}
+
+const OpInfo* TypeInfo::FindOp(uint64_t hash) const {
+    for (const TypeInfo* t = this; t; t = t->base_) {
+        if (t->table_.empty()) continue;
+        for (uint64_t i = hash & t->mask_;; i = (i + 1) & t->mask_) {
+            const OpInfo* op = t->table_[i];
+            if (!op) break;
+            if (op->hash == hash) return op;
+        }
+    }
+    return nullptr;
+}
+
+const FieldInfo* TypeInfo::FindField(std::string_view name) const {
+    for (const TypeInfo* t = this; t; t = t->base_)
+        for (auto& f : t->fields_)
+            if (f.name == name) return &f;
+    return nullptr;
+}
+
+std::vector<const FieldInfo*> TypeInfo::AllFields() const {
+    std::vector<const FieldInfo*> out;
+    if (base_) out = base_->AllFields();
+    for (auto& f : fields_) {
+        // A field of the same name here hides the base's.
+        auto it = std::find_if(out.begin(), out.end(), [&](auto* o) { return o->name == f.name; });
+        if (it != out.end())
+            *it = &f;
+        else
+            out.push_back(&f);
+    }
+    return out;
+}
+
+std::vector<const OpInfo*> TypeInfo::AllOps() const {
+    std::vector<const OpInfo*> out;
+    for (const TypeInfo* t = this; t; t = t->base_)
+        for (auto& op : t->ops_)
+            if (FindOp(op->hash) == op.get()) out.push_back(op.get());
+    return out;
+}
+
+OpInfo& TypeInfo::OpSlot(std::string_view name) {
+    uint64_t h = HashName(name);
+    for (auto& op : ops_)
+        if (op->hash == h) return *op;
+    ops_.push_back(std::make_unique<OpInfo>());
+    ops_.back()->name = std::string(name);
+    ops_.back()->hash = h;
+    Rehash();
+    return *ops_.back();
+}
+
+FieldInfo& TypeInfo::AddField(std::string name) {
+    for (auto& f : fields_)
+        if (f.name == name) return f;
+    fields_.push_back(FieldInfo{});
+    fields_.back().name = std::move(name);
+    return fields_.back();
+}
+
+void TypeInfo::Rehash() {
+    size_t cap = 8;
+    while (cap < ops_.size() * 2) cap *= 2;
+    table_.assign(cap, nullptr);
+    mask_ = cap - 1;
+    for (auto& op : ops_) {
+        uint64_t i = op->hash & mask_;
+        while (table_[i]) i = (i + 1) & mask_;
+        table_[i] = op.get();
+    }
+}
+
+TypeRegistry& TypeRegistry::Get() {
+    static TypeRegistry r;
+    return r;
+}
+
+void TypeRegistry::Index(TypeInfo* t) {
+    if (std::find(types_.begin(), types_.end(), t) == types_.end()) types_.push_back(t);
+}
+
+const TypeInfo* TypeRegistry::Find(std::string_view name) const {
+    for (auto* t : types_)
+        if (t->name() == name) return t;
+    return nullptr;
+}
+
+std::vector<const TypeInfo*> TypeRegistry::All() const {
+    std::vector<const TypeInfo*> out(types_.begin(), types_.end());
+    std::sort(out.begin(), out.end(), [](auto* a, auto* b) { return a->name() < b->name(); });
+    return out;
+}
+
+}  // namespace kerb

@@ -1,0 +1,344 @@
+#pragma once
+// One table per component type: its fields and its operations by name. It serves named
+// messages, delayed calls, routines started by name, scene-data bindings, building
+// components from scene data, traces and scripted calls.
+//
+// Each type registers once, in its own .cpp:
+//
+//   KERB_REGISTER_TYPE(Timer) {
+//       type.Field("timeLeft", &Timer::timeLeft)
+//           .Op("StartTimer", &Timer::StartTimer)                      // zero or one argument
+//           .Op("StartTimer", static_cast<void (Timer::*)(float)>(&Timer::StartTimer));
+//   }
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeinfo>
+#include <vector>
+
+#include "engine/core/name.h"
+#include "engine/core/routine.h"
+#include "engine/core/value_traits.h"
+
+namespace kerb {
+
+class Component;
+
+// Which hooks a type overrides; the engine calls only those.
+enum Hook : uint32_t {
+    kHookCreate = 1u << 0,
+    kHookEnable = 1u << 1,
+    kHookDisable = 1u << 2,
+    kHookStart = 1u << 3,
+    kHookUpdate = 1u << 4,
+    kHookLateUpdate = 1u << 5,
+    kHookFixedUpdate = 1u << 6,
+    kHookTriggerEnter = 1u << 7,
+    kHookTriggerStay = 1u << 8,
+    kHookTriggerExit = 1u << 9,
+    kHookCollisionEnter = 1u << 10,
+    kHookCollisionExit = 1u << 11,
+    kHookBecameVisible = 1u << 12,
+    kHookBecameInvisible = 1u << 13,
+    kHookDestroy = 1u << 14,
+};
+
+struct FieldInfo {
+    std::string name;
+    ValueKind kind = ValueKind::None;
+    ValueKind elementKind = ValueKind::None;  // for lists
+    AssetKind assetKind = AssetKind::Material;  // for assets (or lists of them)
+    // For component references: whether a component fits, and the type's name for errors.
+    bool (*accepts)(const Component*) = nullptr;
+    std::string targetType;
+    bool isEvent = false;  // a list of bindings (target, type, operation, argument)
+    std::function<Value(const Component&)> get;
+    // False when the value is of the wrong kind; the field is then unchanged.
+    std::function<bool(Component&, const Value&)> set;
+};
+
+enum class CallResult { Ok, NoSuchOperation, BadArgument };
+
+struct OpInfo {
+    std::string name;
+    uint64_t hash = 0;
+    // Either form may be missing. A routine operation starts a routine on the component.
+    std::function<Value(Component&)> call0;
+    std::function<bool(Component&, const Value&, Value& result)> call1;
+    ValueKind argKind = ValueKind::None;
+    bool returnsRoutine0 = false, returnsRoutine1 = false;
+    std::function<Routine(Component&)> routine0;
+    std::function<bool(Component&, const Value&, Routine& out)> routine1;
+};
+
+class TypeInfo {
+public:
+    explicit TypeInfo(std::string name) : name_(std::move(name)) {}
+
+    const std::string& name() const { return name_; }
+    uint32_t hooks() const { return hooks_; }
+    const TypeInfo* base() const { return base_; }
+    bool IsA(const Component* c) const { return isA_ && isA_(c); }
+    bool CanCreate() const { return bool(create_); }
+    std::unique_ptr<Component> Create() const { return create_ ? create_() : nullptr; }
+    std::unique_ptr<Component> Clone(const Component& c) const {
+        return clone_ ? clone_(c) : nullptr;
+    }
+
+    // Walks the base types too; nullptr when unknown.
+    const OpInfo* FindOp(uint64_t hash) const;
+    const OpInfo* FindOp(std::string_view name) const { return FindOp(HashName(name)); }
+    const FieldInfo* FindField(std::string_view name) const;
+    // Own fields after the base's, in declaration order.
+    std::vector<const FieldInfo*> AllFields() const;
+    std::vector<const OpInfo*> AllOps() const;
+
+    // Building (TypeBuilder).
+    void SetName(std::string n) { name_ = std::move(n); }
+    void SetBase(const TypeInfo* b) { base_ = b; }
+    OpInfo& OpSlot(std::string_view name);
+    FieldInfo& AddField(std::string name);
+
+    uint32_t hooks_ = 0;
+    std::function<std::unique_ptr<Component>()> create_;
+    std::function<std::unique_ptr<Component>(const Component&)> clone_;
+    bool (*isA_)(const Component*) = nullptr;
+
+private:
+    void Rehash();
+    std::string name_;
+    const TypeInfo* base_ = nullptr;
+    std::deque<FieldInfo> fields_;  // stable addresses
+    std::vector<std::unique_ptr<OpInfo>> ops_;
+    // Open addressing on the name hash: a call by name is one or two probes.
+    std::vector<const OpInfo*> table_;
+    uint64_t mask_ = 0;
+};
+
+class TypeRegistry {
+public:
+    static TypeRegistry& Get();
+    const TypeInfo* Find(std::string_view name) const;
+    std::vector<const TypeInfo*> All() const;
+    void Index(TypeInfo* t);  // by its current name
+
+private:
+    std::vector<TypeInfo*> types_;
+};
+
+std::string DemangledName(const std::type_info& ti);
+
+namespace detail {
+template <class T, class Base, class R, class... A>
+constexpr bool Overrides(R (Base::*)(A...)) {
+    return !std::is_same_v<Base, Component>;
+}
+}  // namespace detail
+
+template <class T>
+uint32_t HookMaskOf() {
+    // A hook is overridden when &T::Hook names a member of a class other than Component.
+    uint32_t m = 0;
+    if (detail::Overrides<T>(&T::OnCreate)) m |= kHookCreate;
+    if (detail::Overrides<T>(&T::OnEnable)) m |= kHookEnable;
+    if (detail::Overrides<T>(&T::OnDisable)) m |= kHookDisable;
+    if (detail::Overrides<T>(&T::OnStart)) m |= kHookStart;
+    if (detail::Overrides<T>(&T::OnUpdate)) m |= kHookUpdate;
+    if (detail::Overrides<T>(&T::OnLateUpdate)) m |= kHookLateUpdate;
+    if (detail::Overrides<T>(&T::OnFixedUpdate)) m |= kHookFixedUpdate;
+    if (detail::Overrides<T>(&T::OnTriggerEnter)) m |= kHookTriggerEnter;
+    if (detail::Overrides<T>(&T::OnTriggerStay)) m |= kHookTriggerStay;
+    if (detail::Overrides<T>(&T::OnTriggerExit)) m |= kHookTriggerExit;
+    if (detail::Overrides<T>(&T::OnCollisionEnter)) m |= kHookCollisionEnter;
+    if (detail::Overrides<T>(&T::OnCollisionExit)) m |= kHookCollisionExit;
+    if (detail::Overrides<T>(&T::OnBecameVisible)) m |= kHookBecameVisible;
+    if (detail::Overrides<T>(&T::OnBecameInvisible)) m |= kHookBecameInvisible;
+    if (detail::Overrides<T>(&T::OnDestroy)) m |= kHookDestroy;
+    return m;
+}
+
+// The table of T, made on first use (whichever comes first: registration or use).
+template <class T>
+TypeInfo& TypeOf() {
+    static TypeInfo* info = [] {
+        auto* t = new TypeInfo(DemangledName(typeid(T)));  // lives for the whole run
+        t->hooks_ = HookMaskOf<T>();
+        if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
+            t->create_ = [] { return std::unique_ptr<Component>(new T()); };
+        if constexpr (std::is_copy_constructible_v<T> && !std::is_abstract_v<T>)
+            t->clone_ = [](const Component& c) {
+                return std::unique_ptr<Component>(new T(static_cast<const T&>(c)));
+            };
+        t->isA_ = [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; };
+        TypeRegistry::Get().Index(t);
+        return t;
+    }();
+    return *info;
+}
+
+template <class T>
+struct FieldDescriber {
+    static void Describe(FieldInfo& f) { f.kind = ValueTraits<T>::kind; }
+};
+template <class T>
+struct FieldDescriber<Ref<T>> {
+    static void Describe(FieldInfo& f) {
+        f.kind = ValueKind::Component;
+        f.accepts = [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; };
+        f.targetType = TypeOf<T>().name();
+    }
+};
+template <class T>
+    requires std::is_base_of_v<Asset, T>
+struct FieldDescriber<T*> {
+    static void Describe(FieldInfo& f) {
+        f.kind = ValueKind::Asset;
+        f.assetKind = T::kKind;
+    }
+};
+template <class T>
+struct FieldDescriber<std::vector<T>> {
+    static void Describe(FieldInfo& f) {
+        FieldInfo e;
+        FieldDescriber<T>::Describe(e);
+        f.kind = ValueKind::List;
+        f.elementKind = e.kind;
+        f.assetKind = e.assetKind;
+        f.accepts = e.accepts;
+        f.targetType = e.targetType;
+    }
+};
+
+template <class T>
+class TypeBuilder {
+public:
+    explicit TypeBuilder(const char* name) : info_(TypeOf<T>()) {
+        info_.SetName(name);
+        TypeRegistry::Get().Index(&info_);
+    }
+
+    template <class B>
+    TypeBuilder& Base() {
+        static_assert(std::is_base_of_v<B, T>);
+        info_.SetBase(&TypeOf<B>());
+        return *this;
+    }
+
+    template <class F>
+    TypeBuilder& Field(const char* name, F T::*member) {
+        FieldInfo& f = info_.AddField(name);
+        FieldDescriber<F>::Describe(f);
+        f.get = [member](const Component& c) {
+            return ValueTraits<F>::To(static_cast<const T&>(c).*member);
+        };
+        f.set = [member](Component& c, const Value& v) {
+            return ValueTraits<F>::From(v, static_cast<T&>(c).*member);
+        };
+        return *this;
+    }
+
+    // A field read and written through accessors (so that a change can be noticed).
+    template <class G, class C1, class S, class C2>
+    TypeBuilder& Property(const char* name, G (C1::*getter)() const, void (C2::*setter)(S)) {
+        using F = ArgType<G>;
+        FieldInfo& f = info_.AddField(name);
+        FieldDescriber<F>::Describe(f);
+        f.get = [getter](const Component& c) {
+            return ValueTraits<F>::To((static_cast<const T&>(c).*getter)());
+        };
+        f.set = [setter](Component& c, const Value& v) {
+            F x{};
+            if (!ValueTraits<F>::From(v, x)) return false;
+            (static_cast<T&>(c).*setter)(x);
+            return true;
+        };
+        return *this;
+    }
+
+    template <class R, class C>
+        requires std::is_base_of_v<C, T>
+    TypeBuilder& Op(const char* name, R (C::*fn)()) {
+        return Op0<R>(name, [fn](T& t) -> R { return (t.*fn)(); });
+    }
+    template <class R, class C>
+        requires std::is_base_of_v<C, T>
+    TypeBuilder& Op(const char* name, R (C::*fn)() const) {
+        return Op0<R>(name, [fn](T& t) -> R { return (t.*fn)(); });
+    }
+    template <class R, class C, class A>
+        requires std::is_base_of_v<C, T>
+    TypeBuilder& Op(const char* name, R (C::*fn)(A)) {
+        return Op1<R, ArgType<A>>(name, [fn](T& t, const ArgType<A>& a) -> R { return (t.*fn)(a); });
+    }
+    template <class R, class C, class A>
+        requires std::is_base_of_v<C, T>
+    TypeBuilder& Op(const char* name, R (C::*fn)(A) const) {
+        return Op1<R, ArgType<A>>(name, [fn](T& t, const ArgType<A>& a) -> R { return (t.*fn)(a); });
+    }
+
+    TypeInfo& info() { return info_; }
+
+private:
+    template <class R, class F>
+    TypeBuilder& Op0(const char* name, F f) {
+        OpInfo& op = info_.OpSlot(name);
+        if constexpr (std::is_same_v<R, Routine>) {
+            op.returnsRoutine0 = true;
+            op.routine0 = [f](Component& c) { return f(static_cast<T&>(c)); };
+        } else {
+            op.call0 = [f](Component& c) -> Value {
+                if constexpr (std::is_void_v<R>) {
+                    f(static_cast<T&>(c));
+                    return {};
+                } else {
+                    return ValueTraits<ArgType<R>>::To(f(static_cast<T&>(c)));
+                }
+            };
+        }
+        return *this;
+    }
+
+    template <class R, class Arg, class F>
+    TypeBuilder& Op1(const char* name, F f) {
+        OpInfo& op = info_.OpSlot(name);
+        op.argKind = ValueTraits<Arg>::kind;
+        if constexpr (std::is_same_v<R, Routine>) {
+            op.returnsRoutine1 = true;
+            op.routine1 = [f](Component& c, const Value& v, Routine& out) {
+                Arg a{};
+                if (!ValueTraits<Arg>::From(v, a)) return false;
+                out = f(static_cast<T&>(c), a);
+                return true;
+            };
+        } else {
+            op.call1 = [f](Component& c, const Value& v, Value& result) {
+                Arg a{};
+                if (!ValueTraits<Arg>::From(v, a)) return false;
+                if constexpr (std::is_void_v<R>) {
+                    f(static_cast<T&>(c), a);
+                } else {
+                    result = ValueTraits<ArgType<R>>::To(f(static_cast<T&>(c), a));
+                }
+                return true;
+            };
+        }
+        return *this;
+    }
+
+    TypeInfo& info_;
+};
+
+}  // namespace kerb
+
+#define KERB_REGISTER_TYPE(T)                                              \
+    static void KerbRegister_##T(::kerb::TypeBuilder<T>& type);            \
+    [[maybe_unused]] static const bool kKerbRegistered_##T = [] {          \
+        ::kerb::TypeBuilder<T> builder(#T);                                \
+        KerbRegister_##T(builder);                                         \
+        return true;                                                       \
+    }();                                                                   \
+    static void KerbRegister_##T([[maybe_unused]] ::kerb::TypeBuilder<T>& type)

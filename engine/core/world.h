@@ -1,0 +1,297 @@
+#pragma once
+// The running game: scene objects, the frame loop, the clock, delayed calls, routines,
+// scene loading and the platform services.
+//
+// Frame order (World::Step):
+//   1. clock advances; input of this frame becomes current
+//   2. start hooks of components enabled since the last frame
+//   3. physics steps (fixed-step hooks, then integration, then trigger/collision events)
+//   4. start hooks of components enabled by physics events
+//   5. every-frame hooks
+//   6. routines and delayed calls that are due (in due order)
+//   7. after-update hooks
+//   8. visibility events
+//   9. deferred destroys
+//  10. a requested scene load
+#include <functional>
+#include <map>
+#include <memory>
+#include <queue>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/assets.h"
+#include "engine/core/clock.h"
+#include "engine/core/component.h"
+#include "engine/core/scene_object.h"
+
+namespace kerb {
+
+class SettingsStore;
+class Input;
+class AudioSystem;
+class PhysicsWorld;
+class RenderSystem;
+class Platform;
+class Random;
+
+// Receives what a player would see, for traces.
+class WorldObserver {
+public:
+    virtual ~WorldObserver() = default;
+    virtual void OnEvent(std::string_view category, std::string_view text) = 0;
+};
+
+using SceneBuilder = std::function<bool(World&, std::string* error)>;
+
+class SceneRegistry {
+public:
+    void Register(std::string name, SceneBuilder builder);
+    bool Has(std::string_view name) const;
+    const SceneBuilder* Find(std::string_view name) const;
+    std::vector<std::string> Names() const;
+
+private:
+    std::map<std::string, SceneBuilder, std::less<>> builders_;
+};
+
+class World {
+public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // The one running world (references resolve through it).
+    static World* Current() { return current_; }
+
+    // --- frames ------------------------------------------------------------------------
+    void Step(float realDeltaSeconds);
+    uint64_t frame() const { return clock_.frameCount; }
+
+    // --- clock -------------------------------------------------------------------------
+    const Clock& clock() const { return clock_; }
+    float timeScale() const { return clock_.timeScale; }
+    void SetTimeScale(float scale);
+    float deltaTime() const { return clock_.inFixedStep ? clock_.fixedDeltaTime : clock_.deltaTime; }
+    double time() const { return clock_.time; }
+    double timeSinceLevelLoad() const { return clock_.timeSinceLevelLoad; }
+    void SetFixedDeltaTime(float dt) { clock_.fixedDeltaTime = dt; }
+
+    // --- objects -----------------------------------------------------------------------
+    // New root object (or child of `parent`), active unless said otherwise.
+    SceneObject* CreateObject(std::string name, SceneObject* parent = nullptr);
+    // Copy of a model object with its subtree and components; references inside the model
+    // point into the copy. Placed under `parent` (root when null) keeping its world placement.
+    SceneObject* Instantiate(const SceneObject& model, SceneObject* parent = nullptr);
+    SceneObject* Instantiate(const SceneObject& model, Vec3 position, Quat rotation,
+                             SceneObject* parent = nullptr);
+    // Deferred to the end of the frame, after the disabled hooks have run.
+    void Destroy(SceneObject* object, float delaySeconds = 0);
+    void Destroy(Component* component);
+    // Applies pending destroys now (the frame does it by itself).
+    void FlushDestroys();
+
+    const std::vector<SceneObject*>& roots() const { return roots_; }
+    // First active object with that name; "a/b" walks from a root named "a".
+    SceneObject* Find(std::string_view nameOrPath) const;
+    // Active or not, by path from a root.
+    SceneObject* FindAny(std::string_view path) const;
+    SceneObject* FindWithTag(std::string_view tag) const;
+    std::vector<SceneObject*> FindAllWithTag(std::string_view tag) const;
+    template <class T>
+    T* FindObjectOfType(bool includeInactive = false) const {
+        for (auto* r : roots_)
+            if (auto* t = r->GetComponentInChildren<T>(includeInactive)) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+        std::vector<T*> out;
+        for (auto* r : roots_) {
+            auto v = r->GetComponentsInChildren<T>(includeInactive);
+            out.insert(out.end(), v.begin(), v.end());
+        }
+        return out;
+    }
+    // Every live object, depth first from the roots in order.
+    void ForEachObject(const std::function<void(SceneObject&)>& fn) const;
+    size_t objectCount() const;
+
+    // --- scenes ------------------------------------------------------------------------
+    SceneRegistry& scenes() { return scenes_; }
+    // Happens once, at the end of this frame, with the latest name asked for.
+    void LoadScene(std::string_view name);
+    // Loads at once (start-up, tests). False when the scene is unknown or fails to build.
+    bool LoadSceneNow(std::string_view name);
+    const std::string& activeSceneName() const { return activeScene_; }
+    bool sceneLoadPending() const { return !pendingScene_.empty(); }
+    // Called after each scene load (the store checkpoints here).
+    void OnSceneLoaded(std::function<void(const std::string&)> fn) { sceneLoaded_.push_back(std::move(fn)); }
+
+    // --- services ----------------------------------------------------------------------
+    SettingsStore& store() { return *store_; }
+    void SetStore(std::unique_ptr<SettingsStore> store);
+    AssetLibrary& assets() { return assets_; }
+    Input& input() { return *input_; }
+    AudioSystem& audio() { return *audio_; }
+    PhysicsWorld& physics() { return *physics_; }
+    RenderSystem& render() { return *render_; }
+    Platform& platform() { return *platform_; }
+    Random& random() { return *random_; }
+    // Further services by type, made on first use (advertising SDK, vehicle package, ...).
+    template <class T>
+    T& Service() {
+        auto it = services_.find(typeid(T));
+        if (it == services_.end())
+            it = services_.emplace(typeid(T), std::shared_ptr<void>(std::make_shared<T>())).first;
+        return *static_cast<T*>(it->second.get());
+    }
+    template <class T>
+    void SetService(std::shared_ptr<T> s) {
+        services_[typeid(T)] = std::move(s);
+    }
+
+    // --- traces ------------------------------------------------------------------------
+    void AddObserver(WorldObserver* o) { observers_.push_back(o); }
+    void RemoveObserver(WorldObserver* o);
+    bool HasObservers() const { return !observers_.empty(); }
+    void Trace(std::string_view category, std::string_view text);
+
+    // --- engine internals used by components -------------------------------------------
+    void ScheduleInvoke(Component& c, Name op, float delay, float rate);
+    void CancelInvokes(Component& c, const Name* op);
+    bool HasInvoke(const Component& c, Name op) const;
+    uint32_t StartRoutine(Component& c, Routine r, uint64_t nameHash);
+    void StopRoutine(Component& c, uint32_t id);
+    void StopRoutines(Component& c, const uint64_t* nameHash);
+    size_t routineCount() const { return liveRoutines_; }
+    SceneObject* ResolveObject(uint32_t index, uint32_t gen) const {
+        return index < objects_.size() && objects_[index].gen == gen ? objects_[index].ptr : nullptr;
+    }
+    Component* ResolveComponent(uint32_t index, uint32_t gen) const {
+        return index < components_.size() && components_[index].gen == gen ? components_[index].ptr
+                                                                            : nullptr;
+    }
+
+private:
+    friend class SceneObject;
+    friend class Component;
+
+    struct ObjSlot {
+        SceneObject* ptr = nullptr;
+        uint32_t gen = 1;
+    };
+    struct CompSlot {
+        Component* ptr = nullptr;
+        uint32_t gen = 1;
+    };
+    struct HookList {
+        std::vector<Component*> items;
+        size_t holes = 0;
+    };
+    struct TimerEntry {
+        double due;
+        uint64_t seq;
+        uint32_t id;  // index into invokes_ or routine record
+        bool routine;
+        bool realtime;
+        bool operator>(const TimerEntry& o) const { return due != o.due ? due > o.due : seq > o.seq; }
+    };
+    struct InvokeRecord {
+        ComponentRef target;
+        uint64_t hash = 0;
+        std::string name;
+        float rate = -1;
+        bool live = false;
+    };
+    struct RoutineRecord {
+        Routine::Handle handle;
+        ComponentRef owner;
+        uint64_t nameHash = 0;
+        uint32_t parent = 0;  // routine waiting for this one to end (0: none)
+        uint32_t child = 0;   // routine this one waits for (0: none)
+        uint32_t gen = 0;
+        bool live = false;
+        bool executing = false;
+        bool stopRequested = false;
+    };
+
+    // lifecycle
+    SceneObject* NewObject(std::string name, SceneObject* parent);
+    void AssignSlot(Component* c);
+    void Reparent(SceneObject* o, SceneObject* parent);
+    void RefreshActive(SceneObject* o);
+    void ActivateComponent(Component* c);
+    void DeactivateComponent(Component* c);
+    void Register(Component* c);
+    void Unregister(Component* c);
+    void AddToList(int list, Component* c);
+    void RemoveFromList(int list, Component* c);
+    void CompactLists();
+    void RunStarts();
+    void RunList(int list, void (Component::*hook)());
+    void RunTimers();
+    void DestroyNow(SceneObject* o);
+    void DestroyComponentNow(Component* c);
+    void DoLoadScene(const std::string& name);
+    SceneObject* CloneTree(const SceneObject& src, SceneObject* parent,
+                           std::vector<std::pair<const SceneObject*, SceneObject*>>& objMap,
+                           std::vector<std::pair<const Component*, Component*>>& compMap);
+
+    // routines
+    uint32_t NewRoutineRecord(Component& c, Routine::Handle h, uint64_t nameHash);
+    void ResumeRoutine(uint32_t id);
+    void AfterResume(uint32_t id);
+    void EndRoutine(uint32_t id, bool resumeParent);
+    void PushTimer(double due, uint32_t id, bool routine, bool realtime);
+    RoutineRecord* Record(uint32_t id);
+
+    static World* current_;
+    Clock clock_;
+    double physicsAccumulator_ = 0;
+    std::vector<ObjSlot> objects_;
+    std::vector<uint32_t> freeObjects_;
+    std::vector<CompSlot> components_;
+    std::vector<uint32_t> freeComponents_;
+    std::vector<SceneObject*> roots_;
+    std::vector<std::unique_ptr<SceneObject>> owned_;  // by slot index
+    HookList lists_[3];
+    int walking_ = 0;  // > 0 while a hook list is walked
+    std::vector<Component*> startQueue_;
+    std::vector<std::pair<double, ObjectRef>> pendingDestroy_;
+    std::vector<ComponentRef> pendingComponentDestroy_;
+    bool building_ = false;  // a scene is being built: activation waits until it is complete
+
+    std::priority_queue<TimerEntry, std::vector<TimerEntry>, std::greater<>> timers_;
+    uint64_t timerSeq_ = 0;
+    std::vector<InvokeRecord> invokes_;
+    std::vector<uint32_t> freeInvokes_;
+    std::vector<RoutineRecord> routines_;
+    std::vector<uint32_t> freeRoutines_;
+    std::vector<std::pair<uint32_t, uint64_t>> nextFrameRoutines_;  // id, frame it was asked in
+    size_t liveRoutines_ = 0;
+    uint64_t frameStartSeq_ = 0;  // timers made during a frame wait at least for the next one
+    std::priority_queue<TimerEntry, std::vector<TimerEntry>, std::greater<>> realtimeTimers_;
+
+    SceneRegistry scenes_;
+    std::string activeScene_;
+    std::string pendingScene_;
+    std::vector<std::function<void(const std::string&)>> sceneLoaded_;
+
+    AssetLibrary assets_;
+    std::unique_ptr<SettingsStore> store_;
+    std::unique_ptr<Input> input_;
+    std::unique_ptr<AudioSystem> audio_;
+    std::unique_ptr<PhysicsWorld> physics_;
+    std::unique_ptr<RenderSystem> render_;
+    std::unique_ptr<Platform> platform_;
+    std::unique_ptr<Random> random_;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
+    std::vector<WorldObserver*> observers_;
+};
+
+}  // namespace kerb

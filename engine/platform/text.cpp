@@ -1,0 +1,36 @@
+#include "engine/platform/text.h"
+
+#include <fmt/format.h>
+#include <openssl/evp.h>
+
+#include <cmath>
+
+namespace kerb {
+
+std::string Md5Hex(std::string_view bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &len, EVP_md5(), nullptr);
+    std::string out;
+    out.reserve(32);
+    for (unsigned int i = 0; i < len; ++i) out += fmt::format("{:02x}", digest[i]);
+    return out;
+}
+
+std::string FormatNumber(double value, std::string_view format) {
+    auto dot = format.find('.');
+    size_t intDigits = 0, decimals = 0;
+    for (size_t i = 0; i < format.size(); ++i)
+        if (format[i] == '0') (dot == std::string_view::npos || i < dot ? intDigits : decimals)++;
+    double scale = std::pow(10.0, double(decimals));
+    // Half away from zero, on the decimal value (add a hair for binary fractions like 5.255).
+    double scaled = value * scale;
+    double rounded = std::round(scaled + (scaled >= 0 ? 1e-9 : -1e-9));
+    bool negative = rounded < 0;
+    double mag = std::abs(rounded) / scale;
+    std::string s = fmt::format("{:0{}.{}f}", mag, intDigits + (decimals ? decimals + 1 : 0), decimals);
+    if (negative) s = "-" + s;
+    return s;
+}
+
+}  // namespace kerb

@@ -1,0 +1,51 @@
+#include "engine/render/renderer.h"
+
+#include <algorithm>
+
+#include "engine/core/scene_object.h"
+#include "engine/core/world.h"
+#include "engine/render/render_system.h"
+
+namespace kerb {
+
+void Renderer::SetMaterial(Material* m) {
+    if (materials.empty())
+        materials.push_back(m);
+    else
+        materials[0] = m;
+    instance_ = nullptr;
+}
+
+Material* Renderer::GetMaterialInstance() {
+    if (!instance_) {
+        Material blank("Default-Material");
+        instance_ = world().assets().CopyMaterial(material() ? *material() : blank);
+        if (materials.empty())
+            materials.push_back(instance_);
+        else
+            materials[0] = instance_;
+    }
+    return instance_;
+}
+
+void Renderer::OnEnable() { world().render().Add(this); }
+void Renderer::OnDisable() {
+    world().render().Remove(this);
+    if (!visible_) return;
+    visible_ = false;
+    std::vector<Component*> comps;
+    for (auto& p : gameObject().components()) comps.push_back(p.get());
+    for (auto* c : comps)
+        if (c->type().hooks() & kHookBecameInvisible) c->OnBecameInvisible();
+}
+
+void Camera::OnEnable() { world().render().Add(this); }
+void Camera::OnDisable() { world().render().Remove(this); }
+
+KERB_REGISTER_TYPE(Renderer) {
+    type.Field("materials", &Renderer::materials).Field("visibilityOverride", &Renderer::visibilityOverride);
+}
+KERB_REGISTER_TYPE(MeshFilter) { type.Field("mesh", &MeshFilter::mesh); }
+KERB_REGISTER_TYPE(Camera) { type.Field("farClipPlane", &Camera::farClipPlane); }
+
+}  // namespace kerb

@@ -1,0 +1,233 @@
+// Named messages, delayed calls, routines and the registry's argument rules.
+#include <string>
+#include <vector>
+
+#include "tests/support/test_world.h"
+
+namespace kerb::test {
+namespace {
+
+struct Target : Component {
+    std::vector<std::string> got;
+    float speed = 1.5f;
+    ObjectRef buddy;
+    void Ping() { got.push_back("ping"); }
+    void Set(float v) { got.push_back("set " + std::to_string(int(v))); }
+    void Set0() { got.push_back("set"); }
+    void Take(int v) { got.push_back("take " + std::to_string(v)); }
+    bool Ready() const { return true; }
+    Routine Blink() {
+        got.push_back("blink 0");
+        co_await Wait(1.0f);
+        got.push_back("blink 1");
+        co_await NextFrame();
+        got.push_back("blink 2");
+    }
+    Routine Outer() {
+        got.push_back("outer in");
+        co_await Inner();
+        got.push_back("outer out");
+    }
+    Routine Inner() {
+        co_await Wait(0.5f);
+        got.push_back("inner");
+    }
+};
+KERB_REGISTER_TYPE(Target) {
+    type.Field("speed", &Target::speed)
+        .Field("buddy", &Target::buddy)
+        .Op("Ping", &Target::Ping)
+        .Op("Set", &Target::Set)
+        .Op("Set", &Target::Set0)
+        .Op("Take", &Target::Take)
+        .Op("Ready", &Target::Ready)
+        .Op("Blink", &Target::Blink);
+}
+
+using Calls = TestWorld;
+
+TEST_F(Calls, MessageReachesEveryComponentWithTheOperation) {
+    auto* o = Create("o");
+    auto* a = o->AddComponent<Target>();
+    auto* b = o->AddComponent<Target>();
+    EXPECT_TRUE(o->SendMessage("Ping"));
+    EXPECT_EQ(a->got, std::vector<std::string>{"ping"});
+    EXPECT_EQ(b->got, std::vector<std::string>{"ping"});
+}
+
+TEST_F(Calls, ValuePicksTheOneArgumentForm) {
+    auto* o = Create("o");
+    auto* a = o->AddComponent<Target>();
+    o->SendMessage("Set", 3.0f);
+    o->SendMessage("Set");
+    o->SendMessage("Set", 2);  // an int serves a float
+    o->SendMessage("Ping", 7);  // a receiver without an argument gets none
+    EXPECT_EQ(a->got, (std::vector<std::string>{"set 3", "set", "set 2", "ping"}));
+}
+
+TEST_F(Calls, MissingReceiverRules) {
+    auto* o = Create("Hub");
+    o->AddComponent<Target>();
+    EXPECT_FALSE(o->SendMessage("Nope"));
+    EXPECT_TRUE(Errors().empty());
+    EXPECT_FALSE(o->SendMessage("StartRace", {}, Receiver::Required));
+    EXPECT_EQ(Errors(), std::vector<std::string>{"SendMessage StartRace has no receiver on object \"Hub\""});
+    o->SetActive(false);  // switched-off objects receive nothing
+    EXPECT_FALSE(o->SendMessage("Ping"));
+}
+
+TEST_F(Calls, WrongArgumentTypeIsALoggedError) {
+    auto* o = Create("o");
+    auto* a = o->AddComponent<Target>();
+    o->SendMessage("Take", std::string("x"));
+    EXPECT_TRUE(a->got.empty());
+    EXPECT_EQ(Errors(), std::vector<std::string>{"Operation Target.Take takes a int, not a string"});
+}
+
+TEST_F(Calls, FieldsByName) {
+    auto* o = Create("o");
+    auto* a = o->AddComponent<Target>();
+    const FieldInfo* f = a->type().FindField("speed");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->get(*a), Value(1.5f));
+    EXPECT_TRUE(f->set(*a, Value(4)));
+    EXPECT_EQ(a->speed, 4.0f);
+    EXPECT_FALSE(f->set(*a, Value("fast")));
+    EXPECT_EQ(a->speed, 4.0f);
+    Value r;
+    EXPECT_TRUE(a->Call("Ready", {}, &r));
+    EXPECT_EQ(r, Value(true));
+}
+
+TEST_F(Calls, DelayedCallsRunInGameTimeAndCancel) {
+    auto* o = Create("o");
+    auto* a = o->AddComponent<Target>();
+    a->Invoke("Ping", 1.0f);
+    a->Invoke("Take", 0.5f);  // a one-argument-only operation gets no value: error, no crash
+    Seconds(0.9f);
+    EXPECT_TRUE(a->got.empty());
+    EXPECT_TRUE(a->IsInvoking("Ping"));
+    Seconds(0.2f);
+    EXPECT_EQ(a->got, std::vector<std::string>{"ping"});
+    a->Invoke("Ping", 1.0f);
+    a->CancelInvoke("Ping");
+    EXPECT_FALSE(a->IsInvoking("Ping"));
+    Seconds(2);
+    EXPECT_EQ(a->got.size(), 1u);
+}
+
+TEST_F(Calls, DelayedCallSurvivesSwitchOffAndEndsWithDestroy) {
+    auto* o = Create("o");
+    auto* a = o->AddComponent<Target>();
+    a->Invoke("Ping", 0.1f);
+    o->SetActive(false);
+    Seconds(0.2f);
+    EXPECT_EQ(a->got, std::vector<std::string>{"ping"});
+    o->SetActive(true);
+    a->Invoke("Ping", 0.1f);
+    world.Destroy(o);
+    Seconds(0.3f);  // must not touch the freed component
+}
+
+TEST_F(Calls, RoutineWaitsGameSecondsAndFrames) {
+    auto* o = Create("o");
+    auto* a = o->AddComponent<Target>();
+    a->StartRoutine(a->Blink());
+    EXPECT_EQ(a->got, std::vector<std::string>{"blink 0"});
+    Seconds(0.95f);
+    EXPECT_EQ(a->got.size(), 1u);
+    int frames = 0;
+    while (a->got.size() < 2 && frames < 10) Frames(1), ++frames;
+    EXPECT_EQ(frames, 3);  // the 60th frame of 1/60 s
+    EXPECT_EQ(a->got.size(), 2u);  // the next-frame wait is not met in the same frame
+    Frames(1);
+    EXPECT_EQ(a->got.size(), 3u);
+    EXPECT_EQ(world.routineCount(), 0u);
+}
+
+TEST_F(Calls, RoutineBarelyMovesAtThePausedScale) {
+    auto* o = Create("o");
+    auto* a = o->AddComponent<Target>();
+    world.SetTimeScale(1e-9f);
+    a->StartRoutine("Blink");
+    Seconds(60);
+    EXPECT_EQ(a->got.size(), 1u);
+    world.SetTimeScale(1);
+    Frames(60);
+    EXPECT_EQ(a->got.size(), 2u);
+}
+
+TEST_F(Calls, RoutineEndsWhenItsObjectIsSwitchedOff) {
+    auto* o = Create("o");
+    auto* a = o->AddComponent<Target>();
+    a->StartRoutine(a->Blink());
+    o->SetActive(false);
+    o->SetActive(true);
+    Seconds(2);
+    EXPECT_EQ(a->got, std::vector<std::string>{"blink 0"});
+    EXPECT_EQ(world.routineCount(), 0u);
+}
+
+TEST_F(Calls, NestedRoutineResumesItsCaller) {
+    auto* o = Create("o");
+    auto* a = o->AddComponent<Target>();
+    a->StartRoutine(a->Outer());
+    Seconds(0.6f);
+    EXPECT_EQ(a->got, (std::vector<std::string>{"outer in", "inner", "outer out"}));
+}
+
+TEST_F(Calls, StopRoutineByName) {
+    auto* o = Create("o");
+    auto* a = o->AddComponent<Target>();
+    a->StartRoutine("Blink");
+    a->StopRoutine("Blink");
+    Seconds(2);
+    EXPECT_EQ(a->got.size(), 1u);
+}
+
+TEST_F(Calls, InstantiateCopiesTheTreeAndRemapsInnerReferences) {
+    auto* model = Create("Model");
+    auto* part = Create("Part", model);
+    auto* t = model->AddComponent<Target>();
+    t->speed = 9;
+    t->buddy = ObjectRef(part);
+    auto* outside = Create("Outside");
+    part->AddComponent<Target>()->buddy = ObjectRef(outside);
+    auto* copy = world.Instantiate(*model);
+    ASSERT_NE(copy, model);
+    auto* ct = copy->GetComponent<Target>();
+    EXPECT_EQ(ct->speed, 9);
+    EXPECT_EQ(ct->buddy.get(), copy->Find("Part"));
+    EXPECT_EQ(copy->Find("Part")->GetComponent<Target>()->buddy.get(), outside);
+}
+
+TEST_F(Calls, SceneLoadHappensOnceAtFrameEndAndKeepsSurvivors) {
+    int builds = 0;
+    world.scenes().Register("A", [&](World& w, std::string*) {
+        ++builds;
+        w.CreateObject("InA");
+        return true;
+    });
+    world.scenes().Register("B", [&](World& w, std::string*) {
+        ++builds;
+        w.CreateObject("InB");
+        return true;
+    });
+    ASSERT_TRUE(world.LoadSceneNow("A"));
+    auto* keeper = Create("Keeper");
+    keeper->SurviveSceneLoads();
+    world.LoadScene("A");
+    world.LoadScene("B");  // the latest request wins
+    EXPECT_EQ(world.activeSceneName(), "A");
+    Frames(1);
+    EXPECT_EQ(world.activeSceneName(), "B");
+    EXPECT_EQ(builds, 2);
+    EXPECT_EQ(world.Find("InA"), nullptr);
+    EXPECT_NE(world.Find("InB"), nullptr);
+    EXPECT_EQ(world.Find("Keeper"), keeper);
+    EXPECT_FALSE(world.LoadSceneNow("Nowhere"));
+    EXPECT_EQ(Errors(), std::vector<std::string>{"Scene \"Nowhere\" cannot be loaded: no scene of that name"});
+}
+
+}  // namespace
+}  // namespace kerb::test

@@ -1,0 +1,214 @@
+// Hook order, switching subtrees, start before the first frame, per-frame lists.
+#include <string>
+#include <vector>
+
+#include "tests/support/test_world.h"
+
+namespace kerb::test {
+namespace {
+
+std::vector<std::string> g_calls;
+
+struct Recorder : Component {
+    explicit Recorder(std::string id = "?") : id(std::move(id)) {}
+    std::string id;
+    void OnCreate() override { g_calls.push_back(id + ".create"); }
+    void OnEnable() override { g_calls.push_back(id + ".enable"); }
+    void OnDisable() override { g_calls.push_back(id + ".disable"); }
+    void OnStart() override { g_calls.push_back(id + ".start"); }
+    void OnUpdate() override { g_calls.push_back(id + ".update"); }
+    void OnLateUpdate() override { g_calls.push_back(id + ".late"); }
+    void OnDestroy() override { g_calls.push_back(id + ".destroy"); }
+};
+
+// Overrides nothing per frame: must never be visited per frame.
+struct Quiet : Component {
+    int creates = 0;
+    void OnCreate() override { ++creates; }
+};
+
+struct Counter : Component {
+    int updates = 0;
+    void OnUpdate() override { ++updates; }
+};
+
+class Lifecycle : public TestWorld {
+protected:
+    Lifecycle() { g_calls.clear(); }
+    Recorder* Rec(SceneObject* o, std::string id) { return o->AddComponent<Recorder>(std::move(id)); }
+};
+
+TEST_F(Lifecycle, HooksRunInFrameOrder) {
+    auto* o = Create("o");
+    Rec(o, "a");
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"a.create", "a.enable"}));
+    Frames(2);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"a.create", "a.enable", "a.start", "a.update", "a.late",
+                                                 "a.update", "a.late"}));
+}
+
+TEST_F(Lifecycle, InactiveObjectIsNotCreatedUntilSwitchedOn) {
+    auto* o = Create("o");
+    o->SetActive(false);
+    Rec(o, "a");
+    Frames(1);
+    EXPECT_TRUE(g_calls.empty());
+    o->SetActive(true);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"a.create", "a.enable"}));
+}
+
+TEST_F(Lifecycle, SubtreeSwitchesParentFirstOnAndChildrenFirstOff) {
+    auto* p = Create("p");
+    auto* c = Create("c", p);
+    Rec(p, "p");
+    Rec(c, "c");
+    g_calls.clear();
+    p->SetActive(false);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"c.disable", "p.disable"}));
+    EXPECT_FALSE(c->ActiveInHierarchy());
+    EXPECT_TRUE(c->activeSelf());
+    g_calls.clear();
+    p->SetActive(true);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"p.enable", "c.enable"}));
+}
+
+TEST_F(Lifecycle, ChildSwitchedOffStaysOffWhenParentComesBack) {
+    auto* p = Create("p");
+    auto* c = Create("c", p);
+    c->SetActive(false);
+    p->SetActive(false);
+    p->SetActive(true);
+    EXPECT_FALSE(c->ActiveInHierarchy());
+}
+
+TEST_F(Lifecycle, DisabledComponentSkipsUpdatesButKeepsObject) {
+    auto* o = Create("o");
+    auto* k = o->AddComponent<Counter>();
+    Frames(2);
+    k->SetEnabled(false);
+    Frames(3);
+    EXPECT_EQ(k->updates, 2);
+    k->SetEnabled(true);
+    Frames(1);
+    EXPECT_EQ(k->updates, 3);
+}
+
+TEST_F(Lifecycle, TypeWithoutPerFrameHookIsNeverVisited) {
+    EXPECT_EQ(TypeOf<Quiet>().hooks() & (kHookUpdate | kHookLateUpdate | kHookFixedUpdate | kHookStart), 0u);
+    EXPECT_NE(TypeOf<Counter>().hooks() & kHookUpdate, 0u);
+    auto* o = Create("o");
+    for (int i = 0; i < 100; ++i) o->AddComponent<Quiet>();
+    Frames(3);
+    // Nothing waits for a start pass and nothing sits in the per-frame lists.
+    auto* c = o->AddComponent<Counter>();
+    Frames(1);
+    EXPECT_EQ(c->updates, 1);
+}
+
+TEST_F(Lifecycle, StartRunsOnceEvenWhenToggled) {
+    auto* o = Create("o");
+    Rec(o, "a");
+    Frames(1);
+    o->SetActive(false);
+    o->SetActive(true);
+    Frames(1);
+    int starts = 0;
+    for (auto& c : g_calls) starts += c == "a.start";
+    EXPECT_EQ(starts, 1);
+}
+
+struct SelfOff : Component {
+    int updates = 0;
+    void OnUpdate() override {
+        ++updates;
+        gameObject().SetActive(false);
+    }
+};
+
+TEST_F(Lifecycle, ComponentSwitchingItsOwnObjectOffInsideAHook) {
+    auto* o = Create("o");
+    auto* s = o->AddComponent<SelfOff>();
+    auto* k = o->AddComponent<Counter>();
+    Frames(3);
+    EXPECT_EQ(s->updates, 1);
+    EXPECT_EQ(k->updates, 0);  // removed from this walk before its turn
+}
+
+TEST_F(Lifecycle, DestroyIsDeferredToFrameEndAndRefsReadEmpty) {
+    auto* o = Create("o");
+    Rec(o, "a");
+    ObjectRef ref(o);
+    Ref<Recorder> cref(o->GetComponent<Recorder>());
+    Frames(1);
+    g_calls.clear();
+    world.Destroy(o);
+    EXPECT_TRUE(ref);  // still there until the frame ends
+    Frames(1);
+    EXPECT_FALSE(ref);
+    EXPECT_FALSE(cref);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"a.update", "a.late", "a.disable", "a.destroy"}));
+    // The slot is reused; the old reference must not see the new object.
+    auto* n = Create("n");
+    EXPECT_FALSE(ref);
+    EXPECT_NE(ref.get(), n);
+}
+
+struct Destroyer : Component {
+    void Boom() { world().Destroy(&gameObject()); }
+};
+KERB_REGISTER_TYPE(Destroyer) { type.Op("Boom", &Destroyer::Boom); }
+
+TEST_F(Lifecycle, ObjectDestroyedByAMessageItIsHandling) {
+    auto* o = Create("o");
+    o->AddComponent<Destroyer>();
+    o->AddComponent<Destroyer>();
+    ObjectRef ref(o);
+    EXPECT_TRUE(o->SendMessage("Boom"));
+    Frames(1);
+    EXPECT_FALSE(ref);
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(Lifecycle, FindByNamePathAndTagSeesOnlyActiveObjects) {
+    auto* hud = Create("HUD");
+    auto* win = Create("WinGui", hud);
+    win->SetTag("Panel");
+    EXPECT_EQ(world.Find("WinGui"), win);
+    EXPECT_EQ(world.Find("HUD/WinGui"), win);
+    EXPECT_EQ(world.FindWithTag("Panel"), win);
+    win->SetActive(false);
+    EXPECT_EQ(world.Find("WinGui"), nullptr);
+    EXPECT_EQ(world.FindWithTag("Panel"), nullptr);
+    EXPECT_EQ(world.FindAny("HUD/WinGui"), win);
+    EXPECT_EQ(hud->Find("WinGui"), win);
+}
+
+TEST_F(Lifecycle, WorldTransformFollowsParents) {
+    auto* p = Create("p");
+    p->SetPosition({10, 0, 0});
+    p->SetRotation(Euler(0, 90, 0));
+    auto* c = Create("c", p);
+    c->SetLocalPosition({0, 0, 1});  // one forward of a parent facing +x
+    EXPECT_NEAR(c->position().x, 11, 1e-4);
+    EXPECT_NEAR(c->position().z, 0, 1e-4);
+    c->SetParent(nullptr);
+    EXPECT_NEAR(c->position().x, 11, 1e-4);
+    p->SetParent(c);
+    EXPECT_NEAR(p->position().x, 10, 1e-4);
+    c->SetParent(p);  // a cycle is refused
+    EXPECT_EQ(c->parent(), nullptr);
+    EXPECT_EQ(Errors().size(), 1u);
+}
+
+TEST_F(Lifecycle, EulerRoundTrips) {
+    for (Vec3 e : {Vec3(0, 90, 0), Vec3(30, 45, 10), Vec3(0, 0, 350), Vec3(80, 200, 5)}) {
+        Vec3 back = ToEuler(Euler(e));
+        EXPECT_LT(AngleBetween(Euler(back), Euler(e)), 0.01f) << e.x << "," << e.y << "," << e.z;
+    }
+    Quat q = LookRotation({1, 0, 0});
+    Vec3 f = q * kForward;
+    EXPECT_NEAR(f.x, 1, 1e-5);
+}
+
+}  // namespace
+}  // namespace kerb::test
