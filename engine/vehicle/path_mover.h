@@ -1,0 +1,41 @@
+#pragma once
+// Moves its object along a path of points at a given speed, facing the way it goes.
+// It can be paused for a time (resuming by itself when that time has passed in game time),
+// resumed, and given a new speed.
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/handle.h"
+#include "engine/core/math.h"
+
+namespace kerb {
+
+class PathMover : public Component {
+public:
+    std::vector<ObjectRef> waypoints;  // the path, in order; closed when `loop`
+    std::vector<Vec3> points;          // or fixed world points
+    float speed = 5.0f;                // units per game second
+    bool loop = true;
+    bool orientToPath = true;
+
+    void SetSpeed(float s) { speed = s; }
+    float GetSpeed() const { return speed; }
+    // seconds > 0: resumes by itself after that much game time; 0: until Resume().
+    void Pause(float seconds);
+    void Resume();
+    bool IsPaused() const { return paused_; }
+    float distanceTravelled() const { return travelled_; }
+
+    void OnStart() override;
+    void OnUpdate() override;
+
+private:
+    std::vector<Vec3> Path() const;
+    bool paused_ = false;
+    double resumeAt_ = 0;  // game time; 0: no automatic resume
+    int segment_ = 0;      // heading from point segment_ to segment_ + 1
+    float along_ = 0;      // distance along the current segment
+    float travelled_ = 0;
+};
+
+}  // namespace kerb
