@@ -398,8 +398,9 @@ SqliteStore::Attempt SqliteStore::Prepare(std::string* reason) {
                    : Attempt::Unavailable;
     }
     // FULL: in WAL mode this syncs the log at every commit, so a write that returned true
-    // survives power loss too, not only a killed process (NORMAL would only promise the
-    // latter). Measured at well under a millisecond a write, see bench/store_bench.cpp.
+    // survives power loss too, not only a killed process (all NORMAL promises in WAL mode).
+    // It costs one fsync a write: about 0.15 ms median, 0.3 ms p99 on the development disk
+    // (NORMAL: 0.01 ms); see bench/store_bench.cpp. Settings are written rarely enough.
     Exec(db_, "PRAGMA synchronous=FULL");
     // The WAL restarts from the top after each complete checkpoint; this trims the file.
     Exec(db_, "PRAGMA journal_size_limit=1048576");

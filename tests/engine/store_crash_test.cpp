@@ -159,6 +159,8 @@ std::string IntegrityCheck(const std::string& path) {
     State s;
     std::string why;
     if (!Decode(*store, &s, &why)) _exit(5);
+    const uint32_t opened = 0;  // tells the parent which phase a kill hit
+    if (write(ackFd, &opened, sizeof opened) != sizeof opened) _exit(7);
     for (uint32_t i = 1;; ++i) {
         auto [k, n] = NextWrite(s);
         if (!Apply(*store, *k, n)) _exit(6);
@@ -191,7 +193,8 @@ TEST(StoreCrash, KilledWritersNeverCorruptOrLoseAcknowledgedWrites) {
     const std::string path = base + "/save/settings.db";
 
     int corruptions = 0, lost = 0, otherFailures = 0;
-    int started[3] = {0, 0, 0}, killedBeforeFirstAck[3] = {0, 0, 0};
+    int started[3] = {}, killedOpening[3] = {}, killedInFirstWrite[3] = {}, killedLater[3] = {};
+    int killedAfterMovingDamage = 0;
     long acknowledged = 0;
     std::vector<std::string> reports;
     auto fail = [&](int* counter, std::string text) {
@@ -219,10 +222,13 @@ TEST(StoreCrash, KilledWritersNeverCorruptOrLoseAcknowledgedWrites) {
                 .write(damage.data(), std::streamsize(damage.size()));
         }
         ++started[int(start)];
-        // New and damaged saves die early (creating the file, the first write, moving the
-        // damage aside); existing ones anywhere in a longer run.
-        const auto delay =
-            std::chrono::microseconds(start == Start::Existing ? rng() % 20000 : rng() % 3000);
+        // New and damaged saves die early: while creating the file or moving the damage
+        // aside, or, timed from the end of the open, within the first write. Existing ones
+        // die anywhere in a longer run.
+        const bool fromOpen = start != Start::Existing && rng() % 2 == 0;
+        const auto delay = std::chrono::microseconds(fromOpen                   ? rng() % 400
+                                                     : start == Start::Existing ? rng() % 20000
+                                                                                : rng() % 6000);
 
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
@@ -234,16 +240,21 @@ TEST(StoreCrash, KilledWritersNeverCorruptOrLoseAcknowledgedWrites) {
             WriteUntilKilled(path, fds[1]);
         }
         close(fds[1]);
+        uint32_t ack = 0, lastAck = 0;
+        bool opened = false;
+        if (fromOpen) opened = read(fds[0], &ack, sizeof ack) == sizeof ack;
         std::this_thread::sleep_for(delay);
         kill(pid, SIGKILL);
-        uint32_t ack = 0, lastAck = 0;
-        while (read(fds[0], &ack, sizeof ack) == sizeof ack)
+        while (read(fds[0], &ack, sizeof ack) == sizeof ack) {
+            opened = true;
             lastAck = ack;
+        }
         close(fds[0]);
         int status = 0;
         waitpid(pid, &status, 0);
         acknowledged += lastAck;
-        if (lastAck == 0) ++killedBeforeFirstAck[int(start)];
+        int(&phase)[3] = !opened ? killedOpening : lastAck == 0 ? killedInFirstWrite : killedLater;
+        ++phase[int(start)];
         const std::string where = fmt::format("trial {} ({}), {} acks", trial,
                                               start == Start::Fresh     ? "new save"
                                               : start == Start::Damaged ? "damaged save"
@@ -267,8 +278,8 @@ TEST(StoreCrash, KilledWritersNeverCorruptOrLoseAcknowledgedWrites) {
                 }
             }
             if (!damageInPlace && !backedUp) fail(&corruptions, where + ": damaged file lost");
-            if (damageInPlace && lastAck > 0)
-                fail(&otherFailures, where + ": acks before recovery");
+            if (damageInPlace && opened) fail(&otherFailures, where + ": opened before recovery");
+            if (!damageInPlace && !opened) ++killedAfterMovingDamage;
         }
 
         Log::Clear();
@@ -299,11 +310,17 @@ TEST(StoreCrash, KilledWritersNeverCorruptOrLoseAcknowledgedWrites) {
     fs::remove_all(base);
 
     std::printf(
-        "store crash: %d trials (%d new, %d existing, %d damaged; killed before the first "
-        "acknowledged write: %d new, %d damaged), %ld acknowledged writes, %d corruptions, "
-        "%d lost acknowledged writes\n",
-        trials, started[0], started[1], started[2], killedBeforeFirstAck[0],
-        killedBeforeFirstAck[2], acknowledged, corruptions, lost);
+        "store crash: %d trials, %ld acknowledged writes, %d corruptions, %d lost "
+        "acknowledged writes\n",
+        trials, acknowledged, corruptions, lost);
+    const char* names[] = {"new save", "existing save", "damaged save"};
+    for (int i = 0; i < 3; ++i) {
+        std::printf(
+            "  %-13s %4d trials, killed while opening %d, in the first write %d, later %d\n",
+            names[i], started[i], killedOpening[i], killedInFirstWrite[i], killedLater[i]);
+    }
+    std::printf("  killed in recovery after the damage was moved aside: %d\n",
+                killedAfterMovingDamage);
     for (const auto& r : reports)
         std::printf("  %s\n", r.c_str());
     EXPECT_EQ(corruptions, 0);

@@ -762,17 +762,21 @@ std::string Snapshot(const std::string& path, const TempDir& into) {
     return copy;
 }
 
-// Every write and every sync of one save, failed in turn. The save reports the failure and
-// the new value lives on in memory. A crash right then leaves the file whole: after a failed
-// write it holds the value from before; after a failed sync the bytes did reach the file, so
-// it may hold either value, but never a mix. A transient fault is healed by the retry at close.
+// Every write and every sync of one save, failed in turn, in the middle of a session and as
+// its first save (which also starts a new WAL). The save reports the failure and the new value
+// lives on in memory. A crash right then leaves the file whole: after a failed write it holds
+// the value from before; after a failed sync the bytes did reach the file, so it may hold
+// either value, never a mix. A transient fault is healed by the retry at close.
 TEST_F(SqliteStoreTest, EachFailedWriteOrSyncOfASaveLeavesTheFileWhole) {
     FaultVfs vfs("kerb-fault-sweep");
-    auto prepare = [&](const std::string& path) {
+    auto prepare = [&](const std::string& path, bool firstOfSession) {
         auto s = SqliteStore::Open(path, Through(vfs));
         EXPECT_TRUE(s->SetInt("laps", 1));
         EXPECT_TRUE(s->SetString("car", "red"));
-        EXPECT_TRUE(s->SetInt("laps", 1));  // the save below is not the first of its WAL
+        if (firstOfSession) {
+            s.reset();
+            s = SqliteStore::Open(path, Through(vfs));
+        }
         return s;
     };
     struct Sweep {
@@ -780,51 +784,100 @@ TEST_F(SqliteStoreTest, EachFailedWriteOrSyncOfASaveLeavesTheFileWhole) {
         FaultMode mode;
         const char* name;
         bool newValueMayReachFile;
-        int valueAfterClose;
+        int valueAfterClose;  // 0: either
     };
-    for (Sweep sweep : {Sweep{FaultOp::Write, FaultMode::Once, "write once", false, 2},
-                        Sweep{FaultOp::Write, FaultMode::ForGood, "write for good", false, 1},
-                        Sweep{FaultOp::Sync, FaultMode::Once, "sync once", true, 2},
-                        Sweep{FaultOp::Sync, FaultMode::ForGood, "sync for good", true, -1}}) {
-        SCOPED_TRACE(sweep.name);
+    const Sweep sweeps[] = {{FaultOp::Write, FaultMode::Once, "write once", false, 2},
+                            {FaultOp::Write, FaultMode::ForGood, "write for good", false, 1},
+                            {FaultOp::Sync, FaultMode::Once, "sync once", true, 2},
+                            {FaultOp::Sync, FaultMode::ForGood, "sync for good", true, 0}};
+    for (bool firstOfSession : {false, true}) {
+        for (const Sweep& sweep : sweeps) {
+            SCOPED_TRACE(fmt::format("{}, {}", sweep.name,
+                                     firstOfSession ? "first save of a session" : "later save"));
+            int calls = 0;
+            {
+                TempDir probe;
+                auto s = prepare(probe / "save.db", firstOfSession);
+                vfs.ResetCounts();
+                ASSERT_TRUE(s->SetInt("laps", 2));
+                calls = vfs.Calls(sweep.op);
+            }
+            ASSERT_GT(calls, 0);
+            for (int k = 1; k <= calls; ++k) {
+                SCOPED_TRACE(fmt::format("call {} of {}", k, calls));
+                TempDir d, crash;
+                const std::string path = d / "save.db";
+                std::string snapshot;
+                {
+                    auto s = prepare(path, firstOfSession);
+                    Log::Clear();
+                    vfs.Fail(sweep.op, k, sweep.mode);
+                    EXPECT_FALSE(s->SetInt("laps", 2));
+                    EXPECT_EQ(s->GetInt("laps"), 2);
+                    ASSERT_EQ(Warnings().size(), 1u);
+                    EXPECT_NE(Warnings()[0].find("'" + path + "'"), std::string::npos);
+                    snapshot = Snapshot(path, crash);
+                }
+                vfs.Clear();
+                for (const std::string& p : {snapshot, path}) {
+                    SCOPED_TRACE(p == snapshot ? "crash after the failed save" : "after close");
+                    auto s = SqliteStore::Open(p);
+                    EXPECT_EQ(s->OpenResult(), StoreOpenResult::Opened);
+                    EXPECT_EQ(s->GetString("car"), "red");
+                    int laps = s->GetInt("laps");
+                    if (p == snapshot) {
+                        EXPECT_TRUE(laps == 1 || (sweep.newValueMayReachFile && laps == 2)) << laps;
+                    } else if (sweep.valueAfterClose > 0) {
+                        EXPECT_EQ(laps, sweep.valueAfterClose);
+                    } else {
+                        EXPECT_TRUE(laps == 1 || laps == 2) << laps;
+                    }
+                    s.reset();
+                    EXPECT_EQ(Sql(p, "PRAGMA integrity_check"), "ok");
+                }
+            }
+        }
+    }
+}
+
+// Every write, sync and open while a new save is created, failed in turn: the game starts,
+// in memory if it must, and the next start finds a usable file, never one it takes for damage.
+TEST_F(SqliteStoreTest, FaultsWhileCreatingASaveNeverLeaveADamagedFile) {
+    FaultVfs vfs("kerb-fault-create");
+    for (FaultOp op : {FaultOp::Open, FaultOp::Write, FaultOp::Sync}) {
         int calls = 0;
         {
             TempDir probe;
-            auto s = prepare(probe / "save.db");
             vfs.ResetCounts();
-            ASSERT_TRUE(s->SetInt("laps", 2));
-            calls = vfs.Calls(sweep.op);
+            SqliteStore::Open(probe / "save.db", Through(vfs));
+            calls = vfs.Calls(op);
         }
         ASSERT_GT(calls, 0);
-        for (int k = 1; k <= calls; ++k) {
-            SCOPED_TRACE(fmt::format("call {} of {}", k, calls));
-            TempDir d, crash;
-            const std::string path = d / "save.db";
-            std::string snapshot;
-            {
-                auto s = prepare(path);
+        for (FaultMode mode : {FaultMode::Once, FaultMode::ForGood}) {
+            for (int k = 1; k <= calls; ++k) {
+                SCOPED_TRACE(
+                    fmt::format("op {} mode {} call {} of {}", int(op), int(mode), k, calls));
+                TempDir d;
+                const std::string path = d / "save.db";
                 Log::Clear();
-                vfs.Fail(sweep.op, k, sweep.mode);
-                EXPECT_FALSE(s->SetInt("laps", 2));
-                EXPECT_EQ(s->GetInt("laps"), 2);
-                ASSERT_EQ(Warnings().size(), 1u);
-                EXPECT_NE(Warnings()[0].find("'" + path + "'"), std::string::npos);
-                snapshot = Snapshot(path, crash);
-            }
-            vfs.Clear();
-            for (const std::string& p : {snapshot, path}) {
-                SCOPED_TRACE(p == snapshot ? "crash after the failed save" : "after close");
-                auto s = SqliteStore::Open(p);
-                EXPECT_EQ(s->OpenResult(), StoreOpenResult::Opened);
-                EXPECT_EQ(s->GetString("car"), "red");
-                int laps = s->GetInt("laps");
-                if (p == snapshot) {
-                    EXPECT_TRUE(laps == 1 || (sweep.newValueMayReachFile && laps == 2)) << laps;
-                } else if (sweep.valueAfterClose > 0) {
-                    EXPECT_EQ(laps, sweep.valueAfterClose);
+                vfs.Fail(op, k, mode);
+                {
+                    auto s = SqliteStore::Open(path, Through(vfs));
+                    EXPECT_LE(Warnings().size(), 1u);
+                    EXPECT_EQ(Warnings().empty(), s->Durable());
+                    s->SetInt("laps", 5);
+                    EXPECT_EQ(s->GetInt("laps"), 5);
                 }
+                vfs.Clear();
+                Log::Clear();
+                auto s = SqliteStore::Open(path);
+                EXPECT_TRUE(s->OpenResult() == StoreOpenResult::Created ||
+                            s->OpenResult() == StoreOpenResult::Opened)
+                    << int(s->OpenResult()) << " " << (Warnings().empty() ? "" : Warnings()[0]);
+                EXPECT_TRUE(s->SetInt("laps", 6));
                 s.reset();
-                EXPECT_EQ(Sql(p, "PRAGMA integrity_check"), "ok");
+                EXPECT_EQ(Sql(path, "PRAGMA integrity_check"), "ok");
+                EXPECT_TRUE(FilesWith(d.path(), ".corrupt-").empty());
             }
         }
     }
