@@ -297,7 +297,8 @@ SqliteStore::Attempt SqliteStore::TryOpen(std::string* reason) {
             db_,
             "SELECT name, type FROM sqlite_master WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\'", -1,
             &s, nullptr);
-        while (rc == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW) {
+        int step = SQLITE_DONE;
+        while (rc == SQLITE_OK && (step = sqlite3_step(s)) == SQLITE_ROW) {
             auto name = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
             auto type = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
             bool isSettings = name && sqlite3_stricmp(name, "settings") == 0;
@@ -308,6 +309,7 @@ SqliteStore::Attempt SqliteStore::TryOpen(std::string* reason) {
             }
         }
         sqlite3_finalize(s);
+        if (rc == SQLITE_OK && step != SQLITE_DONE) rc = step;
         if (rc != SQLITE_OK) {
             *reason = ErrorText(db_, rc);
             return IsDamage(rc) ? Attempt::Damaged : Attempt::Unavailable;
@@ -384,6 +386,9 @@ SqliteStore::Attempt SqliteStore::TryOpen(std::string* reason) {
     }
     // Sound and ours: a normal close may checkpoint again.
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    // The open may wait for another process; a write on the frame must not. A busy file
+    // fails the write, which stays pending and goes with the next one.
+    sqlite3_busy_timeout(db_, 0);
     return Attempt::Ok;
 }
 
@@ -430,7 +435,8 @@ SqliteStore::Attempt SqliteStore::Load(std::string* reason) {
             key.assign(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)),
                        size_t(sqlite3_column_bytes(s, 0)));
             int vt = sqlite3_column_type(s, 2);
-            int type = sqlite3_column_type(s, 1) == SQLITE_INTEGER ? sqlite3_column_int(s, 1) : -1;
+            sqlite3_int64 type =
+                sqlite3_column_type(s, 1) == SQLITE_INTEGER ? sqlite3_column_int64(s, 1) : -1;
             auto text = [&] {
                 return std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(s, 2)),
                                         size_t(sqlite3_column_bytes(s, 2)));
@@ -488,6 +494,10 @@ bool SqliteStore::MoveAside(std::string* reason) {
 
     std::string base;
     for (int n = 1;; ++n) {
+        if (n > 1000) {
+            *reason = "no free name for a backup";
+            return false;
+        }
         base = fmt::format("{}.corrupt-{}", path_, stamp);
         if (n > 1) base += fmt::format("-{}", n);
         bool taken = Exists(base);
