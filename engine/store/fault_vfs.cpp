@@ -267,9 +267,14 @@ int FaultVfs::Failures() const {
 
 void FaultVfs::ResetCounts() {
     std::lock_guard lock(mu_);
-    // Keep pending rules pointing at the same future call.
+    // Rules keep pointing at the same future call; one that fired for good stays on.
     for (int i = 0; i < 4; ++i) {
-        if (rules_[i].at > 0) rules_[i].at = std::max(1, rules_[i].at - calls_[i]);
+        Rule& r = rules_[i];
+        if (r.at > calls_[i]) {
+            r.at -= calls_[i];
+        } else if (r.at > 0) {
+            r.at = r.mode == FaultMode::ForGood ? 1 : 0;
+        }
         calls_[i] = 0;
     }
     failures_ = 0;

@@ -404,8 +404,8 @@ SqliteStore::Attempt SqliteStore::Prepare(std::string* reason) {
     }
     // FULL: in WAL mode this syncs the log at every commit, so a write that returned true
     // survives power loss too, not only a killed process (all NORMAL promises in WAL mode).
-    // It costs one fsync a write: about 0.15 ms median, 0.3 ms p99 on the development disk
-    // (NORMAL: 0.01 ms); see bench/store_bench.cpp. Settings are written rarely enough.
+    // It costs one fsync a write: 0.15 to 0.25 ms median, about 0.3 ms p99 on the development
+    // disk (NORMAL: 0.01 ms); see bench/store_bench.cpp. Settings are written rarely enough.
     Exec(db_, "PRAGMA synchronous=FULL");
     // The WAL restarts from the top after each complete checkpoint; this trims the file.
     Exec(db_, "PRAGMA journal_size_limit=1048576");
@@ -535,8 +535,10 @@ bool SqliteStore::SetString(std::string_view key, std::string_view value) {
 }
 
 bool SqliteStore::DeleteKey(std::string_view key) {
+    // Deleted on disk even when unknown here: it may be a row that could not be read.
+    bool existed = cache_.HasKey(key);
     cache_.DeleteKey(key);
-    return Commit(key);
+    return Commit(key, existed);
 }
 
 bool SqliteStore::DeleteAll() {
@@ -553,12 +555,13 @@ bool SqliteStore::DeleteAll() {
     return ok;
 }
 
-bool SqliteStore::Commit(std::string_view key) {
+bool SqliteStore::Commit(std::string_view key, bool notify) {
     bool ok = false;
     if (db_) {
         if (pending_.find(key) == pending_.end()) pending_.emplace(key);
         ok = Flush();
     }
+    if (!notify) return ok;
     if (auto e = cache_.Entry(key)) {
         NotifyWrite(key, &*e);
     } else {

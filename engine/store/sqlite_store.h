@@ -93,7 +93,7 @@ class SqliteStore : public SettingsStore {
     void FallBack(const std::string& message);
     void CloseDb();
 
-    bool Commit(std::string_view key);
+    bool Commit(std::string_view key, bool notify = true);
     int WriteRow(const std::string& key);
     void ReportFailure(const char* what);
     void ReportSuccess();

@@ -334,6 +334,7 @@ TYPED_TEST(SettingsStoreContract, ObserverSeesEveryWriteAfterItTookEffect) {
     s->SetFloat("b", 0.25f);
     s->SetString("a", "x");
     s->DeleteKey("b");
+    s->DeleteKey("never-there");  // nothing changed, nothing to see
     s->SetInt("c", 3);
     s->DeleteAll();
     EXPECT_EQ(seen.lines, (std::vector<std::string>{"a 1 visible", "b 0.25 visible", "a x visible",
@@ -749,6 +750,29 @@ TEST_F(SqliteStoreTest, AFailedWriteIsSavedWithTheNextOneThatSucceeds) {
     EXPECT_EQ(s->GetInt("laps"), 2);
     EXPECT_EQ(s->GetFloat("volume"), 0.5f);
     EXPECT_EQ(s->GetString("name"), "kerb");
+}
+
+// The sweeps below trust the fault counter to hit exactly the call they name.
+TEST(FaultVfs, FailsTheCallItNamesOnceOrForGood) {
+    FaultVfs vfs("kerb-fault-rules");
+    auto pattern = [&](int calls) {
+        std::string out;
+        for (int i = 0; i < calls; ++i)
+            out += vfs.ShouldFail(FaultOp::Write) ? 'x' : '.';
+        return out;
+    };
+    vfs.Fail(FaultOp::Write, 3, FaultMode::Once);
+    EXPECT_EQ(pattern(5), "..x..");
+    vfs.Fail(FaultOp::Write, 2, FaultMode::ForGood);
+    EXPECT_EQ(pattern(4), ".xxx");
+    EXPECT_FALSE(vfs.ShouldFail(FaultOp::Sync));  // rules are per operation
+    vfs.Fail(FaultOp::Write, 3, FaultMode::Once);
+    EXPECT_EQ(pattern(1), ".");
+    vfs.ResetCounts();  // the rule still names the same call
+    EXPECT_EQ(pattern(4), ".x..");
+    vfs.Clear();
+    EXPECT_EQ(pattern(3), "...");
+    EXPECT_EQ(vfs.Failures(), 1);
 }
 
 // A copy of the files as they are now: what a crash at this moment would leave.
