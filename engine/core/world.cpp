@@ -54,6 +54,7 @@ std::vector<std::string> SceneRegistry::Names() const {
 // --- world -----------------------------------------------------------------------------
 
 World::World() {
+    previous_ = current_;
     current_ = this;
     objects_.push_back({});     // slot 0 is never used, so a zero id is always empty
     components_.push_back({});
@@ -75,7 +76,7 @@ World::~World() {
     for (size_t i = 1; i < routines_.size(); ++i)
         if (routines_[i].live && routines_[i].handle) routines_[i].handle.destroy();
     services_.clear();
-    if (current_ == this) current_ = nullptr;
+    if (current_ == this) current_ = previous_;
 }
 
 void World::SetStore(std::unique_ptr<SettingsStore> store) { store_ = std::move(store); }
@@ -576,9 +577,11 @@ void World::DoLoadScene(const std::string& name) {
     clock_.timeSinceLevelLoad = 0;
     std::vector<SceneObject*> before(roots_);
     building_ = true;
+    ++buildDepth_;
     std::string error;
     bool ok = build(*this, &error);
-    building_ = false;
+    --buildDepth_;
+    building_ = buildDepth_ > 0;
     if (!ok) {
         Log::Error(fmt::format("Scene \"{}\" failed to load: {}", name, error));
         for (auto* r : std::vector<SceneObject*>(roots_))
@@ -589,6 +592,13 @@ void World::DoLoadScene(const std::string& name) {
     if (HasObservers()) Trace("scene", name);
     for (auto* r : std::vector<SceneObject*>(roots_)) RefreshActive(r);
     for (auto& fn : std::vector(sceneLoaded_)) fn(name);
+}
+
+void World::EndBuilding() {
+    if (buildDepth_ == 0) return;
+    if (--buildDepth_ > 0) return;
+    building_ = false;
+    for (auto* r : std::vector<SceneObject*>(roots_)) RefreshActive(r);
 }
 
 // --- delayed calls -----------------------------------------------------------------------

@@ -128,6 +128,10 @@ public:
     // Loads at once (start-up, tests). False when the scene is unknown or fails to build.
     bool LoadSceneNow(std::string_view name);
     const std::string& activeSceneName() const { return activeScene_; }
+    // Objects made between these two are activated together at the end, once all their
+    // components and fields are in place (scene loads do this by themselves).
+    void BeginBuilding() { ++buildDepth_, building_ = true; }
+    void EndBuilding();
     bool sceneLoadPending() const { return !pendingScene_.empty(); }
     // Called after each scene load (the store checkpoints here).
     void OnSceneLoaded(std::function<void(const std::string&)> fn) { sceneLoaded_.push_back(std::move(fn)); }
@@ -251,6 +255,7 @@ private:
     RoutineRecord* Record(uint32_t id);
 
     static World* current_;
+    World* previous_ = nullptr;  // a scratch world (scene checks) hands back the running one
     Clock clock_;
     double physicsAccumulator_ = 0;
     std::vector<ObjSlot> objects_;
@@ -265,6 +270,7 @@ private:
     std::vector<std::pair<double, ObjectRef>> pendingDestroy_;
     std::vector<ComponentRef> pendingComponentDestroy_;
     bool building_ = false;  // a scene is being built: activation waits until it is complete
+    int buildDepth_ = 0;
 
     std::priority_queue<TimerEntry, std::vector<TimerEntry>, std::greater<>> timers_;
     uint64_t timerSeq_ = 0;

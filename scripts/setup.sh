@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what kerb needs to build and test on Debian 12. Safe to run again.
+set -euo pipefail
+
+packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+          libgtest-dev libgmock-dev googletest libbenchmark-dev
+          libsqlite3-dev sqlite3 libssl-dev libfmt-dev nlohmann-json3-dev libglm-dev libcli11-dev)
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+    echo "setup: installing ${missing[*]}"
+    sudo=""
+    [[ $(id -u) -ne 0 ]] && sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
