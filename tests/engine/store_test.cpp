@@ -69,12 +69,12 @@ std::vector<std::string> Warnings() {
     return out;
 }
 
-// Files in `dir` whose name contains `part`.
-std::vector<std::string> FilesWith(const std::string& dir, std::string_view part) {
+// Files in `dir` whose name contains `fragment`.
+std::vector<std::string> FilesWith(const std::string& dir, std::string_view fragment) {
     std::vector<std::string> out;
     for (auto& e : fs::directory_iterator(dir)) {
         std::string name = e.path().filename().string();
-        if (name.find(part) != std::string::npos) out.push_back(e.path().string());
+        if (name.find(fragment) != std::string::npos) out.push_back(e.path().string());
     }
     std::sort(out.begin(), out.end());
     return out;
@@ -131,7 +131,7 @@ void AsUnprivileged(const std::function<void()>& body) {
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the unprivileged part failed (see above)";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the unprivileged run failed (see above)";
 }
 
 SqliteStoreOptions Through(const FaultVfs& vfs) {
@@ -444,7 +444,7 @@ std::string RandomBytes(size_t n, unsigned seed) {
 struct DamageCase {
     const char* name;
     std::function<void(const std::string& path)> make;
-    const char* problem;  // part of the warning
+    const char* problem;  // found in the warning
 };
 
 void PrintTo(const DamageCase& c, std::ostream* os) {
@@ -619,7 +619,7 @@ class SqliteUnusableTest : public StoreTest, public testing::WithParamInterface<
 
 TEST_P(SqliteUnusableTest, FallsBackToMemoryAndLeavesTheFileAlone) {
     FaultVfs vfs(std::string("kerb-fault-") + GetParam().name);
-    fs::permissions(dir_.path(), fs::perms::all);  // the unprivileged part may write here
+    fs::permissions(dir_.path(), fs::perms::all);  // the unprivileged child may write here
     const std::string path = GetParam().make(dir_, vfs);
     const std::string before = fs::exists(path) ? ReadBytes(path) : "<none>";
     const auto files = FilesBesidesSqliteIndex(dir_.path());
