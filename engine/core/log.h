@@ -1,6 +1,7 @@
 #pragma once
 // Diagnostic lines of the game. One process-wide sink; tests capture it and assert
 // exact lines, the game prints it.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,8 @@ public:
 
     // Every line is kept in memory (bounded) for `expect log` and tests; sinks see it too.
     static const std::vector<LogLine>& Lines();
+    // Lines ever written; Lines() holds the latest of them (older ones are dropped past a bound).
+    static uint64_t Total();
     static void Clear();
     static int AddSink(Sink sink);
     static void RemoveSink(int id);

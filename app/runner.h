@@ -1,0 +1,46 @@
+#pragma once
+// Runs a scenario script against a running game.
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "app/script.h"
+#include "engine/core/world.h"
+
+namespace kerb::app {
+
+inline constexpr float kFrameSeconds = 1.0f / 60.0f;
+
+struct RunnerHooks {
+    // Sets what the advertising SDK has ready ("ready", "none", "alternate").
+    std::function<bool(const std::string&)> setAdsMode;
+};
+
+class Runner {
+public:
+    Runner(World& world, const Script& script, std::FILE* err, RunnerHooks hooks = {});
+    // 0: every command ran and every expectation held; 1: an expectation failed or a
+    // command could not run (the message names the script line).
+    int Run();
+    uint64_t framesRun() const { return frames_; }
+
+    // PATH, #TAG, @TYPE, each optionally followed by /child/path. nullptr when missing.
+    SceneObject* Resolve(const std::string& path) const;
+
+private:
+    bool Exec(const Command& c);
+    bool Fail(const Command& c, const std::string& message);
+    void Frames(uint64_t n);
+
+    World& world_;
+    const Script& script_;
+    std::FILE* err_;
+    RunnerHooks hooks_;
+    uint64_t logStart_ = 0;
+    uint64_t frames_ = 0;
+};
+
+// A script value: true/false, a whole number, a number, or text.
+Value ParseLiteral(const std::string& word, bool quoted);
+
+}  // namespace kerb::app

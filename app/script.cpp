@@ -1,0 +1,181 @@
+#include "app/script.h"
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <cmath>
+
+namespace kerb::app {
+
+bool SplitWords(std::string_view line, std::vector<std::string>& words, std::vector<bool>& quoted,
+                std::string& error) {
+    words.clear();
+    quoted.clear();
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+        if (i >= line.size()) break;
+        std::string w;
+        if (line[i] == '"') {
+            ++i;
+            bool closed = false;
+            while (i < line.size()) {
+                char c = line[i++];
+                if (c == '\\' && i < line.size() && (line[i] == '"' || line[i] == '\\')) {
+                    w += line[i++];
+                } else if (c == '"') {
+                    closed = true;
+                    break;
+                } else {
+                    w += c;
+                }
+            }
+            if (!closed) {
+                error = "unclosed quote";
+                return false;
+            }
+            if (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') {
+                error = "a quoted value must be followed by a space";
+                return false;
+            }
+            words.push_back(std::move(w));
+            quoted.push_back(true);
+        } else {
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') {
+                if (line[i] == '"') {
+                    error = "a quote inside a word";
+                    return false;
+                }
+                w += line[i++];
+            }
+            words.push_back(std::move(w));
+            quoted.push_back(false);
+        }
+    }
+    return true;
+}
+
+namespace {
+
+bool Number(const std::string& s, double& out) {
+    if (s.empty() || s.size() > 40) return false;
+    const char* b = s.data();
+    const char* e = s.data() + s.size();
+    auto [p, ec] = std::from_chars(b, e, out);
+    return ec == std::errc() && p == e && std::isfinite(out);
+}
+
+constexpr size_t kMaxLine = 4096;
+constexpr size_t kMaxCommands = 100000;
+
+}  // namespace
+
+std::optional<ParseError> ParseScript(std::string_view text, const std::string& file, Script& out) {
+    out.file = file;
+    out.commands.clear();
+    int lineNo = 0;
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        ++lineNo;
+        if (line.size() > kMaxLine) return ParseError{lineNo, fmt::format("line longer than {} characters", kMaxLine)};
+        for (char c : line)
+            if (c == '\0') return ParseError{lineNo, "a NUL byte in the line"};
+        size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string_view::npos || line[first] == '#') {
+            if (end == text.size()) break;
+            continue;
+        }
+        Command c;
+        c.line = lineNo;
+        c.text = std::string(line.substr(first));
+        std::vector<std::string> w;
+        std::string err;
+        if (!SplitWords(line, w, c.quoted, err)) return ParseError{lineNo, err};
+        auto want = [&](size_t n, const char* usage) -> std::optional<ParseError> {
+            if (w.size() != n) return ParseError{lineNo, fmt::format("usage: {}", usage)};
+            return std::nullopt;
+        };
+        const std::string& verb = w[0];
+        std::optional<ParseError> e;
+        if (verb == "run") {
+            c.cmd = Cmd::Run;
+            if ((e = want(2, "run SECONDS"))) return e;
+            if (!Number(w[1], c.number) || c.number < 0 || c.number > 86400)
+                return ParseError{lineNo, fmt::format("run: \"{}\" is not a number of seconds from 0 to 86400", w[1])};
+        } else if (verb == "frames") {
+            c.cmd = Cmd::Frames;
+            if ((e = want(2, "frames N"))) return e;
+            if (!Number(w[1], c.number) || c.number < 0 || c.number > 10000000 || c.number != std::floor(c.number))
+                return ParseError{lineNo, fmt::format("frames: \"{}\" is not a whole number of frames", w[1])};
+        } else if (verb == "click") {
+            c.cmd = Cmd::Click;
+            if ((e = want(2, "click PATH"))) return e;
+        } else if (verb == "toggle") {
+            c.cmd = Cmd::Toggle;
+            if ((e = want(3, "toggle PATH on|off"))) return e;
+            if (w[2] != "on" && w[2] != "off") return ParseError{lineNo, "toggle: the state is on or off"};
+            c.flag = w[2] == "on";
+        } else if (verb == "key") {
+            c.cmd = Cmd::Key;
+            if ((e = want(2, "key NAME"))) return e;
+        } else if (verb == "place") {
+            c.cmd = Cmd::Place;
+            if (w.size() != 4 || w[2] != "at") return ParseError{lineNo, "usage: place PATH at TARGET"};
+        } else if (verb == "call") {
+            c.cmd = Cmd::Call;
+            if (w.size() != 3 && w.size() != 4) return ParseError{lineNo, "usage: call PATH TYPE.OPERATION [VALUE]"};
+            if (w[2].find('.') == std::string::npos || w[2].front() == '.' || w[2].back() == '.')
+                return ParseError{lineNo, fmt::format("call: \"{}\" is not TYPE.OPERATION", w[2])};
+        } else if (verb == "ads") {
+            c.cmd = Cmd::Ads;
+            if ((e = want(2, "ads ready|none|alternate"))) return e;
+            if (w[1] != "ready" && w[1] != "none" && w[1] != "alternate")
+                return ParseError{lineNo, "ads: the mode is ready, none or alternate"};
+        } else if (verb == "expect") {
+            if (w.size() < 2) return ParseError{lineNo, "usage: expect scene|active|text|store|timescale|log|field ..."};
+            const std::string& what = w[1];
+            if (what == "scene") {
+                c.cmd = Cmd::ExpectScene;
+                if ((e = want(3, "expect scene NAME"))) return e;
+            } else if (what == "active") {
+                c.cmd = Cmd::ExpectActive;
+                if ((e = want(4, "expect active PATH on|off"))) return e;
+                if (w[3] != "on" && w[3] != "off") return ParseError{lineNo, "expect active: the state is on or off"};
+                c.flag = w[3] == "on";
+            } else if (what == "text") {
+                c.cmd = Cmd::ExpectText;
+                if ((e = want(4, "expect text PATH \"TEXT\""))) return e;
+            } else if (what == "store") {
+                c.cmd = Cmd::ExpectStore;
+                if ((e = want(4, "expect store KEY VALUE|absent"))) return e;
+            } else if (what == "timescale") {
+                c.cmd = Cmd::ExpectTimescale;
+                if ((e = want(3, "expect timescale VALUE"))) return e;
+                if (!Number(w[2], c.number)) return ParseError{lineNo, fmt::format("expect timescale: \"{}\" is not a number", w[2])};
+            } else if (what == "log") {
+                c.cmd = Cmd::ExpectLog;
+                if ((e = want(3, "expect log \"LINE\""))) return e;
+            } else if (what == "field") {
+                c.cmd = Cmd::ExpectField;
+                if ((e = want(5, "expect field PATH TYPE.FIELD VALUE"))) return e;
+                if (w[3].find('.') == std::string::npos)
+                    return ParseError{lineNo, fmt::format("expect field: \"{}\" is not TYPE.FIELD", w[3])};
+            } else {
+                return ParseError{lineNo, fmt::format("unknown expectation \"{}\" (scene, active, text, store, timescale, log, field)", what)};
+            }
+        } else {
+            return ParseError{lineNo, fmt::format("unknown command \"{}\"", verb)};
+        }
+        c.args = std::move(w);
+        out.commands.push_back(std::move(c));
+        if (out.commands.size() > kMaxCommands) return ParseError{lineNo, "too many commands"};
+        if (end == text.size()) break;
+    }
+    return std::nullopt;
+}
+
+}  // namespace kerb::app

@@ -1,0 +1,48 @@
+#include "app/trace.h"
+
+#include <fmt/format.h>
+
+#include "engine/core/log.h"
+#include "engine/store/settings_store.h"
+
+namespace kerb::app {
+
+namespace {
+void OnStoreWrite(void* ctx, std::string_view key, const StoreEntry* entry) {
+    auto* t = static_cast<Trace*>(ctx);
+    if (!entry) {
+        t->OnEvent("store", fmt::format("{} deleted", key));
+        return;
+    }
+    if (entry->type == StoreType::String)
+        t->OnEvent("store", fmt::format("{} = \"{}\"", key, entry->text));
+    else
+        t->OnEvent("store", fmt::format("{} = {}", key, entry->text));
+}
+}  // namespace
+
+Trace::Trace(World& world, std::FILE* out) : world_(world), out_(out) {
+    world_.AddObserver(this);
+    world_.store().SetWriteObserver(&OnStoreWrite, this);
+    logSink_ = Log::AddSink([this](LogLevel level, std::string_view text) {
+        OnEvent(level == LogLevel::Info ? "log" : level == LogLevel::Warning ? "warning" : "error", text);
+    });
+}
+
+Trace::~Trace() {
+    Log::RemoveSink(logSink_);
+    world_.store().SetWriteObserver(nullptr, nullptr);
+    world_.RemoveObserver(this);
+}
+
+void Trace::OnEvent(std::string_view category, std::string_view text) {
+    std::string line = fmt::format("{:10.3f}  {:<9} {}\n", world_.time(), category, text);
+    for (unsigned char c : line) {
+        hash_ ^= c;
+        hash_ *= 1099511628211ull;
+    }
+    ++lines_;
+    if (out_) std::fputs(line.c_str(), out_);
+}
+
+}  // namespace kerb::app
