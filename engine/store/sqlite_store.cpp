@@ -402,11 +402,12 @@ SqliteStore::Attempt SqliteStore::Prepare(std::string* reason) {
                    ? Attempt::ReadOnly
                    : Attempt::Unavailable;
     }
-    // FULL: in WAL mode this syncs the log at every commit, so a write that returned true
-    // survives power loss too, not only a killed process (all NORMAL promises in WAL mode).
-    // It costs one fsync a write: 0.15 to 0.25 ms median, about 0.3 ms p99 on the development
-    // disk (NORMAL: 0.01 ms); see bench/store_bench.cpp. Settings are written rarely enough.
-    Exec(db_, "PRAGMA synchronous=FULL");
+    // NORMAL (the default): in WAL mode a committed write survives a killed or crashed
+    // process, and the file is never corrupted; power loss may roll back the last writes
+    // since the latest checkpoint. It keeps a write at about 10 us on the frame. FULL syncs
+    // the log at every commit (survives power loss too) at one fsync a write: 0.15 to 0.25 ms
+    // median on the development disk; see bench/store_bench.cpp.
+    Exec(db_, options_.syncEveryWrite ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
     // The WAL restarts from the top after each complete checkpoint; this trims the file.
     Exec(db_, "PRAGMA journal_size_limit=1048576");
     // No automatic checkpoint: it would run inside whichever write crosses the threshold,

@@ -19,6 +19,9 @@ namespace kerb {
 struct SqliteStoreOptions {
     std::string vfs;             // SQLite VFS to open through (e.g. a FaultVfs); empty = default
     std::time_t backupTime = 0;  // dates the backup of a damaged save; 0 = now
+    // Sync the log at every commit (survives power loss, about 0.2 ms a write) rather than
+    // at checkpoints (survives a killed process, about 10 us a write; the default).
+    bool syncEveryWrite = false;
 };
 
 enum class StoreOpenResult {

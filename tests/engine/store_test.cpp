@@ -134,9 +134,10 @@ void AsUnprivileged(const std::function<void()>& body) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the unprivileged run failed (see above)";
 }
 
-SqliteStoreOptions Through(const FaultVfs& vfs) {
+SqliteStoreOptions Through(const FaultVfs& vfs, bool syncEveryWrite = false) {
     SqliteStoreOptions o;
     o.vfs = vfs.Name();
+    o.syncEveryWrite = syncEveryWrite;
     return o;
 }
 
@@ -793,13 +794,15 @@ std::string Snapshot(const std::string& path, const TempDir& into) {
 // either value, never a mix. A transient fault is healed by the retry at close.
 TEST_F(SqliteStoreTest, EachFailedWriteOrSyncOfASaveLeavesTheFileWhole) {
     FaultVfs vfs("kerb-fault-sweep");
+    // Syncing at every write puts a sync on the write path to fail; the default mode syncs
+    // at checkpoints only.
     auto prepare = [&](const std::string& path, bool firstOfSession) {
-        auto s = SqliteStore::Open(path, Through(vfs));
+        auto s = SqliteStore::Open(path, Through(vfs, true));
         EXPECT_TRUE(s->SetInt("laps", 1));
         EXPECT_TRUE(s->SetString("car", "red"));
         if (firstOfSession) {
             s.reset();
-            s = SqliteStore::Open(path, Through(vfs));
+            s = SqliteStore::Open(path, Through(vfs, true));
         }
         return s;
     };
