@@ -1,0 +1,12 @@
+#pragma once
+// Asks the advertising front for an interstitial when its scene starts.
+#include "engine/core/component.h"
+
+namespace kerb {
+
+class AdsShowAtStart : public Component {
+  public:
+    void OnStart() override;
+};
+
+}  // namespace kerb
