@@ -712,9 +712,11 @@ private:
             std::string type = b.contains("type") && b["type"].is_string() ? b["type"].get<std::string>() : "";
             if (b.contains("type") && !b["type"].is_string()) return bad("\"type\" must be a component type name");
             std::string op = b["op"].get<std::string>();
-            // The operation must exist on a component of the target.
-            bool found = false;
+            // The operation must exist on a component of the target (or be the object's own).
+            bool found = op == "SetActive" && (type.empty() || type == "SceneObject");
+            if (found && (!b.contains("arg") || !b["arg"].is_boolean())) return bad("SetActive takes \"arg\": true or false");
             for (auto& pc : objects_[k].components) {
+                if (found) break;
                 if (!type.empty()) {
                     const TypeInfo* want = TypeRegistry::Get().Find(type);
                     if (!want) return bad(fmt::format("unknown component type \"{}\"", type));

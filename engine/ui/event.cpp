@@ -44,6 +44,15 @@ void Event::Invoke(const Value& value) const {
         }
         const Value& arg = b.arg.IsNone() ? value : b.arg;
         bool called = false;
+        // Switching an object on or off is the object's own operation.
+        if (b.op == "SetActive" && (b.type.empty() || b.type == "SceneObject")) {
+            bool on;
+            if (arg.ToBool(on))
+                target->SetActive(on);
+            else
+                Log::Warning(fmt::format("Binding SetActive on \"{}\" needs true or false", target->Path()));
+            continue;
+        }
         for (size_t i = 0; i < target->components().size(); ++i) {
             Component* c = target->components()[i].get();
             if (!b.type.empty() && c->TypeName() != b.type) {
