@@ -1,0 +1,57 @@
+#pragma once
+// The city's mission list: points open briefs, OK starts the mission object, the win or
+// lose panel's continue hands the continue to the script and closes the mission.
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/handle.h"
+#include "engine/core/routine.h"
+#include "engine/core/value_traits.h"
+
+namespace kerb {
+
+class GameController;
+class GuiController;
+class Sprite;
+
+struct MissionDef2 {
+    int missionNum = 0;
+    ObjectRef missionPoint;
+    ObjectRef missionPointView;
+    Sprite* missionBrief = nullptr;
+    std::string missionDef;
+    ObjectRef missionObject;
+    int moneyAward = 0;
+};
+
+// A record travels through Value as the list of its fields, in declaration order.
+template <>
+struct ValueTraits<MissionDef2> {
+    static constexpr ValueKind kind = ValueKind::List;
+    static Value To(const MissionDef2& d);
+    static bool From(const Value& v, MissionDef2& out);
+};
+
+class MissionsController : public Component {
+  public:
+    std::vector<MissionDef2> mission;
+    int curLevel = 0;
+    Ref<GameController> gameCtrl;
+    Ref<GuiController> guiCtrl;
+
+    void OnCreate() override;
+
+    void MissionPointTriggered(int missionNum);
+    void MissionPointUntriggered();
+    void OnBtnBriefOk();
+    void OnBtnBriefCancel();
+    void OnBtnContinueMissionComplete(bool withReward);
+    void TimeIsOut();
+
+    // Internal steps; public so that the registry can name them.
+    void ShowBrief();
+    Routine DisableMissionObjects();
+};
+
+}  // namespace kerb
