@@ -1,0 +1,39 @@
+#include "hud/expanding_messages.h"
+
+#include "engine/core/scene_object.h"
+#include "engine/core/type_registry.h"
+#include "engine/core/world.h"
+#include "engine/ui/widgets.h"
+
+namespace kerb {
+
+void ExpandingMessages::OnStart() {
+    StartRoutine(Live());
+}
+
+Routine ExpandingMessages::Live() {
+    myRectTransform = gameObject().ref();
+    gameObject().SetLocalPosition(Vec3(0));
+    myText = gameObject().GetComponent<Text>();
+    myColor = color;
+    co_await Wait(lifeTime);
+    world().Destroy(&gameObject());
+}
+
+void ExpandingMessages::OnUpdate() {
+    float dt = world().deltaTime();
+    gameObject().SetLocalScale(gameObject().localScale() + Vec3(speed * dt));
+    alpha -= 0.5f * dt;
+    myColor.a = alpha;
+    if (Text* t = myText.get()) t->color = myColor;
+}
+
+KERB_REGISTER_TYPE(ExpandingMessages) {
+    type.Field("speed", &ExpandingMessages::speed)
+        .Field("lifeTime", &ExpandingMessages::lifeTime)
+        .Field("color", &ExpandingMessages::color)
+        .Field("alpha", &ExpandingMessages::alpha)
+        .Field("myColor", &ExpandingMessages::myColor);
+}
+
+}  // namespace kerb
