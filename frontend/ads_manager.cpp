@@ -177,15 +177,11 @@ bool AdsManager::ShowThirdNetReward() {
 }
 
 void AdsManager::RewardUser() {
-    // The showroom pays the free coins; elsewhere a watched video earns nothing.
+    // The showroom (garage/) pays the free coins; it is reached by its registered name so that
+    // the front does not depend on the garage. Elsewhere a watched video earns nothing.
     SceneObject* hub = world().FindWithTag("MAIN");
-    Component* showroom = nullptr;
-    if (hub)
-        for (auto& c : hub->components())
-            if (c->TypeName() == "GarageController2") {
-                showroom = c.get();
-                break;
-            }
+    const TypeInfo* showroomType = TypeRegistry::Get().Find("GarageController2");
+    Component* showroom = hub && showroomType ? hub->GetComponent(*showroomType) : nullptr;
     if (!showroom) {
         Log::Info(hub ? fmt::format("No GarageController2 on \"{}\": rewarded video not paid",
                                     hub->Path())
