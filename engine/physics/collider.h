@@ -2,6 +2,9 @@
 // Collision volumes. A trigger reports enter / stay / exit of other colliders; solid ones
 // report collisions. A pair is tested only when at least one side has a rigid body on its
 // object or an ancestor (its attached body).
+//
+// Boxes are tested as oriented boxes (the object's world rotation and lossy scale), spheres
+// as spheres scaled by the largest axis of the lossy scale.
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 
@@ -9,41 +12,76 @@ namespace kerb {
 
 class Rigidbody;
 
+// A collider's volume in world space, as the narrow phase sees it.
+struct ColliderShape {
+    enum class Kind { Box, Sphere };
+    Kind kind = Kind::Box;
+    Vec3 center{0};
+    Vec3 axis[3] = {kRight, kUp, kForward};  // box axes (unit length)
+    Vec3 half{0};                            // box half extents along the axes
+    float radius = 0;                        // sphere
+
+    // World-space bounds of the volume.
+    void Bounds(Vec3& min, Vec3& max) const;
+};
+
+// Exact overlap of two volumes; touching counts as overlapping.
+bool ShapesOverlap(const ColliderShape& a, const ColliderShape& b);
+
+// An object's placement in the world: position, rotation and lossy scale.
+struct WorldPose {
+    Vec3 position{0};
+    Quat rotation{1, 0, 0, 0};
+    Vec3 scale{1};
+};
+WorldPose PoseOf(const SceneObject& o);
+
 class Collider : public Component {
-public:
+  public:
+    Collider() = default;
+    // A copy is a new volume: it is registered with physics when it is enabled.
+    Collider(const Collider& other)
+        : Component(other), isTrigger(other.isTrigger), center(other.center) {}
+
     bool isTrigger = false;
     Vec3 center{0};  // local offset
 
-    // The rigid body on this object or the nearest ancestor, or nullptr.
+    // The enabled rigid body on this object or the nearest ancestor, or nullptr.
     Rigidbody* attachedRigidbody() const;
     // World-space bounds used by the broad phase.
     virtual void WorldBounds(Vec3& min, Vec3& max) const = 0;
     virtual bool Overlaps(const Collider& other) const;
+    // The volume at the object's current placement, or at a given one.
+    ColliderShape WorldShape() const;
+    virtual ColliderShape ShapeAt(const WorldPose& pose) const = 0;
 
     void OnEnable() override;
     void OnDisable() override;
 
-private:
+  private:
     friend class PhysicsWorld;
     int proxy_ = -1;  // index in the broad phase
 };
 
 class BoxCollider : public Collider {
-public:
+  public:
     Vec3 size{1};
     void WorldBounds(Vec3& min, Vec3& max) const override;
+    ColliderShape ShapeAt(const WorldPose& pose) const override;
 };
 
 class SphereCollider : public Collider {
-public:
+  public:
     float radius = 0.5f;
     void WorldBounds(Vec3& min, Vec3& max) const override;
+    ColliderShape ShapeAt(const WorldPose& pose) const override;
 };
 
 struct Collision {
-    Collider* collider = nullptr;      // the other collider
+    Collider* collider = nullptr;       // the other collider
     SceneObject* gameObject = nullptr;  // its object
     Rigidbody* rigidbody = nullptr;     // its attached body, if any
+    // The other side's body velocity minus this side's (a missing body counts as still).
     Vec3 relativeVelocity{0};
 };
 

@@ -1,70 +1,458 @@
+// [SECTION] bookkeeping: colliders and bodies come and go with their enabled hooks
+// [SECTION] step: integration, shapes, broad and narrow phase, contact diff
+// [SECTION] delivery: events hold handles and are resolved when delivered
 #include "engine/physics/physics_world.h"
 
-#include <algorithm>
+#include <fmt/format.h>
 
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/log.h"
 #include "engine/core/scene_object.h"
+#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
+#include "engine/physics/broad_phase.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 
 namespace kerb {
 
-struct PhysicsWorld::Impl {
-    std::vector<Collider*> colliders;
-    std::vector<Rigidbody*> bodies;
+namespace {
+
+enum class EventKind : uint8_t {
+    TriggerEnter,
+    TriggerStay,
+    TriggerExit,
+    CollisionEnter,
+    CollisionExit
 };
 
-PhysicsWorld::PhysicsWorld(World&) : impl_(new Impl) {}
-PhysicsWorld::~PhysicsWorld() { delete impl_; }
+bool Finite(Vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
-void PhysicsWorld::Add(Collider* c) { impl_->colliders.push_back(c); }
+// Contacts are keyed by the two registration serials, lower first: a stable order that does
+// not depend on where colliders sit in memory or in the proxy list.
+uint64_t PairKey(uint32_t s1, uint32_t s2) {
+    return s1 < s2 ? (uint64_t(s1) << 32) | s2 : (uint64_t(s2) << 32) | s1;
+}
+
+}  // namespace
+
+struct PhysicsWorld::Impl {
+    struct Proxy {
+        Collider* collider;
+        uint32_t serial;
+        int contacts;  // open contacts, so that removal skips the scan when 0
+        bool warnedBadPose;
+    };
+    struct Contact {
+        uint64_t key;
+        Collider* a;  // lower serial
+        Collider* b;
+        bool trigger;
+    };
+    struct Found {
+        uint64_t key;
+        int a, b;  // proxies, a with the lower serial
+        bool trigger;
+    };
+    struct Event {
+        EventKind kind;
+        uint64_t key;
+        bool mustBeOpen;  // enter / stay: dropped if the contact ended before delivery
+        ComponentRef a, b;
+        ComponentRef bodyA, bodyB;
+    };
+
+    explicit Impl(World& w) : world(w) {}
+
+    World& world;
+    std::vector<Proxy> proxies;
+    std::vector<Rigidbody*> bodies;
+    uint32_t nextSerial = 1;
+    std::vector<Contact> contacts;  // sorted by key
+    std::vector<Event> events;      // waiting for delivery
+    bool delivering = false;
+    uint64_t steps = 0;
+    Vec3 gravity{0, -9.81f, 0};
+    float cellSize = 0;
+
+    // step scratch, by proxy index
+    std::vector<BroadPhase::Box> boxes;
+    std::vector<ColliderShape> shapes;
+    std::vector<Rigidbody*> bodyOf;
+    std::vector<Found> found;
+    std::vector<Contact> next;
+    BroadPhase broad;
+
+    // delivery scratch
+    std::vector<ComponentRef> receivers;
+
+    void Integrate(float dt);
+    void BuildShapes();
+    void FindPairs();
+    void DiffContacts();
+    void Deliver();
+    void DeliverOne(const Event& e);
+    void DeliverSide(SceneObject* obj, SceneObject* bodyObj, SceneObject* const* skip, int nskip,
+                     EventKind kind, Collider& other, const Collision* col);
+    void PushEvent(EventKind kind, uint64_t key, bool mustBeOpen, Collider* a, Collider* b,
+                   Rigidbody* ba, Rigidbody* bb) {
+        events.push_back({kind, key, mustBeOpen, ComponentRef(a), ComponentRef(b), ComponentRef(ba),
+                          ComponentRef(bb)});
+    }
+    const Contact* FindContact(uint64_t key) const {
+        auto it = std::lower_bound(contacts.begin(), contacts.end(), key,
+                                   [](const Contact& c, uint64_t k) { return c.key < k; });
+        return it != contacts.end() && it->key == key ? &*it : nullptr;
+    }
+};
+
+namespace {
+
+const TypeInfo& RigidbodyType() {
+    static const TypeInfo& t = TypeOf<Rigidbody>();
+    return t;
+}
+
+// The enabled body on the object or its nearest ancestor that physics knows of.
+Rigidbody* RegisteredBody(const SceneObject* o, int (*indexOf)(const Rigidbody*)) {
+    const TypeInfo* rb = &RigidbodyType();
+    for (; o; o = o->parent())
+        for (auto& c : o->components())
+            if (&c->type() == rb) {
+                auto* b = static_cast<Rigidbody*>(c.get());
+                if (indexOf(b) >= 0) return b;
+            }
+    return nullptr;
+}
+
+}  // namespace
+
+// --- [SECTION] bookkeeping ----------------------------------------------------------------
+
+PhysicsWorld::PhysicsWorld(World& world) : impl_(new Impl(world)) {}
+
+PhysicsWorld::~PhysicsWorld() {
+    for (auto& p : impl_->proxies)
+        p.collider->proxy_ = -1;
+    for (auto* b : impl_->bodies)
+        b->index_ = -1;
+    delete impl_;
+}
+
+size_t PhysicsWorld::colliderCount() const {
+    return impl_->proxies.size();
+}
+size_t PhysicsWorld::bodyCount() const {
+    return impl_->bodies.size();
+}
+size_t PhysicsWorld::contactCount() const {
+    return impl_->contacts.size();
+}
+uint64_t PhysicsWorld::stepCount() const {
+    return impl_->steps;
+}
+Vec3 PhysicsWorld::gravity() const {
+    return impl_->gravity;
+}
+void PhysicsWorld::SetGravity(Vec3 g) {
+    impl_->gravity = g;
+}
+void PhysicsWorld::SetCellSize(float metres) {
+    impl_->cellSize = metres > 0 ? metres : 0;
+}
+
+void PhysicsWorld::Add(Collider* c) {
+    if (!c || c->proxy_ >= 0) return;
+    c->proxy_ = int(impl_->proxies.size());
+    impl_->proxies.push_back({c, impl_->nextSerial++, 0, false});
+}
+
 void PhysicsWorld::Remove(Collider* c) {
-    auto& v = impl_->colliders;
-    v.erase(std::remove(v.begin(), v.end(), c), v.end());
+    if (!c || c->proxy_ < 0) return;
+    Impl& m = *impl_;
+    int idx = c->proxy_;
+    if (m.proxies[size_t(idx)].contacts > 0) {
+        // Its contacts end now; the exits go to whichever side is still there to hear them.
+        for (const auto& k : m.contacts) {
+            if (k.a != c && k.b != c) continue;
+            Collider* other = k.a == c ? k.b : k.a;
+            m.proxies[size_t(other->proxy_)].contacts--;
+            Rigidbody* ba =
+                RegisteredBody(&k.a->gameObject(), [](const Rigidbody* b) { return b->index_; });
+            Rigidbody* bb =
+                RegisteredBody(&k.b->gameObject(), [](const Rigidbody* b) { return b->index_; });
+            m.PushEvent(k.trigger ? EventKind::TriggerExit : EventKind::CollisionExit, k.key, false,
+                        k.a, k.b, ba, bb);
+        }
+        m.contacts.erase(
+            std::remove_if(m.contacts.begin(), m.contacts.end(),
+                           [c](const Impl::Contact& k) { return k.a == c || k.b == c; }),
+            m.contacts.end());
+    }
+    m.proxies[size_t(idx)] = m.proxies.back();
+    m.proxies[size_t(idx)].collider->proxy_ = idx;
+    m.proxies.pop_back();
+    c->proxy_ = -1;
+    m.Deliver();  // at once, or after the event now being delivered
 }
-void PhysicsWorld::Add(Rigidbody* b) { impl_->bodies.push_back(b); }
+
+void PhysicsWorld::Add(Rigidbody* b) {
+    if (!b || b->index_ >= 0) return;
+    b->index_ = int(impl_->bodies.size());
+    impl_->bodies.push_back(b);
+}
+
 void PhysicsWorld::Remove(Rigidbody* b) {
+    if (!b || b->index_ < 0) return;
     auto& v = impl_->bodies;
-    v.erase(std::remove(v.begin(), v.end(), b), v.end());
+    int idx = b->index_;
+    v[size_t(idx)] = v.back();
+    v[size_t(idx)]->index_ = idx;
+    v.pop_back();
+    b->index_ = -1;
 }
-size_t PhysicsWorld::colliderCount() const { return impl_->colliders.size(); }
+
+// --- [SECTION] step -----------------------------------------------------------------------
 
 void PhysicsWorld::Step(float dt) {
-    for (auto* b : impl_->bodies) {
-        if (b->isKinematic) continue;
+    Impl& m = *impl_;
+    m.steps++;
+    if (dt > 0) m.Integrate(dt);
+    m.BuildShapes();
+    m.FindPairs();
+    m.DiffContacts();
+    m.Deliver();
+}
+
+void PhysicsWorld::Impl::Integrate(float dt) {
+    for (Rigidbody* b : bodies) {
+        if (b->isKinematic) {
+            b->pendingForce_ = Vec3(0);
+            continue;
+        }
+        Vec3 accel = b->useGravity ? gravity : Vec3(0);
+        if (b->pendingForce_ != Vec3(0)) {
+            if (b->mass > 0 && std::isfinite(b->mass))
+                accel += b->pendingForce_ / b->mass;
+            else
+                Log::Warning(fmt::format("Rigidbody on \"{}\" has mass {}; its forces are ignored",
+                                         b->gameObject().Path(), b->mass));
+            b->pendingForce_ = Vec3(0);
+        }
+        Vec3 v = b->velocity + accel * dt;
+        if (b->drag > 0) v *= std::max(0.0f, 1.0f - b->drag * dt);
+        if (!Finite(v)) {
+            Log::Warning(fmt::format(
+                "Rigidbody on \"{}\" has a velocity that is not a number; it is stopped",
+                b->gameObject().Path()));
+            v = Vec3(0);
+        }
+        b->velocity = v;
         SceneObject& o = b->gameObject();
-        o.SetPosition(o.position() + b->velocity * dt);
+        if (v != Vec3(0)) o.SetPosition(o.position() + v * dt);
+
+        if (b->freezeRotation) continue;
+        Vec3 w = b->angularVelocity;
+        if (b->angularDrag > 0) w *= std::max(0.0f, 1.0f - b->angularDrag * dt);
+        if (!Finite(w)) w = Vec3(0);
+        b->angularVelocity = w;
+        float speed = glm::length(w);
+        if (speed > 1e-9f) o.SetRotation(glm::angleAxis(speed * dt, w / speed) * o.rotation());
     }
 }
 
-void Rigidbody::AddForce(Vec3 f) { pendingForce_ += f; }
-void Rigidbody::MovePosition(Vec3 p) { gameObject().SetPosition(p); }
-void Rigidbody::MoveRotation(Quat q) { gameObject().SetRotation(q); }
-void Rigidbody::OnEnable() { world().physics().Add(this); }
-void Rigidbody::OnDisable() { world().physics().Remove(this); }
-
-Rigidbody* Collider::attachedRigidbody() const { return gameObject().GetComponentInParent<Rigidbody>(); }
-bool Collider::Overlaps(const Collider& other) const {
-    Vec3 a0, a1, b0, b1;
-    WorldBounds(a0, a1);
-    other.WorldBounds(b0, b1);
-    return a0.x <= b1.x && b0.x <= a1.x && a0.y <= b1.y && b0.y <= a1.y && a0.z <= b1.z && b0.z <= a1.z;
+void PhysicsWorld::Impl::BuildShapes() {
+    size_t n = proxies.size();
+    boxes.resize(n);
+    shapes.resize(n);
+    bodyOf.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        Proxy& p = proxies[i];
+        const SceneObject& o = p.collider->gameObject();
+        bodyOf[i] = RegisteredBody(&o, [](const Rigidbody* b) { return b->index_; });
+        shapes[i] = p.collider->ShapeAt(PoseOf(o));
+        shapes[i].Bounds(boxes[i].min, boxes[i].max);
+        if (!Finite(boxes[i].min) || !Finite(boxes[i].max)) {
+            // The broad phase leaves non-finite boxes out; say so once per collider.
+            if (!p.warnedBadPose)
+                Log::Warning(
+                    fmt::format("Collider on \"{}\" has a placement that is not a number; it is "
+                                "left out of physics",
+                                o.Path()));
+            p.warnedBadPose = true;
+        }
+    }
 }
-void Collider::OnEnable() { world().physics().Add(this); }
-void Collider::OnDisable() { world().physics().Remove(this); }
 
-void BoxCollider::WorldBounds(Vec3& mn, Vec3& mx) const {
-    Vec3 c = gameObject().TransformPoint(center);
-    Vec3 h = glm::abs(gameObject().lossyScale() * size) * 0.5f;
-    mn = c - h;
-    mx = c + h;
+void PhysicsWorld::Impl::FindPairs() {
+    found.clear();
+    broad.Build(boxes, cellSize);
+    broad.ForEachPair([&](int i, int j) {
+        Rigidbody* bi = bodyOf[size_t(i)];
+        Rigidbody* bj = bodyOf[size_t(j)];
+        if (bi == bj) return;  // both static, or parts of one body
+        if (!ShapesOverlap(shapes[size_t(i)], shapes[size_t(j)])) return;
+        const Proxy& pi = proxies[size_t(i)];
+        const Proxy& pj = proxies[size_t(j)];
+        bool trigger = pi.collider->isTrigger || pj.collider->isTrigger;
+        if (pi.serial < pj.serial)
+            found.push_back({PairKey(pi.serial, pj.serial), i, j, trigger});
+        else
+            found.push_back({PairKey(pi.serial, pj.serial), j, i, trigger});
+    });
+    std::sort(found.begin(), found.end(),
+              [](const Found& x, const Found& y) { return x.key < y.key; });
 }
-void SphereCollider::WorldBounds(Vec3& mn, Vec3& mx) const {
-    Vec3 c = gameObject().TransformPoint(center);
-    Vec3 s = glm::abs(gameObject().lossyScale());
-    float r = radius * std::max({s.x, s.y, s.z});
-    mn = c - Vec3(r);
-    mx = c + Vec3(r);
+
+void PhysicsWorld::Impl::DiffContacts() {
+    next.clear();
+    size_t i = 0, j = 0;
+    auto exitOf = [&](const Contact& k) {
+        proxies[size_t(k.a->proxy_)].contacts--;
+        proxies[size_t(k.b->proxy_)].contacts--;
+        PushEvent(k.trigger ? EventKind::TriggerExit : EventKind::CollisionExit, k.key, false, k.a,
+                  k.b, bodyOf[size_t(k.a->proxy_)], bodyOf[size_t(k.b->proxy_)]);
+    };
+    auto enterOf = [&](const Found& f) {
+        Collider* a = proxies[size_t(f.a)].collider;
+        Collider* b = proxies[size_t(f.b)].collider;
+        proxies[size_t(f.a)].contacts++;
+        proxies[size_t(f.b)].contacts++;
+        next.push_back({f.key, a, b, f.trigger});
+        PushEvent(f.trigger ? EventKind::TriggerEnter : EventKind::CollisionEnter, f.key, true, a,
+                  b, bodyOf[size_t(f.a)], bodyOf[size_t(f.b)]);
+    };
+    while (i < contacts.size() || j < found.size()) {
+        if (j == found.size() || (i < contacts.size() && contacts[i].key < found[j].key)) {
+            exitOf(contacts[i++]);
+        } else if (i == contacts.size() || found[j].key < contacts[i].key) {
+            enterOf(found[j++]);
+        } else {
+            const Contact& k = contacts[i++];
+            const Found& f = found[j++];
+            if (k.trigger != f.trigger) {  // isTrigger changed while touching
+                exitOf(k);
+                enterOf(f);
+            } else {
+                next.push_back(k);
+                if (k.trigger)
+                    PushEvent(EventKind::TriggerStay, k.key, true, k.a, k.b, bodyOf[size_t(f.a)],
+                              bodyOf[size_t(f.b)]);
+            }
+        }
+    }
+    contacts.swap(next);
+}
+
+// --- [SECTION] delivery -------------------------------------------------------------------
+
+void PhysicsWorld::Impl::Deliver() {
+    if (delivering) return;  // the running loop picks new events up
+    delivering = true;
+    struct Reset {
+        Impl& m;
+        ~Reset() {
+            m.events.clear();
+            m.delivering = false;
+        }
+    } reset{*this};
+    for (size_t i = 0; i < events.size(); ++i) {
+        Event e = events[i];  // hooks may add events, which moves the vector
+        DeliverOne(e);
+    }
+}
+
+void PhysicsWorld::Impl::DeliverOne(const Event& e) {
+    auto* a = static_cast<Collider*>(e.a.get());
+    auto* b = static_cast<Collider*>(e.b.get());
+    if (!a || !b) return;
+    if (e.mustBeOpen) {
+        const Contact* k = FindContact(e.key);
+        if (!k || k->a != a || k->b != b) return;
+    }
+    auto* ra = static_cast<Rigidbody*>(e.bodyA.get());
+    auto* rb = static_cast<Rigidbody*>(e.bodyB.get());
+    SceneObject* objA = &a->gameObject();
+    SceneObject* objB = &b->gameObject();
+    SceneObject* bodyObjA = ra ? &ra->gameObject() : nullptr;
+    SceneObject* bodyObjB = rb ? &rb->gameObject() : nullptr;
+
+    bool collision = e.kind == EventKind::CollisionEnter || e.kind == EventKind::CollisionExit;
+    Collision forA, forB;
+    if (collision) {
+        Vec3 va = ra ? ra->velocity : Vec3(0);
+        Vec3 vb = rb ? rb->velocity : Vec3(0);
+        forA = {b, objB, rb, vb - va};
+        forB = {a, objA, ra, va - vb};
+    }
+    SceneObject* doneA[2] = {objA, bodyObjA};
+    DeliverSide(objA, bodyObjA, nullptr, 0, e.kind, *b, collision ? &forA : nullptr);
+    DeliverSide(objB, bodyObjB, doneA, 2, e.kind, *a, collision ? &forB : nullptr);
+}
+
+void PhysicsWorld::Impl::DeliverSide(SceneObject* obj, SceneObject* bodyObj,
+                                     SceneObject* const* skip, int nskip, EventKind kind,
+                                     Collider& other, const Collision* col) {
+    uint32_t mask = 0;
+    switch (kind) {
+        case EventKind::TriggerEnter:
+            mask = kHookTriggerEnter;
+            break;
+        case EventKind::TriggerStay:
+            mask = kHookTriggerStay;
+            break;
+        case EventKind::TriggerExit:
+            mask = kHookTriggerExit;
+            break;
+        case EventKind::CollisionEnter:
+            mask = kHookCollisionEnter;
+            break;
+        case EventKind::CollisionExit:
+            mask = kHookCollisionExit;
+            break;
+    }
+    SceneObject* targets[2] = {obj, bodyObj != obj ? bodyObj : nullptr};
+    ComponentRef otherRef(&other);
+    for (SceneObject* t : targets) {
+        if (!t) continue;
+        bool dup = false;
+        for (int s = 0; s < nskip; ++s)
+            dup = dup || skip[s] == t;
+        if (dup || t->IsDestroyed() || !t->ActiveInHierarchy()) continue;
+        // Handles first: a hook may add components to this object or switch it off.
+        receivers.clear();
+        for (auto& c : t->components())
+            if ((c->type().hooks() & mask) && c->IsActiveAndEnabled())
+                receivers.emplace_back(c.get());
+        size_t count = receivers.size();
+        for (size_t r = 0; r < count; ++r) {
+            Component* c = receivers[r].get();
+            if (!c || !c->IsActiveAndEnabled() || !t->ActiveInHierarchy()) continue;
+            auto* arg = static_cast<Collider*>(otherRef.get());
+            if (!arg) return;
+            switch (kind) {
+                case EventKind::TriggerEnter:
+                    c->OnTriggerEnter(*arg);
+                    break;
+                case EventKind::TriggerStay:
+                    c->OnTriggerStay(*arg);
+                    break;
+                case EventKind::TriggerExit:
+                    c->OnTriggerExit(*arg);
+                    break;
+                case EventKind::CollisionEnter:
+                    c->OnCollisionEnter(*col);
+                    break;
+                case EventKind::CollisionExit:
+                    c->OnCollisionExit(*col);
+                    break;
+            }
+        }
+    }
 }
 
 }  // namespace kerb

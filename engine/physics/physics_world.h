@@ -2,8 +2,27 @@
 // Headless rigid-body physics: each fixed step integrates the bodies' velocities, finds
 // overlapping colliders with a broad phase and reports trigger enter / stay / exit and
 // collision enter / exit to the components of both objects, after the step.
+//
+// Rules the logic can count on:
+// - A pair is tested when at least one side has an enabled rigid body on its object or an
+//   ancestor, and the two sides are not attached to the same body.
+// - A trigger on either side makes it a trigger contact (enter, stay each later step,
+//   exit); two solid colliders make a collision (enter, exit). Bodies pass through each
+//   other: contacts are reported, never resolved.
+// - Each event goes to the components of both colliders' objects (each gets the other
+//   collider) and to the attached body's object when that is another object; one object
+//   never gets the same event twice. Only enabled components on active objects get it.
+// - Step events come in the order of their pair (the colliders' registration serials).
+// - A collider that is disabled, destroyed or switched off while in contact ends its
+//   contacts at once: the exit goes to whoever of the two sides is still active (during
+//   event delivery it follows the event being delivered).
+// - Colliders are seen where their objects are at each step, however they got there.
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <vector>
+
+#include "engine/core/math.h"
 
 namespace kerb {
 
@@ -12,9 +31,11 @@ class Collider;
 class Rigidbody;
 
 class PhysicsWorld {
-public:
+  public:
     explicit PhysicsWorld(World& world);
     ~PhysicsWorld();
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
     void Step(float dt);
 
     void Add(Collider* c);
@@ -23,7 +44,15 @@ public:
     void Remove(Rigidbody* b);
     size_t colliderCount() const;
 
-private:
+    size_t bodyCount() const;
+    size_t contactCount() const;  // trigger and collision contacts open now
+    uint64_t stepCount() const;   // steps taken since the world began
+    Vec3 gravity() const;
+    void SetGravity(Vec3 g);
+    // Broad-phase cell edge in metres; 0 (the default) picks it from the colliders' sizes.
+    void SetCellSize(float metres);
+
+  private:
     struct Impl;
     Impl* impl_;
 };

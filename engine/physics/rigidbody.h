@@ -1,16 +1,33 @@
 #pragma once
 // A body that physics moves by its velocity. Kinematic bodies are moved by the logic only.
+// Each fixed step a non-kinematic body takes its pending forces over its mass, gravity when
+// `useGravity`, then drag, and moves by its velocity; it turns by its angular velocity
+// unless `freezeRotation`. Bodies overlap freely: contacts are reported, not resolved.
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 
 namespace kerb {
 
-class Rigidbody : public Component {
-public:
+class Rigidbody final : public Component {
+  public:
+    Rigidbody() = default;
+    // A copy is a new body: it is registered with physics when it is enabled.
+    Rigidbody(const Rigidbody& o)
+        : Component(o),
+          velocity(o.velocity),
+          angularVelocity(o.angularVelocity),
+          mass(o.mass),
+          drag(o.drag),
+          angularDrag(o.angularDrag),
+          isKinematic(o.isKinematic),
+          useGravity(o.useGravity),
+          freezeRotation(o.freezeRotation) {}
+
     Vec3 velocity{0};
     Vec3 angularVelocity{0};  // radians per second about the world axes
     float mass = 1.0f;
-    float drag = 0.0f;
+    float drag = 0.0f;          // share of the velocity lost per second
+    float angularDrag = 0.05f;  // share of the angular velocity lost per second
     bool isKinematic = false;
     bool useGravity = false;
     bool freezeRotation = false;
@@ -19,13 +36,16 @@ public:
     void MovePosition(Vec3 p);  // teleports the object (and wakes contacts)
     void MoveRotation(Quat q);
     bool IsSleeping() const { return false; }
+    Vec3 position() const;
+    Quat rotation() const;
 
     void OnEnable() override;
     void OnDisable() override;
 
-private:
+  private:
     friend class PhysicsWorld;
     Vec3 pendingForce_{0};
+    int index_ = -1;  // in the physics world's body list while enabled
 };
 
 }  // namespace kerb

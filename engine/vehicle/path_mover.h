@@ -2,6 +2,10 @@
 // Moves its object along a path of points at a given speed, facing the way it goes.
 // It can be paused for a time (resuming by itself when that time has passed in game time),
 // resumed, and given a new speed.
+//
+// The object is put on the first point before its first frame and then travels the legs in
+// order; a `loop` path runs from the last point back to the first for ever, an open one
+// stops on its last point. Waypoint objects are read where they are each frame.
 #include <vector>
 
 #include "engine/core/component.h"
@@ -11,7 +15,7 @@
 namespace kerb {
 
 class PathMover : public Component {
-public:
+  public:
     std::vector<ObjectRef> waypoints;  // the path, in order; closed when `loop`
     std::vector<Vec3> points;          // or fixed world points
     float speed = 5.0f;                // units per game second
@@ -25,17 +29,24 @@ public:
     void Resume();
     bool IsPaused() const { return paused_; }
     float distanceTravelled() const { return travelled_; }
+    // An open path whose last point has been reached.
+    bool IsFinished() const { return finished_; }
+    int currentSegment() const { return segment_; }
 
     void OnStart() override;
     void OnUpdate() override;
 
-private:
+  private:
     std::vector<Vec3> Path() const;
+    void Advance(const std::vector<Vec3>& path, float distance);
+    void Place(const std::vector<Vec3>& path);
     bool paused_ = false;
     double resumeAt_ = 0;  // game time; 0: no automatic resume
     int segment_ = 0;      // heading from point segment_ to segment_ + 1
     float along_ = 0;      // distance along the current segment
     float travelled_ = 0;
+    bool finished_ = false;
+    bool warned_ = false;  // a path too short to follow is reported once
 };
 
 }  // namespace kerb

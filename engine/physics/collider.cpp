@@ -1,0 +1,80 @@
+#include "engine/physics/collider.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/scene_object.h"
+#include "engine/core/type_registry.h"
+#include "engine/core/world.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/rigidbody.h"
+
+namespace kerb {
+
+namespace {
+ColliderShape ShapeBase(const WorldPose& pose, Vec3 center) {
+    ColliderShape s;
+    s.center = pose.position + pose.rotation * (pose.scale * center);
+    return s;
+}
+}  // namespace
+
+Rigidbody* Collider::attachedRigidbody() const {
+    for (const SceneObject* o = &gameObject(); o; o = o->parent())
+        for (auto* b : o->GetComponents<Rigidbody>())
+            if (b->enabled()) return b;
+    return nullptr;
+}
+
+ColliderShape Collider::WorldShape() const {
+    return ShapeAt(PoseOf(gameObject()));
+}
+
+bool Collider::Overlaps(const Collider& other) const {
+    return ShapesOverlap(WorldShape(), other.WorldShape());
+}
+
+void Collider::OnEnable() {
+    world().physics().Add(this);
+}
+void Collider::OnDisable() {
+    world().physics().Remove(this);
+}
+
+ColliderShape BoxCollider::ShapeAt(const WorldPose& pose) const {
+    ColliderShape s = ShapeBase(pose, center);
+    s.kind = ColliderShape::Kind::Box;
+    glm::mat3 m = glm::mat3_cast(pose.rotation);
+    for (int k = 0; k < 3; ++k)
+        s.axis[k] = m[k];
+    s.half = glm::abs(pose.scale * size) * 0.5f;
+    return s;
+}
+
+void BoxCollider::WorldBounds(Vec3& mn, Vec3& mx) const {
+    WorldShape().Bounds(mn, mx);
+}
+
+ColliderShape SphereCollider::ShapeAt(const WorldPose& pose) const {
+    ColliderShape s = ShapeBase(pose, center);
+    s.kind = ColliderShape::Kind::Sphere;
+    Vec3 sc = glm::abs(pose.scale);
+    s.radius = std::abs(radius) * std::max({sc.x, sc.y, sc.z});
+    return s;
+}
+
+void SphereCollider::WorldBounds(Vec3& mn, Vec3& mx) const {
+    WorldShape().Bounds(mn, mx);
+}
+
+KERB_REGISTER_TYPE(Collider) {
+    type.Field("isTrigger", &Collider::isTrigger).Field("center", &Collider::center);
+}
+KERB_REGISTER_TYPE(BoxCollider) {
+    type.Base<Collider>().Field("size", &BoxCollider::size);
+}
+KERB_REGISTER_TYPE(SphereCollider) {
+    type.Base<Collider>().Field("radius", &SphereCollider::radius);
+}
+
+}  // namespace kerb

@@ -1,0 +1,42 @@
+#include <fmt/format.h>
+
+#include "engine/core/log.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/type_registry.h"
+#include "engine/core/world.h"
+#include "engine/input/input.h"
+#include "engine/vehicle/vehicle.h"
+
+namespace kerb {
+
+void DriverInput::OnUpdate() {
+    auto* car = gameObject().GetComponent<CarController>();
+    if (!car) {
+        if (!warned_)
+            Log::Warning(fmt::format("DriverInput on \"{}\" has no CarController to drive",
+                                     gameObject().Path()));
+        warned_ = true;
+        return;
+    }
+    const Input& in = world().input();
+    car->throttle = in.GetAxis(throttleAxis);
+    car->steer = in.GetAxis(steerAxis);
+    car->handbrake = in.GetKey(handbrakeKey);
+}
+
+void DriverInput::OnDisable() {
+    // Hands off the pedals: a car whose input is switched off must not keep its last throttle.
+    if (auto* car = gameObject().GetComponent<CarController>()) {
+        car->throttle = 0;
+        car->steer = 0;
+        car->handbrake = false;
+    }
+}
+
+KERB_REGISTER_TYPE(DriverInput) {
+    type.Field("throttleAxis", &DriverInput::throttleAxis)
+        .Field("steerAxis", &DriverInput::steerAxis)
+        .Field("handbrakeKey", &DriverInput::handbrakeKey);
+}
+
+}  // namespace kerb

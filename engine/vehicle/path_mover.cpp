@@ -1,0 +1,142 @@
+#include "engine/vehicle/path_mover.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/log.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/type_registry.h"
+#include "engine/core/world.h"
+
+namespace kerb {
+
+std::vector<Vec3> PathMover::Path() const {
+    std::vector<Vec3> out;
+    if (!waypoints.empty()) {
+        out.reserve(waypoints.size());
+        for (auto& w : waypoints)
+            if (SceneObject* o = w.get())
+                out.push_back(o->position());  // a destroyed one drops out
+    } else {
+        out = points;
+    }
+    return out;
+}
+
+void PathMover::Pause(float seconds) {
+    paused_ = true;
+    resumeAt_ = seconds > 0 && std::isfinite(seconds) ? world().time() + double(seconds) : 0.0;
+}
+
+void PathMover::Resume() {
+    paused_ = false;
+    resumeAt_ = 0;
+}
+
+void PathMover::OnStart() {
+    auto path = Path();
+    if (path.size() < 2) {
+        if (!warned_)
+            Log::Warning(fmt::format("PathMover on \"{}\" has {} path points; it needs two to move",
+                                     gameObject().Path(), path.size()));
+        warned_ = true;
+    }
+    segment_ = 0;
+    along_ = 0;
+    if (!path.empty()) Place(path);
+}
+
+void PathMover::OnUpdate() {
+    float dt = world().deltaTime();
+    if (paused_) {
+        double now = world().time();
+        if (resumeAt_ <= 0 || now < resumeAt_) return;
+        // Resumes mid-frame: only the time since the pause ran out counts.
+        dt = float(std::min(double(dt), now - resumeAt_));
+        Resume();
+    }
+    if (finished_) return;
+    auto path = Path();
+    if (path.size() < 2) return;
+    float s = std::isfinite(speed) ? std::max(speed, 0.0f) : 0.0f;
+    if (s * dt <= 0) return;
+    Advance(path, s * dt);
+    Place(path);
+}
+
+void PathMover::Advance(const std::vector<Vec3>& path, float distance) {
+    int n = int(path.size());
+    int legs = loop ? n : n - 1;
+    segment_ = std::clamp(segment_, 0, legs - 1);
+    if (loop) {
+        // A long frame on a short loop: whole laps change nothing but the distance.
+        float lap = 0;
+        for (int i = 0; i < n; ++i)
+            lap += glm::distance(path[size_t(i)], path[size_t((i + 1) % n)]);
+        if (lap <= 1e-6f) return;
+        if (distance > lap) {
+            float laps = std::floor(distance / lap);
+            travelled_ += laps * lap;
+            distance -= laps * lap;
+        }
+    }
+    for (int guard = 0; distance > 0 && guard <= 2 * n + 2; ++guard) {
+        const Vec3& a = path[size_t(segment_)];
+        const Vec3& b = path[size_t((segment_ + 1) % n)];
+        float len = glm::distance(a, b);
+        float left = len - along_;
+        if (distance < left) {
+            along_ += distance;
+            travelled_ += distance;
+            return;
+        }
+        distance -= std::max(left, 0.0f);
+        travelled_ += std::max(left, 0.0f);
+        along_ = 0;
+        if (++segment_ >= legs) {
+            if (!loop) {
+                segment_ = legs - 1;
+                along_ = len;
+                finished_ = true;
+                return;
+            }
+            segment_ = 0;
+        }
+    }
+}
+
+void PathMover::Place(const std::vector<Vec3>& path) {
+    int n = int(path.size());
+    SceneObject& o = gameObject();
+    if (n == 1) {
+        o.SetPosition(path[0]);
+        return;
+    }
+    int legs = loop ? n : n - 1;
+    int seg = std::clamp(segment_, 0, legs - 1);
+    const Vec3& a = path[size_t(seg)];
+    const Vec3& b = path[size_t((seg + 1) % n)];
+    Vec3 d = b - a;
+    float len = glm::length(d);
+    float t = len > 1e-6f ? std::clamp(along_ / len, 0.0f, 1.0f) : 0.0f;
+    o.SetPosition(a + d * t);
+    if (orientToPath && len > 1e-6f) o.SetRotation(LookRotation(d / len));
+}
+
+KERB_REGISTER_TYPE(PathMover) {
+    type.Field("waypoints", &PathMover::waypoints)
+        .Field("points", &PathMover::points)
+        .Field("speed", &PathMover::speed)
+        .Field("loop", &PathMover::loop)
+        .Field("orientToPath", &PathMover::orientToPath)
+        .Op("SetSpeed", &PathMover::SetSpeed)
+        .Op("GetSpeed", &PathMover::GetSpeed)
+        .Op("Pause", &PathMover::Pause)
+        .Op("Resume", &PathMover::Resume)
+        .Op("IsPaused", &PathMover::IsPaused)
+        .Op("IsFinished", &PathMover::IsFinished);
+}
+
+}  // namespace kerb
