@@ -1,0 +1,19 @@
+#pragma once
+// Spins an object about its own up axis while it is on screen.
+#include "engine/core/component.h"
+#include "engine/core/handle.h"
+
+namespace kerb {
+
+class Renderer;
+
+class Rotate : public Component {
+  public:
+    float rotateSpeed = 50;  // degrees per second
+    Ref<Renderer> rend;
+
+    void OnStart() override;
+    void OnUpdate() override;
+};
+
+}  // namespace kerb
