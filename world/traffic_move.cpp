@@ -29,6 +29,16 @@ void TrafficMove::OnStart() {
             fmt::format("TrafficMove on \"{}\": no TrafficWheels on the car body", self.Path()));
 }
 
+void TrafficMove::OnUpdate() {
+    // The mover's own pause ran out with nothing having cleared the stop: the car drives
+    // on, so it is no longer braked and must stop for the next obstacle again.
+    if (!braked) return;
+    PathMover* mine = sm.get();
+    if (!mine || mine->IsPaused()) return;
+    braked = false;
+    if (TrafficWheels* w = wheels.get()) w->SetEnabled(true);
+}
+
 void TrafficMove::OnTriggerEnter(Collider& other) {
     SceneObject& o = other.gameObject();
     if (o.CompareTag("car")) {

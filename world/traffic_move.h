@@ -19,6 +19,7 @@ class TrafficMove : public Component {
     bool braked = false;
 
     void OnStart() override;
+    void OnUpdate() override;
     void OnTriggerEnter(Collider& other) override;
     void OnTriggerExit(Collider& other) override;
 
