@@ -361,6 +361,50 @@ TEST_F(AdsFront, FakeModesServeThroughTheFront) {
     EXPECT_TRUE(Logged("Load Failed: [NoFill:video] No fill for placement video"));
 }
 
+// The automatic modes of the fake, as headless play selects them at run time.
+TEST(FakeAdsModes, LoadsAndCachesAnswerByModeAtTheNextDispatch) {
+    struct Loads : ads::PlacementNetLoadListener {
+        std::vector<std::string> got;
+        void OnPlacementNetAdLoaded(const std::string& id) override { got.push_back("ok " + id); }
+        void OnPlacementNetFailedToLoad(const std::string& id, ads::PlacementNetLoadError e,
+                                        const std::string&) override {
+            got.push_back(std::string(ads::ToString(e)) + " " + id);
+        }
+    };
+    struct Case {
+        FakeAdsMode mode;
+        std::vector<std::string> loads;
+        std::vector<bool> cached;
+    };
+    for (const auto& c :
+         {Case{FakeAdsMode::AlwaysReady, {"ok a", "ok a", "ok a"}, {true, true}},
+          Case{FakeAdsMode::NeverReady, {"NoFill a", "NoFill a", "NoFill a"}, {false, false}},
+          Case{FakeAdsMode::Alternating, {"ok a", "NoFill a", "ok a"}, {false, true}}}) {
+        SCOPED_TRACE(std::string(ads::ToString(c.mode)));
+        ads::FakeAds fake(FakeAdsMode::Scripted);
+        Loads l;
+        fake.Load("a", &l);
+        fake.Dispatch();
+        EXPECT_TRUE(l.got.empty());  // scripted: nothing answers by itself
+        fake.SetMode(c.mode);
+        fake.Initialize("id", false, nullptr);
+        fake.CompleteInitialization();
+        for (int i = 0; i < 3; ++i)
+            fake.Load("a", &l);
+        EXPECT_TRUE(l.got.empty());  // held for the next dispatch
+        fake.Dispatch();
+        EXPECT_EQ(l.got, c.loads);
+        std::string loc(ads::kDefaultLocation);
+        fake.CacheInterstitial(loc);
+        fake.CacheRewardedVideo(loc);
+        fake.Dispatch();
+        EXPECT_EQ((std::vector<bool>{fake.HasInterstitial(loc), fake.HasRewardedVideo(loc)}),
+                  c.cached);
+    }
+    EXPECT_EQ(ads::ParseFakeAdsMode("alternating"), FakeAdsMode::Alternating);
+    EXPECT_FALSE(ads::ParseFakeAdsMode("sometimes").has_value());
+}
+
 }  // namespace
 }  // namespace test
 }  // namespace kerb
