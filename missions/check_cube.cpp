@@ -1,0 +1,80 @@
+#include "missions/check_cube.h"
+
+#include <fmt/format.h>
+
+#include "engine/core/log.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/type_registry.h"
+#include "engine/physics/collider.h"
+#include "engine/render/renderer.h"
+#include "world/rotate.h"
+
+namespace kerb {
+
+void CheckCube::OnStart() {
+    SceneObject* parent = gameObject().parent();
+    myTransformParent = parent;
+    myTransformParentRotate = parent ? parent->GetComponent<Rotate>() : nullptr;
+    myRenderer = gameObject().GetComponent<Renderer>();
+    Renderer* r = myRenderer.get();
+    SetSeen(r && r->isVisible());
+}
+
+void CheckCube::OnBecameVisible() {
+    SetSeen(true);
+}
+void CheckCube::OnBecameInvisible() {
+    SetSeen(false);
+}
+
+void CheckCube::SetSeen(bool seen) {
+    if (Rotate* rot = myTransformParentRotate.get()) rot->SetEnabled(seen);
+    SetChildrenActive(seen);
+}
+
+void CheckCube::SetChildrenActive(bool on) {
+    // A copy: switching a child may run hooks that change the hierarchy.
+    std::vector<ObjectRef> kids(gameObject().children().begin(), gameObject().children().end());
+    for (auto& k : kids)
+        if (SceneObject* c = k.get()) c->SetActive(on);
+}
+
+void CheckCube::OnTriggerEnter(Collider& other) {
+    if (triggered || !other.gameObject().CompareTag("Player")) return;
+    triggered = true;
+    SceneObject* parent = myTransformParent.get();
+    SceneObject* receiver = parent ? parent->parent() : nullptr;
+    if (receiver)
+        receiver->SendMessage(onTriggerMessage, Value(parent), Receiver::Required);
+    else
+        Log::Warning(fmt::format("CheckCube \"{}\" has no object two levels up for {}",
+                                 gameObject().Path(), onTriggerMessage));
+    if (Renderer* r = myRenderer.get()) r->SetEnabled(false);
+    SetChildrenActive(false);
+}
+
+void CheckCube::OnTriggerExit(Collider& other) {
+    if (triggered && other.gameObject().CompareTag("Player")) Restore();
+}
+
+void CheckCube::Restore() {
+    StartRoutine(Untriggered());
+}
+
+Routine CheckCube::Untriggered() {
+    co_await Wait(1.0f);
+    // A restore asked for before this cube's first frame has no renderer taken yet.
+    if (!myRenderer) myRenderer = gameObject().GetComponent<Renderer>();
+    if (Renderer* r = myRenderer.get()) r->SetEnabled(true);
+    SetChildrenActive(true);
+    triggered = false;
+}
+
+KERB_REGISTER_TYPE(CheckCube) {
+    type.Field("onTriggerMessage", &CheckCube::onTriggerMessage)
+        .Field("triggered", &CheckCube::triggered)
+        .Op("Restore", &CheckCube::Restore)
+        .Op("Untriggered", &CheckCube::Untriggered);
+}
+
+}  // namespace kerb
