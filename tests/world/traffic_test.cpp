@@ -17,14 +17,16 @@ struct TrafficCar {
     TrafficMove* move;
     PathMover* mover;
     TrafficWheels* wheels;
-    Collider* volume;
+    Collider* body;       // solid, on the tagged object
+    SceneObject* volume;  // the trigger volume ahead of the car
 };
 
 class TrafficTest : public TestWorld {
   protected:
-    // A traffic car as the city lays it out: mover, trigger volume ahead and TrafficMove on
-    // the object tagged "car"; the body (first child) with its renderer and wheel spinner.
-    TrafficCar MakeTrafficCar(const char* name, std::vector<Vec3> path, float speed) {
+    // A traffic car as the city lays it out: mover, kinematic body, solid collider and
+    // TrafficMove on the object tagged "car"; its first child the car body with renderer
+    // and wheel spinner; an untagged child with the trigger volume reaching ahead.
+    TrafficCar MakeTrafficCar(const char* name, std::vector<ObjectRef> path, float speed) {
         SceneObject* o = Create(name);
         o->SetActive(false);
         o->SetTag("car");
@@ -34,26 +36,32 @@ class TrafficTest : public TestWorld {
         wheels->forwardWheels = Create("FrontWheels", body);
         wheels->rearWheels = Create("RearWheels", body);
         wheels->speed = 3;
+        SceneObject* volume = Create("Volume", o);
+        volume->SetLocalPosition(Vec3(0, 0, 4));
+        auto* trigger = volume->AddComponent<BoxCollider>();
+        trigger->isTrigger = true;
+        trigger->size = Vec3(2, 2, 6);
         auto* mover = o->AddComponent<PathMover>();
-        mover->points = std::move(path);
+        mover->waypoints = std::move(path);
         mover->loop = false;
         mover->speed = speed;
-        auto* volume = o->AddComponent<BoxCollider>();
-        volume->isTrigger = true;
-        volume->size = Vec3(2, 2, 6);
-        volume->center = Vec3(0, 0, 4);  // reaches ahead of the car
-        // The traffic car's own body, so that it shows in other cars' volumes.
-        auto* kinematic = o->AddComponent<Rigidbody>();
-        kinematic->isKinematic = true;
+        o->AddComponent<Rigidbody>()->isKinematic = true;
+        auto* solid = o->AddComponent<BoxCollider>();
+        solid->size = Vec3(2, 1.5f, 4);
         auto* move = o->AddComponent<TrafficMove>();
         o->SetActive(true);
-        return {o, move, mover, wheels, volume};
+        return {o, move, mover, wheels, solid, volume};
+    }
+    SceneObject* Waypoint(Vec3 p) {
+        SceneObject* w = Create("Waypoint");
+        w->SetPosition(p);
+        return w;
     }
     // On a path of its own, far from every other car, so that only the contacts a test
     // makes by hand reach it.
     TrafficCar MakeParkedCar(const char* name) {
         float x = 500.0f * float(++lanes_);
-        return MakeTrafficCar(name, {Vec3(x, 0, 0), Vec3(x, 0, 1000)}, 10);
+        return MakeTrafficCar(name, {Waypoint(Vec3(x, 0, 0)), Waypoint(Vec3(x, 0, 1000))}, 10);
     }
     SceneObject* MakePlayer() {
         SceneObject* p = Create("PlayerCar");
@@ -78,15 +86,15 @@ TEST_F(TrafficTest, CarAheadThatMovesTakesSpeedFromTheCarBehind) {
     TrafficCar behind = MakeParkedCar("Behind");
     TrafficCar ahead = MakeParkedCar("Ahead");
     Frames(1);
-    behind.move->OnTriggerEnter(*ahead.volume);
+    behind.move->OnTriggerEnter(*ahead.body);
     EXPECT_FLOAT_EQ(behind.mover->speed, 9.75f);
     EXPECT_FLOAT_EQ(ahead.mover->speed, 10.25f);
     EXPECT_TRUE(Driving(behind));
     // Each contact hands over again; nothing restores the earlier speeds.
-    behind.move->OnTriggerEnter(*ahead.volume);
+    behind.move->OnTriggerEnter(*ahead.body);
     EXPECT_FLOAT_EQ(behind.mover->speed, 10.0f);
     EXPECT_FLOAT_EQ(ahead.mover->speed, 10.5f);
-    behind.move->OnTriggerExit(*ahead.volume);
+    behind.move->OnTriggerExit(*ahead.body);
     Seconds(2);
     EXPECT_FLOAT_EQ(behind.mover->speed, 10.0f);
 }
@@ -96,10 +104,10 @@ TEST_F(TrafficTest, StoppedCarAheadStopsTheCarBehindUntilOneSecondAfterItLeaves)
     TrafficCar ahead = MakeParkedCar("Ahead");
     Frames(1);
     ahead.mover->Pause(0);
-    behind.move->OnTriggerEnter(*ahead.volume);
+    behind.move->OnTriggerEnter(*ahead.body);
     EXPECT_TRUE(Stopped(behind));
     EXPECT_FLOAT_EQ(behind.mover->speed, 10);
-    behind.move->OnTriggerExit(*ahead.volume);
+    behind.move->OnTriggerExit(*ahead.body);
     Seconds(0.9f);
     EXPECT_TRUE(Stopped(behind));
     Seconds(0.2f);
@@ -180,6 +188,85 @@ TEST_F(TrafficTest, WheelsSpinOnlyWhileVisibleAndDriving) {
     Quat braked = front->localRotation();
     Frames(10);
     EXPECT_EQ(front->localRotation(), braked);
+}
+
+// Two cars on one road, moved by their movers and seen by the physics.
+class TrafficRoadTest : public TrafficTest {
+  protected:
+    TrafficCar behind{}, ahead{};
+    SceneObject* player = nullptr;
+
+    void SetUp() override {
+        SceneObject* start = Waypoint(Vec3(0, 0, 0));
+        SceneObject* further = Waypoint(Vec3(0, 0, 30));
+        SceneObject* end = Waypoint(Vec3(0, 0, 5000));
+        behind = MakeTrafficCar("Behind", {start, further, end}, 12);
+        ahead = MakeTrafficCar("Ahead", {further, end}, 8);
+        player = MakePlayer();
+        Frames(1);
+    }
+    float Gap() const { return ahead.obj->position().z - behind.obj->position().z; }
+    // Frames until the condition holds, at most `seconds`; false when it never did.
+    template <class F>
+    bool Until(F done, float seconds) {
+        for (int i = 0; i < int(seconds * 60); ++i) {
+            if (done()) return true;
+            Frames(1);
+        }
+        return done();
+    }
+};
+
+TEST_F(TrafficRoadTest, FasterCarBehindTakesSpeedJustBelowTheCarAhead) {
+    ASSERT_TRUE(Until([&] { return behind.mover->speed != 12; }, 10));
+    EXPECT_FLOAT_EQ(behind.mover->speed, 7.75f);
+    EXPECT_FLOAT_EQ(ahead.mover->speed, 8.25f);
+    // The volume reaches 7 ahead of the car and the body 2 behind the one ahead.
+    EXPECT_NEAR(Gap(), 9, 0.5f);
+    Seconds(10);
+    EXPECT_GT(Gap(), 9 + 0.5f * 9);
+    EXPECT_FLOAT_EQ(behind.mover->speed, 7.75f);
+    EXPECT_TRUE(Driving(behind));
+    EXPECT_TRUE(Driving(ahead));
+}
+
+TEST_F(TrafficRoadTest, PlayerStopsTheCarAheadAndTheCarBehindQueues) {
+    EnterTrigger(ahead.volume, player);
+    EXPECT_TRUE(Stopped(ahead));
+    float stoppedAt = ahead.obj->position().z;
+    // The car behind comes up to the stopped one and stops too, without a speed hand-over.
+    ASSERT_TRUE(Until([&] { return behind.move->braked; }, 5));
+    EXPECT_TRUE(Stopped(behind));
+    EXPECT_FLOAT_EQ(behind.mover->speed, 12);
+    Seconds(3);
+    EXPECT_FLOAT_EQ(ahead.obj->position().z, stoppedAt);
+    EXPECT_NEAR(Gap(), 9, 0.5f);
+
+    LeaveTrigger(player);
+    Seconds(0.8f);
+    EXPECT_TRUE(Stopped(ahead));
+    Seconds(0.25f);
+    EXPECT_TRUE(Driving(ahead));
+    EXPECT_TRUE(Stopped(behind));  // until a second after the car ahead has pulled out
+    ASSERT_TRUE(Until([&] { return Driving(behind); }, 2));
+    EXPECT_GT(Gap(), 9);
+}
+
+TEST_F(TrafficRoadTest, PlayerBackInsideTheSecondDoesNotHoldTheCar) {
+    EnterTrigger(ahead.volume, player);
+    ASSERT_TRUE(Stopped(ahead));
+    LeaveTrigger(player);
+    Seconds(0.4f);
+    EnterTrigger(ahead.volume, player);
+    EXPECT_TRUE(Stopped(ahead));
+    Seconds(0.6f);
+    // The second from the exit is over: it drives on with the player still in its volume.
+    EXPECT_TRUE(Driving(ahead));
+    Seconds(2);
+    EXPECT_TRUE(Driving(ahead));
+    EXPECT_GT(ahead.obj->position().z, player->position().z);
+    EnterTrigger(ahead.volume, player);
+    EXPECT_TRUE(Stopped(ahead));
 }
 
 TEST_F(TestWorld, PoleFallsOnTheFirstPlayerHitOnly) {
