@@ -271,24 +271,53 @@ TEST_F(TrafficRoadTest, PlayerBackInsideTheSecondDoesNotHoldTheCar) {
 
 TEST_F(TestWorld, PoleFallsOnTheFirstPlayerHitOnly) {
     SceneObject* pole = Create("Svetofor");
+    pole->SetPosition(Vec3(0, 2, 0));
     auto* light = pole->AddComponent<svetofor>();
-    pole->AddComponent<BoxCollider>();
-    SceneObject* player = Create("PlayerCar");
-    player->SetTag("Player");
-    auto* playerBody = player->AddComponent<Rigidbody>();
-    SceneObject* traffic = Create("Traffic");
-    traffic->SetTag("car");
-    auto* trafficBody = traffic->AddComponent<Rigidbody>();
+    pole->AddComponent<BoxCollider>()->size = Vec3(0.5f, 4, 0.5f);
+    auto hit = [&](SceneObject* car) {
+        car->SetPosition(Vec3(0, 1, 0));
+        Frames(3);
+        car->SetPosition(Vec3(0, 1, -50));
+        Frames(3);
+    };
+    auto makeCar = [&](const char* name, const char* tag) {
+        SceneObject* car = Create(name);
+        car->SetTag(tag);
+        car->SetPosition(Vec3(0, 1, -50));
+        car->AddComponent<BoxCollider>()->size = Vec3(2, 1.5f, 4);
+        car->AddComponent<Rigidbody>()->isKinematic = true;
+        return car;
+    };
+    SceneObject* traffic = makeCar("Traffic", "car");
+    SceneObject* player = makeCar("PlayerCar", "Player");
 
-    light->OnCollisionEnter(Collision{nullptr, traffic, trafficBody, Vec3(0)});
+    hit(traffic);
     EXPECT_FALSE(light->triggered);
     EXPECT_EQ(pole->GetComponent<Rigidbody>(), nullptr);
 
-    light->OnCollisionEnter(Collision{nullptr, player, playerBody, Vec3(0)});
+    hit(player);
     EXPECT_TRUE(light->triggered);
+    ASSERT_EQ(pole->GetComponents<Rigidbody>().size(), 1u);
+    pole->GetComponent<Rigidbody>()->useGravity = false;  // keep it in reach for the next hit
+    pole->SetPosition(Vec3(0, 2, 0));
+    hit(player);
     EXPECT_EQ(pole->GetComponents<Rigidbody>().size(), 1u);
-    light->OnCollisionEnter(Collision{nullptr, player, playerBody, Vec3(0)});
-    EXPECT_EQ(pole->GetComponents<Rigidbody>().size(), 1u);
+}
+
+TEST_F(TestWorld, KnockedPoleIsMovedByPhysics) {
+    SceneObject* pole = Create("Svetofor");
+    pole->SetPosition(Vec3(0, 2, 0));
+    pole->AddComponent<svetofor>();
+    pole->AddComponent<BoxCollider>()->size = Vec3(0.5f, 4, 0.5f);
+    SceneObject* player = Create("PlayerCar");
+    player->SetTag("Player");
+    player->SetPosition(Vec3(0, 1, 0));
+    player->AddComponent<BoxCollider>()->size = Vec3(2, 1.5f, 4);
+    player->AddComponent<Rigidbody>()->isKinematic = true;
+    Frames(3);
+    ASSERT_NE(pole->GetComponent<Rigidbody>(), nullptr);
+    Seconds(0.5f);
+    EXPECT_LT(pole->position().y, 2);
 }
 
 }  // namespace
