@@ -1,0 +1,26 @@
+#include "race/button1.h"
+
+#include "engine/audio/audio.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/type_registry.h"
+#include "engine/core/world.h"
+
+namespace kerb {
+
+void Button1::OnStart() {
+    auto* source = gameObject().AddComponent<AudioSource>();
+    source->clip = world().audio().LoadClip(clickSound);  // stays empty when the sound is missing
+}
+
+void Button1::ButtonClick() {}
+
+KERB_REGISTER_TYPE(Button1) {
+    type.Field("clickDelay", &Button1::clickDelay)
+        .Field("buttonPressed", &Button1::buttonPressed)
+        .Field("originFontSize", &Button1::originFontSize)
+        .Field("originFontColor", &Button1::originFontColor)
+        .Field("clickSound", &Button1::clickSound)
+        .Op("ButtonClick", &Button1::ButtonClick);
+}
+
+}  // namespace kerb

@@ -1,0 +1,28 @@
+#include "race/button_finish.h"
+
+#include "engine/core/log.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/type_registry.h"
+#include "engine/core/world.h"
+
+namespace kerb {
+
+void ButtonFinish::OnCreate() {
+    pausedT = world().Find("Paused");
+    if (!pausedT) Log::Warning("GameObject Paused not found. This is NO GOOD !");
+}
+
+void ButtonFinish::ButtonClick() {
+    world().LoadScene("preview");
+}
+
+// The finish button shows one look for every state.
+void ButtonFinish::SetState(State) {}
+
+KERB_REGISTER_TYPE(ButtonFinish) {
+    type.Base<Button1>()
+        .Field("pausedT", &ButtonFinish::pausedT)
+        .Op("SetState", &ButtonFinish::SetState);
+}
+
+}  // namespace kerb

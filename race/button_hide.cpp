@@ -1,0 +1,17 @@
+#include "race/button_hide.h"
+
+#include "engine/core/type_registry.h"
+
+namespace kerb {
+
+void ButtonHide::OnStart() {
+    Invoke("UnhideButton", hideTime);
+}
+
+void ButtonHide::UnhideButton() {}
+
+KERB_REGISTER_TYPE(ButtonHide) {
+    type.Field("hideTime", &ButtonHide::hideTime).Op("UnhideButton", &ButtonHide::UnhideButton);
+}
+
+}  // namespace kerb

@@ -1,0 +1,17 @@
+#pragma once
+// One checkpoint of a course: reports its place in the order to the finish line.
+#include "engine/core/component.h"
+#include "engine/core/handle.h"
+
+namespace kerb {
+
+class CheckpointTrigger : public Component {
+  public:
+    int id = 0;
+    ObjectRef finishT;  // the object named "Finish"
+
+    void OnStart() override;
+    void OnTriggerEnter(Collider& other) override;
+};
+
+}  // namespace kerb

@@ -1,0 +1,25 @@
+#include "race/continue.h"
+
+#include "engine/core/log.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/type_registry.h"
+#include "engine/core/world.h"
+#include "race/paused.h"
+
+namespace kerb {
+
+void Continue::OnCreate() {
+    pausedT = world().Find("Paused");
+    if (!pausedT) Log::Warning("GameObject Paused not found. This is NO GOOD !");
+}
+
+void Continue::ButtonClick() {
+    if (SceneObject* o = pausedT.get())
+        if (auto* p = o->GetComponent<Paused>()) p->SetPause();
+}
+
+KERB_REGISTER_TYPE(Continue) {
+    type.Base<Button1>().Field("pausedT", &Continue::pausedT).Field("paused", &Continue::paused);
+}
+
+}  // namespace kerb

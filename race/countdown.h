@@ -1,0 +1,24 @@
+#pragma once
+// The start countdown's counter: counts down from `count` each time it is switched on.
+#include <string>
+
+#include "engine/core/component.h"
+#include "engine/core/handle.h"
+
+namespace kerb {
+
+class Countdown : public Component {
+  public:
+    float count = 4.0f;
+    std::string GoText = "GO !!!";
+    float disableTextTime = 2.0f;
+    float timeLeft = 0;
+    bool stopTimer = false;
+    ComponentRef timer;  // the scene's countdown Timer; nothing reads it
+
+    void OnEnable() override;
+    void OnUpdate() override;
+    void DisableText();
+};
+
+}  // namespace kerb

@@ -1,0 +1,9 @@
+#pragma once
+// Marker component of the race scene's gold display; it has no behaviour.
+#include "engine/core/component.h"
+
+namespace kerb {
+
+class GoldCounter : public Component {};
+
+}  // namespace kerb

@@ -1,0 +1,189 @@
+#include "race/gui_controller.h"
+
+#include "engine/audio/audio.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/type_registry.h"
+#include "engine/core/world.h"
+#include "engine/ui/widgets.h"
+
+namespace kerb {
+
+namespace {
+
+// The scene sets every piece; an unset one is simply left out.
+void Show(const ObjectRef& o, bool on) {
+    if (SceneObject* p = o.get()) p->SetActive(on);
+}
+
+}  // namespace
+
+void GUIController::Freeze() {
+    world().audio().SetPaused(true);
+    world().SetTimeScale(0);
+}
+
+void GUIController::Resume() {
+    world().audio().SetPaused(false);
+    world().SetTimeScale(1);
+}
+
+void GUIController::SetStatusText(std::string text) {
+    if (SceneObject* o = missionStatus.get())
+        if (auto* t = o->GetComponent<Text>()) t->SetText(std::move(text));
+}
+
+std::string GUIController::StatusText() const {
+    if (SceneObject* o = missionStatus.get())
+        if (auto* t = o->GetComponent<Text>()) return t->text();
+    return {};
+}
+
+void GUIController::ShowBrief(const MissionDef& mission) {
+    Freeze();
+    Show(moneyT, false);
+    Show(pedals, false);
+    Show(brief, true);
+    if (Text* t = briefText.get()) t->SetText(mission.briefText);
+}
+
+void GUIController::HideBrief(bool accept) {
+    // Time runs again at once; the sound follows a moment later.
+    Invoke("AudioListenerUnpause", 0.1f);
+    world().SetTimeScale(1);
+    Show(moneyT, true);
+    Show(pedals, true);
+    Show(brief, false);
+    Show(buttonStartMission, !accept);
+    Show(missionStatus, accept);
+}
+
+void GUIController::AudioListenerUnpause() {
+    world().audio().SetPaused(false);
+}
+
+void GUIController::ShowStartMissionButton() {
+    Invoke("ShowStartMissionBtn", delayBetweenMissions);
+}
+
+void GUIController::ShowStartMissionBtn() {
+    Show(buttonStartMission, true);
+}
+
+void GUIController::SetTimer(float) {
+    Show(timerT, true);
+}
+
+void GUIController::MissionComplete() {
+    ShowWinLabels();
+    Invoke("HideWinLabels", 5.0f);
+}
+
+void GUIController::ShowWinLabels() {
+    Show(labelYouWinT, true);
+}
+
+void GUIController::HideWinLabels() {
+    Show(labelYouWinT, false);
+    Show(timerT, false);
+    Show(missionStatus, false);
+}
+
+void GUIController::SetMissionString(const std::string& preface, const std::string& epilogue) {
+    prefaceStr = preface;
+    epilogueStr = epilogue;
+    if (preface.empty() && epilogue.empty())
+        SetStatusText("");
+    else
+        SetStatusText(preface + " 0 " + epilogue);
+}
+
+void GUIController::SetMissionString(const std::string& message) {
+    SetStatusText(message);
+}
+
+void GUIController::UpdateMissionStatus(const std::string& value) {
+    SetStatusText(prefaceStr + " " + value + " " + epilogueStr);
+}
+
+void GUIController::Paused() {
+    Freeze();
+    if (SceneObject* m = menuPause.get())
+        for (SceneObject* item : m->children())
+            item->SetActive(true);
+    Show(pedals, false);
+    if (SceneObject* b = buttonStartMission.get(); b && b->activeSelf()) {
+        b->SetActive(false);
+        buttonStartMissionShouldOn = true;
+    }
+}
+
+void GUIController::Unpaused() {
+    Resume();
+    if (SceneObject* m = menuPause.get())
+        for (SceneObject* item : m->children())
+            item->SetActive(false);
+    Show(pedals, true);
+    if (buttonStartMissionShouldOn) {
+        Show(buttonStartMission, true);
+        buttonStartMissionShouldOn = false;
+    }
+}
+
+void GUIController::StartCountdown() {
+    Show(countdown, true);
+}
+
+void GUIController::ShowMissionTimeIsOut() {
+    Freeze();
+    Show(pedals, false);
+    Show(menuTimeIsOut, true);
+}
+
+void GUIController::HideMissionTimeIsOut() {
+    Resume();
+    Show(pedals, true);
+    Show(menuTimeIsOut, false);
+}
+
+// Answers the finish line's "RaceOver"; races are won through their gold.
+void GUIController::RaceOver() {}
+
+KERB_REGISTER_TYPE(GUIController) {
+    using G = GUIController;
+    type.Field("pedals", &G::pedals)
+        .Field("menuPause", &G::menuPause)
+        .Field("menuTimeIsOut", &G::menuTimeIsOut)
+        .Field("countdown", &G::countdown)
+        .Field("timerT", &G::timerT)
+        .Field("missionStatus", &G::missionStatus)
+        .Field("buttonStartMission", &G::buttonStartMission)
+        .Field("buttonFinishT", &G::buttonFinishT)
+        .Field("brief", &G::brief)
+        .Field("labelYouWinT", &G::labelYouWinT)
+        .Field("moneyT", &G::moneyT)
+        .Field("briefText", &G::briefText)
+        .Field("briefPic", &G::briefPic)
+        .Field("buttonStartMissionShouldOn", &G::buttonStartMissionShouldOn)
+        .Field("delayBetweenMissions", &G::delayBetweenMissions)
+        .Field("prefaceStr", &G::prefaceStr)
+        .Field("epilogueStr", &G::epilogueStr)
+        .Op("ShowBrief", &G::ShowBrief)
+        .Op("HideBrief", &G::HideBrief)
+        .Op("AudioListenerUnpause", &G::AudioListenerUnpause)
+        .Op("ShowStartMissionButton", &G::ShowStartMissionButton)
+        .Op("ShowStartMissionBtn", &G::ShowStartMissionBtn)
+        .Op("SetTimer", &G::SetTimer)
+        .Op("MissionComplete", &G::MissionComplete)
+        .Op("ShowWinLabels", &G::ShowWinLabels)
+        .Op("HideWinLabels", &G::HideWinLabels)
+        .Op("SetMissionString", static_cast<void (G::*)(const std::string&)>(&G::SetMissionString))
+        .Op("UpdateMissionStatus", &G::UpdateMissionStatus)
+        .Op("Paused", &G::Paused)
+        .Op("Unpaused", &G::Unpaused)
+        .Op("StartCountdown", &G::StartCountdown)
+        .Op("ShowMissionTimeIsOut", &G::ShowMissionTimeIsOut)
+        .Op("HideMissionTimeIsOut", &G::HideMissionTimeIsOut)
+        .Op("RaceOver", &G::RaceOver);
+}
+
+}  // namespace kerb

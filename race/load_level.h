@@ -1,0 +1,16 @@
+#pragma once
+// Loads a scene set in the scene data, with time and sound running again first.
+#include <string>
+
+#include "race/button1.h"
+
+namespace kerb {
+
+class LoadLevel : public Button1 {
+  public:
+    std::string levelName;
+
+    void ButtonClick() override;
+};
+
+}  // namespace kerb

@@ -1,0 +1,21 @@
+#include "race/more_apps.h"
+
+#include "engine/core/type_registry.h"
+#include "frontend/ads_manager.h"
+
+namespace kerb {
+
+void MoreApps::OnStart() {
+    Button1::OnStart();
+    if (AdsManager* ads = AdsManager::Instance()) ads->ShowAds();
+}
+
+void MoreApps::ButtonClick() {
+    if (AdsManager* ads = AdsManager::Instance()) ads->ShowAds();
+}
+
+KERB_REGISTER_TYPE(MoreApps) {
+    type.Base<Button1>();
+}
+
+}  // namespace kerb

@@ -1,0 +1,22 @@
+#pragma once
+// The race scene's pause toggle, on the object named "Paused". Opening waits a quarter
+// second (an interstitial is asked for first); closing is at once.
+#include "engine/core/component.h"
+#include "engine/core/handle.h"
+
+namespace kerb {
+
+class GUIController;
+
+class Paused : public Component {
+  public:
+    Ref<GUIController> guiController;
+    bool paused = false;
+
+    void OnStart() override;
+    void SetPause();
+    // Reached by the delayed call "Pause".
+    void Pause();
+};
+
+}  // namespace kerb
