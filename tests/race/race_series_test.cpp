@@ -1,6 +1,6 @@
 // The race series as the player goes through it: start button, brief, gold, award, next race,
 // restart, cancel and the end of the series.
-#include "race/strings.h"
+#include "engine/core/type_registry.h"
 #include "tests/race/race_scene.h"
 
 namespace kerb::test {
@@ -229,6 +229,52 @@ TEST_F(LaterVisit, StoredProgressDecidesTheRaceOffered) {
         EXPECT_EQ(On(startButton), c.offered);
         EXPECT_EQ(Warnings().empty(), c.stored >= -1 && c.stored <= 2);
     }
+}
+
+TEST_F(RaceSeries, RaceOperationsAfterTheLastRaceAreRefused) {
+    BuildScene({{100, "Gold", true, 0, 1}});
+    Seconds(kDelay + 0.1f);
+    Click(startButton);
+    Click(okButton);
+    CollectGold(0, 0);
+    Seconds(1.1f);
+    ASSERT_EQ(missions->curMission, 1);
+    Log::Clear();
+    for (const char* op :
+         {"ShowMission", "StartMission", "RestartRace", "CancelRace", "MissionComplete"})
+        missions->Call(op);
+    EXPECT_EQ(Warnings().size(), 5u);
+    EXPECT_TRUE(Logged("Missions.ShowMission on \"Missions\": no race 1 (the series has 1)"));
+    EXPECT_TRUE(Running());
+    EXPECT_FALSE(On(content[0]));
+    EXPECT_EQ(money->money, 100);
+    EXPECT_EQ(store().GetInt("current_mission", -1), 1);
+}
+
+TEST_F(RaceSeries, SeriesIsGivenAsRecordsThroughTheRegistry) {
+    BuildScene({});
+    SceneObject* c = Create("Race");
+    const FieldInfo* f = missions->type().FindField("mission");
+    ASSERT_NE(f, nullptr);
+    const Value race(Value::List{Value(static_cast<Asset*>(nullptr)), Value("Find the gold"),
+                                 Value(c), Value(300), Value("Found"), Value(true), Value(45.0f)});
+    ASSERT_TRUE(f->set(*missions, Value(Value::List{race})));
+    ASSERT_EQ(missions->mission.size(), 1u);
+    const MissionDef& m = missions->mission[0];
+    EXPECT_EQ(m.briefText, "Find the gold");
+    EXPECT_EQ(m.missionPrefab.get(), c);
+    EXPECT_EQ(m.award, 300);
+    EXPECT_EQ(m.preface, "Found");
+    EXPECT_TRUE(m.showStatus);
+    EXPECT_FLOAT_EQ(m.outTime, 45);
+    EXPECT_EQ(f->get(*missions), Value(Value::List{race}));
+
+    // A short or mistyped record leaves the series as it was.
+    EXPECT_FALSE(f->set(*missions, Value(Value::List{Value(Value::List{Value("x")})})));
+    const Value wrong(Value::List{Value(), Value("x"), Value(c), Value("many"), Value(""),
+                                  Value(true), Value(0)});
+    EXPECT_FALSE(f->set(*missions, Value(Value::List{wrong})));
+    EXPECT_EQ(missions->mission.size(), 1u);
 }
 
 TEST_F(RaceSeries, EmptySeriesShowsNoStartButton) {
