@@ -1,0 +1,34 @@
+#include "garage/textured_part.h"
+
+#include <fmt/format.h>
+
+#include "engine/core/log.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/type_registry.h"
+#include "engine/render/renderer.h"
+
+namespace kerb {
+
+void TexturedPart::OnBtnPart(bool selected) {
+    if (!selected) return;  // the next chosen texture part overwrites both textures
+    SceneObject* model = texturingModel.get();
+    Renderer* rend = model ? model->GetComponent<Renderer>() : nullptr;
+    Material* own = rend ? rend->GetMaterialInstance() : nullptr;
+    if (!own) {
+        Log::Warning(
+            fmt::format("TexturedPart on \"{}\": texturing model has no renderer with a material",
+                        gameObject().Path()));
+        return;
+    }
+    own->SetTexture("_MainTex", tuningTexture);
+    own->SetTexture("_Illum", tuningIlluminTexture);
+}
+
+KERB_REGISTER_TYPE(TexturedPart) {
+    type.Field("tuningTexture", &TexturedPart::tuningTexture)
+        .Field("tuningIlluminTexture", &TexturedPart::tuningIlluminTexture)
+        .Field("texturingModel", &TexturedPart::texturingModel)
+        .Op("OnBtnPart", &TexturedPart::OnBtnPart);
+}
+
+}  // namespace kerb
