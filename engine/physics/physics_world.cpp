@@ -52,6 +52,7 @@ struct PhysicsWorld::Impl {
         Collider* a;  // lower serial
         Collider* b;
         bool trigger;
+        bool entered;  // its enter has been delivered; an exit before that is not news
     };
     struct Found {
         uint64_t key;
@@ -103,7 +104,7 @@ struct PhysicsWorld::Impl {
         events.push_back({kind, key, mustBeOpen, ComponentRef(a), ComponentRef(b), ComponentRef(ba),
                           ComponentRef(bb)});
     }
-    const Contact* FindContact(uint64_t key) const {
+    Contact* FindContact(uint64_t key) {
         auto it = std::lower_bound(contacts.begin(), contacts.end(), key,
                                    [](const Contact& c, uint64_t k) { return c.key < k; });
         return it != contacts.end() && it->key == key ? &*it : nullptr;
@@ -181,6 +182,7 @@ void PhysicsWorld::Remove(Collider* c) {
             if (k.a != c && k.b != c) continue;
             Collider* other = k.a == c ? k.b : k.a;
             m.proxies[size_t(other->proxy_)].contacts--;
+            if (!k.entered) continue;  // its enter, still queued, is dropped
             Rigidbody* ba =
                 RegisteredBody(&k.a->gameObject(), [](const Rigidbody* b) { return b->index_; });
             Rigidbody* bb =
@@ -314,6 +316,7 @@ void PhysicsWorld::Impl::DiffContacts() {
     auto exitOf = [&](const Contact& k) {
         proxies[size_t(k.a->proxy_)].contacts--;
         proxies[size_t(k.b->proxy_)].contacts--;
+        if (!k.entered) return;
         PushEvent(k.trigger ? EventKind::TriggerExit : EventKind::CollisionExit, k.key, false, k.a,
                   k.b, bodyOf[size_t(k.a->proxy_)], bodyOf[size_t(k.b->proxy_)]);
     };
@@ -322,7 +325,7 @@ void PhysicsWorld::Impl::DiffContacts() {
         Collider* b = proxies[size_t(f.b)].collider;
         proxies[size_t(f.a)].contacts++;
         proxies[size_t(f.b)].contacts++;
-        next.push_back({f.key, a, b, f.trigger});
+        next.push_back({f.key, a, b, f.trigger, false});
         PushEvent(f.trigger ? EventKind::TriggerEnter : EventKind::CollisionEnter, f.key, true, a,
                   b, bodyOf[size_t(f.a)], bodyOf[size_t(f.b)]);
     };
@@ -371,8 +374,9 @@ void PhysicsWorld::Impl::DeliverOne(const Event& e) {
     auto* b = static_cast<Collider*>(e.b.get());
     if (!a || !b) return;
     if (e.mustBeOpen) {
-        const Contact* k = FindContact(e.key);
+        Contact* k = FindContact(e.key);
         if (!k || k->a != a || k->b != b) return;
+        k->entered = true;
     }
     auto* ra = static_cast<Rigidbody*>(e.bodyA.get());
     auto* rb = static_cast<Rigidbody*>(e.bodyB.get());

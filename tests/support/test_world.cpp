@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/rigidbody.h"
 #include "engine/ui/widgets.h"
 
 namespace kerb::test {
@@ -11,25 +14,48 @@ TestWorld::TestWorld() {
     Log::Clear();
 }
 
-TestWorld::~TestWorld() { Log::SetEcho(true); }
+TestWorld::~TestWorld() {
+    Log::SetEcho(true);
+}
 
 void TestWorld::Frames(int n) {
-    for (int i = 0; i < n; ++i) world.Step(kFrame);
+    for (int i = 0; i < n; ++i)
+        world.Step(kFrame);
 }
 
 void TestWorld::Seconds(float realSeconds) {
     Frames(int(std::ceil(realSeconds / kFrame - 1e-4f)));
 }
 
+namespace {
+// Moves `o` by `delta`, carrying its rigid body's object along when the body sits above it
+// (a car's collider child moves with the car).
+void MoveWithBody(SceneObject* o, Vec3 delta) {
+    SceneObject* mover = o;
+    if (auto* c = o->GetComponent<Collider>())
+        if (Rigidbody* b = c->attachedRigidbody()) mover = &b->gameObject();
+    mover->SetPosition(mover->position() + delta);
+}
+}  // namespace
+
+void TestWorld::RunUntilPhysicsStep() {
+    uint64_t before = world.physics().stepCount();
+    for (int i = 0; i < 3; ++i)
+        Frames(1);
+    // A slowed clock needs more frames for a step; a paused or frozen one never takes one.
+    for (int i = 0; i < 30 && world.physics().stepCount() == before && world.timeScale() >= 0.05f;
+         ++i)
+        Frames(1);
+}
+
 void TestWorld::EnterTrigger(SceneObject* trigger, SceneObject* other) {
-    other->SetPosition(trigger->position());
-    // Enough frames for at least one fixed step even at a slowed clock.
-    for (int i = 0; i < 3; ++i) Frames(1);
+    MoveWithBody(other, trigger->position() - other->position());
+    RunUntilPhysicsStep();
 }
 
 void TestWorld::LeaveTrigger(SceneObject* other) {
-    other->SetPosition(other->position() + Vec3(100000.0f, 0, 0));
-    for (int i = 0; i < 3; ++i) Frames(1);
+    MoveWithBody(other, Vec3(100000.0f, 0, 0));
+    RunUntilPhysicsStep();
 }
 
 bool TestWorld::Click(SceneObject* button) {

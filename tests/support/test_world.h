@@ -18,7 +18,7 @@ namespace kerb::test {
 inline constexpr float kFrame = 1.0f / 60.0f;
 
 class TestWorld : public ::testing::Test {
-protected:
+  protected:
     TestWorld();
     ~TestWorld() override;
 
@@ -34,9 +34,12 @@ protected:
     void Seconds(float realSeconds);
 
     // Puts `other` (and its rigid body) at the trigger's position and runs frames until a
-    // physics step has seen it; LeaveTrigger moves it far away.
+    // physics step has seen it; LeaveTrigger moves it far away. When `other` is a collider
+    // whose body is on an ancestor, the body's object is moved so that the car stays whole.
     void EnterTrigger(SceneObject* trigger, SceneObject* other);
     void LeaveTrigger(SceneObject* other);
+    // At least three frames, and more on a slowed clock until a physics step has run.
+    void RunUntilPhysicsStep();
 
     // Clicks the button on the object; false when it cannot be clicked.
     bool Click(SceneObject* button);

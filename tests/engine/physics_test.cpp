@@ -1,0 +1,482 @@
+// Physics: integration, overlap tests, the grid, and trigger / collision events with the
+// world changing under them.
+#include <algorithm>
+#include <functional>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "engine/physics/broad_phase.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/rigidbody.h"
+#include "tests/support/test_world.h"
+
+namespace kerb::test {
+namespace {
+
+std::vector<std::string> g_events;
+
+std::string Line(const Component& self, const char* what, const Collider& other) {
+    return fmt::format("{} {} {} {}", self.world().physics().stepCount(), self.gameObject().name(),
+                       what, other.gameObject().name());
+}
+
+// Writes every physics event its object gets.
+struct Probe : Component {
+    void OnTriggerEnter(Collider& o) override { g_events.push_back(Line(*this, "enter", o)); }
+    void OnTriggerStay(Collider& o) override { g_events.push_back(Line(*this, "stay", o)); }
+    void OnTriggerExit(Collider& o) override { g_events.push_back(Line(*this, "exit", o)); }
+    void OnCollisionEnter(const Collision& c) override {
+        g_events.push_back(Line(*this, "hit", *c.collider));
+        lastHit = c;
+    }
+    void OnCollisionExit(const Collision& c) override {
+        g_events.push_back(Line(*this, "unhit", *c.collider));
+    }
+    Collision lastHit;
+};
+
+// Hears enters only (stays would crowd the event list).
+struct EnterExitProbe : Component {
+    void OnTriggerEnter(Collider& o) override { g_events.push_back(Line(*this, "enter", o)); }
+    void OnTriggerExit(Collider& o) override { g_events.push_back(Line(*this, "exit", o)); }
+};
+
+class Physics : public TestWorld {
+  protected:
+    Physics() { g_events.clear(); }
+
+    // One physics step per call.
+    void Step(int n = 1) {
+        for (int i = 0; i < n; ++i)
+            world.Step(0.02f);
+    }
+    SceneObject* Trigger(std::string name, Vec3 pos, Vec3 size = Vec3(2)) {
+        auto* o = Create(std::move(name));
+        o->SetPosition(pos);
+        auto* c = o->AddComponent<BoxCollider>();
+        c->isTrigger = true;
+        c->size = size;
+        return o;
+    }
+    SceneObject* Solid(std::string name, Vec3 pos, SceneObject* parent = nullptr) {
+        auto* o = Create(std::move(name), parent);
+        o->SetPosition(pos);
+        o->AddComponent<BoxCollider>();
+        return o;
+    }
+    SceneObject* Car(std::string name, Vec3 pos, Vec3 velocity = Vec3(0)) {
+        auto* o = Solid(std::move(name), pos);
+        o->AddComponent<Rigidbody>()->velocity = velocity;
+        return o;
+    }
+    std::vector<std::string> Events() { return std::exchange(g_events, {}); }
+    // Without the step numbers.
+    std::vector<std::string> Heard() {
+        std::vector<std::string> out;
+        for (auto& e : Events())
+            out.push_back(e.substr(e.find(' ') + 1));
+        return out;
+    }
+};
+
+TEST_F(Physics, MovingBodyEntersStaysAndLeavesATrigger) {
+    Trigger("Gate", Vec3(0))->AddComponent<Probe>();
+    // 0.2 m a step from x = -3: the unit box touches the 2 m gate at step 8 and is clear of
+    // it at step 23.
+    Car("Car", Vec3(-3, 0, 0), Vec3(10, 0, 0))->AddComponent<Probe>();
+    Step(30);
+
+    // The gate registered first, so it hears each event first.
+    std::vector<std::string> want = {"8 Gate enter Car", "8 Car enter Gate"};
+    for (int s = 9; s <= 22; ++s) {
+        want.push_back(fmt::format("{} Gate stay Car", s));
+        want.push_back(fmt::format("{} Car stay Gate", s));
+    }
+    want.push_back("23 Gate exit Car");
+    want.push_back("23 Car exit Gate");
+    EXPECT_EQ(Events(), want);
+    EXPECT_EQ(world.physics().contactCount(), 0u);
+}
+
+TEST_F(Physics, ColliderOnAChildReportsToItsObjectAndToTheBodysObjectOnce) {
+    auto* gate = Trigger("Gate", Vec3(0, 0, 50));
+    gate->AddComponent<EnterExitProbe>();
+    auto* car = Create("Car");
+    car->AddComponent<Rigidbody>();
+    car->AddComponent<EnterExitProbe>();
+    auto* shell = Solid("Shell", Vec3(0, 0, 1), car);
+    shell->AddComponent<EnterExitProbe>();
+
+    EnterTrigger(gate, shell);
+    EXPECT_NEAR(car->position().z, 49.0f, 1e-4f) << "the body's object moves with its collider";
+    EXPECT_EQ(Heard(),
+              (std::vector<std::string>{"Gate enter Shell", "Shell enter Gate", "Car enter Gate"}));
+    LeaveTrigger(shell);
+    EXPECT_EQ(Heard(),
+              (std::vector<std::string>{"Gate exit Shell", "Shell exit Gate", "Car exit Gate"}));
+
+    // Collider and body on one object: that object hears each event once.
+    auto* bus = Car("Bus", Vec3(100, 0, 0));
+    bus->AddComponent<EnterExitProbe>();
+    EnterTrigger(gate, bus);
+    EXPECT_EQ(Heard(), (std::vector<std::string>{"Gate enter Bus", "Bus enter Gate"}));
+}
+
+struct GoneCase {
+    const char* name;
+    std::function<void(World&, SceneObject* car, SceneObject* gate)> act;
+    std::vector<std::string> want;  // exits heard, in order
+};
+
+TEST_F(Physics, ContactEndsWhenASideIsSwitchedOffDisabledOrDestroyed) {
+    const std::vector<GoneCase> cases = {
+        {"car switched off",
+         [](World&, SceneObject* car, SceneObject*) { car->SetActive(false); },
+         {"Gate exit Car"}},
+        {"gate switched off",
+         [](World&, SceneObject*, SceneObject* g) { g->SetActive(false); },
+         {"Car exit Gate"}},
+        {"car collider disabled",
+         [](World&, SceneObject* car, SceneObject*) {
+             car->GetComponent<Collider>()->SetEnabled(false);
+         },
+         {"Gate exit Car", "Car exit Gate"}},
+        {"car destroyed",
+         [](World& w, SceneObject* car, SceneObject*) {
+             w.Destroy(car);
+             w.FlushDestroys();
+         },
+         {"Gate exit Car"}},
+        {"gate collider destroyed",
+         [](World& w, SceneObject*, SceneObject* g) {
+             w.Destroy(g->GetComponent<Collider>());
+             w.FlushDestroys();
+         },
+         {"Gate exit Car", "Car exit Gate"}},
+        {"car body switched off",  // then the pair is no longer tested: exit at the next step
+         [](World& w, SceneObject* car, SceneObject*) {
+             car->GetComponent<Rigidbody>()->SetEnabled(false);
+             w.Step(0.02f);
+         },
+         {"Gate exit Car", "Car exit Gate"}},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        auto* gate = Trigger("Gate", Vec3(0));
+        gate->AddComponent<EnterExitProbe>();
+        auto* car = Car("Car", Vec3(0));
+        car->AddComponent<EnterExitProbe>();
+        Step();
+        ASSERT_EQ(Events().size(), 2u);
+        tc.act(world, car, gate);
+        EXPECT_EQ(Heard(), tc.want);
+        EXPECT_EQ(world.physics().contactCount(), 0u);
+        Step(3);
+        EXPECT_EQ(Events(), std::vector<std::string>{}) << "nothing more once it has ended";
+        world.Destroy(gate);
+        world.Destroy(car);
+        world.FlushDestroys();
+        Events();
+    }
+}
+
+TEST_F(Physics, SwitchedOnAgainAColliderEntersAfresh) {
+    Trigger("Gate", Vec3(0))->AddComponent<EnterExitProbe>();
+    auto* car = Car("Car", Vec3(0));
+    Step();
+    auto* col = car->GetComponent<Collider>();
+    col->SetEnabled(false);
+    col->SetEnabled(true);
+    Events();
+    Step();
+    EXPECT_EQ(Events(), std::vector<std::string>{"2 Gate enter Car"});
+}
+
+// Destroys its own object on its first enter.
+struct SelfDestruct : Component {
+    void OnTriggerEnter(Collider&) override { world().Destroy(&gameObject()); }
+};
+// Switches the other side's object off on enter.
+struct SwitchOther : Component {
+    void OnTriggerEnter(Collider& o) override { o.gameObject().SetActive(false); }
+};
+// Puts a new trigger under its object on enter.
+struct Sprout : Component {
+    void OnTriggerEnter(Collider&) override {
+        auto* o = world().CreateObject("Sprout");
+        o->SetPosition(gameObject().position());
+        o->AddComponent<SphereCollider>()->isTrigger = true;
+        o->AddComponent<EnterExitProbe>();
+    }
+};
+
+TEST_F(Physics, HooksMayChangeTheWorldWhileEventsAreDelivered) {
+    // Registration order: Car, Mine, Wall, Seed. At the first step the car enters all three.
+    auto* car = Car("Car", Vec3(0));
+    car->AddComponent<EnterExitProbe>();
+    auto* mine = Trigger("Mine", Vec3(0));
+    mine->AddComponent<EnterExitProbe>();
+    mine->AddComponent<SelfDestruct>();
+    auto* wall = Trigger("Wall", Vec3(0));
+    wall->AddComponent<EnterExitProbe>();
+    auto* seed = Trigger("Seed", Vec3(0));
+    seed->AddComponent<Sprout>();
+    Step();
+    // The mine goes at the end of the frame: the car hears its exit then.
+    EXPECT_EQ(Events(), (std::vector<std::string>{"1 Car enter Mine", "1 Mine enter Car",
+                                                  "1 Car enter Wall", "1 Wall enter Car",
+                                                  "1 Car enter Seed", "1 Car exit Mine"}));
+    EXPECT_EQ(world.Find("Mine"), nullptr);
+    Step();
+    EXPECT_EQ(Events(), (std::vector<std::string>{"2 Car enter Sprout", "2 Sprout enter Car"}));
+
+    // The wall switches the car off while the car is also entering a fresh gate in the
+    // same step: the wall hears the exit at once, the gate whose enter never came hears
+    // nothing, and the car (off) hears nothing.
+    wall->AddComponent<SwitchOther>();
+    car->SetPosition(Vec3(50, 0, 0));
+    Step();
+    Events();
+    Trigger("Gate", Vec3(25, 0, 0))->AddComponent<EnterExitProbe>();
+    car->SetPosition(Vec3(25, 0, 0));
+    wall->SetPosition(Vec3(25, 0, 0));
+    Step();
+    EXPECT_EQ(Events(), (std::vector<std::string>{"4 Car enter Wall", "4 Wall enter Car",
+                                                  "4 Wall exit Car"}));
+    EXPECT_FALSE(car->activeSelf());
+    EXPECT_EQ(world.physics().contactCount(), 0u);
+}
+
+TEST_F(Physics, KinematicBodiesAreNotIntegrated) {
+    struct Case {
+        const char* name;
+        bool kinematic, gravity, freeze;
+        Vec3 velocity, force;
+        Vec3 wantPos;
+        float wantYawRad;
+    };
+    const Case cases[] = {
+        {"kinematic ignores velocity, gravity and forces", true, true, false, Vec3(1, 0, 0),
+         Vec3(5, 0, 0), Vec3(0), 0},
+        {"velocity moves", false, false, false, Vec3(1, 0, 0), Vec3(0), Vec3(1, 0, 0), 1},
+        // Forward Euler of g over 50 steps: y = -g dt^2 (1 + ... + 50).
+        {"gravity pulls", false, true, false, Vec3(0), Vec3(0), Vec3(0, -9.81f * 0.0004f * 1275, 0),
+         1},
+        // A force acts for one step: dv = F / m dt = 0.02 m/s, for 50 steps.
+        {"a force over mass", false, false, false, Vec3(0), Vec3(2, 0, 0), Vec3(0.02f, 0, 0), 1},
+        {"frozen rotation", false, false, true, Vec3(0), Vec3(0), Vec3(0), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* o = Create("Body");
+        auto* b = o->AddComponent<Rigidbody>();
+        b->isKinematic = c.kinematic;
+        b->useGravity = c.gravity;
+        b->freezeRotation = c.freeze;
+        b->velocity = c.velocity;
+        b->angularVelocity = Vec3(0, 1, 0);
+        b->angularDrag = 0;
+        b->mass = 2;
+        b->AddForce(c.force);
+        Step(50);
+        EXPECT_NEAR(glm::distance(o->position(), c.wantPos), 0.0f, 1e-3f)
+            << o->position().x << " " << o->position().y << " " << o->position().z;
+        EXPECT_NEAR(AngleBetween(o->rotation(), Identity()), glm::degrees(c.wantYawRad), 0.05f);
+        if (c.kinematic) EXPECT_EQ(b->velocity, c.velocity) << "the logic's velocity stays as set";
+        world.Destroy(o);
+        world.FlushDestroys();
+    }
+}
+
+TEST_F(Physics, BadMassOrVelocityIsReportedNotPropagated) {
+    auto* o = Create("Crate");
+    auto* b = o->AddComponent<Rigidbody>();
+    b->mass = 0;
+    b->AddForce(Vec3(1, 0, 0));
+    Step();
+    EXPECT_TRUE(Logged("Rigidbody on \"Crate\" has mass 0; its forces are ignored"));
+    b->velocity = Vec3(std::nanf(""), 0, 0);
+    Step();
+    EXPECT_TRUE(
+        Logged("Rigidbody on \"Crate\" has a velocity that is not a number; it is stopped"));
+    EXPECT_EQ(o->position(), Vec3(0));
+}
+
+TEST_F(Physics, SolidBodiesCollideAndPassThrough) {
+    auto* pole = Solid("Pole", Vec3(0));
+    auto* poleProbe = pole->AddComponent<Probe>();
+    auto* car = Car("Car", Vec3(-3.1f, 0, 0), Vec3(10, 0, 0));
+    auto* carProbe = car->AddComponent<Probe>();
+
+    // The pole becomes a free body on its first hit, as a knocked-down post does; that
+    // neither ends the contact nor starts another.
+    struct KnockDown : Component {
+        void OnCollisionEnter(const Collision&) override {
+            if (!gameObject().GetComponent<Rigidbody>()) gameObject().AddComponent<Rigidbody>();
+        }
+    };
+    pole->AddComponent<KnockDown>();
+    Step(30);
+    // 0.2 m a step from x = -3.1: unit boxes touch at step 11 (x = -0.9) and part at step 21.
+    EXPECT_EQ(Events(), (std::vector<std::string>{"11 Pole hit Car", "11 Car hit Pole",
+                                                  "21 Pole unhit Car", "21 Car unhit Pole"}));
+    EXPECT_EQ(poleProbe->lastHit.collider, car->GetComponent<Collider>());
+    EXPECT_EQ(poleProbe->lastHit.gameObject, car);
+    EXPECT_EQ(poleProbe->lastHit.rigidbody, car->GetComponent<Rigidbody>());
+    EXPECT_EQ(poleProbe->lastHit.relativeVelocity, Vec3(10, 0, 0));
+    EXPECT_EQ(carProbe->lastHit.rigidbody, nullptr) << "the pole had no body when hit";
+    EXPECT_EQ(carProbe->lastHit.relativeVelocity, Vec3(-10, 0, 0));
+    EXPECT_NE(pole->GetComponent<Rigidbody>(), nullptr);
+    EXPECT_EQ(pole->position(), Vec3(0)) << "contacts are reported, not resolved";
+}
+
+TEST_F(Physics, PairsWithoutABodyOrWithinOneBodyAreNotTested) {
+    Trigger("Gate", Vec3(0))->AddComponent<Probe>();
+    auto* crate = Solid("Crate", Vec3(0));
+    crate->AddComponent<Probe>();
+    auto* car = Create("Car");
+    car->SetPosition(Vec3(20, 0, 0));
+    car->AddComponent<Rigidbody>();
+    auto* sensor = Trigger("Sensor", Vec3(20, 0, 0));
+    sensor->SetParent(car);
+    sensor->AddComponent<Probe>();
+    Solid("Shell", Vec3(20, 0, 0), car)->AddComponent<Probe>();
+    Step(3);
+    EXPECT_EQ(Events(), std::vector<std::string>{});
+    EXPECT_EQ(world.physics().contactCount(), 0u);
+
+    // A body added at run time: the crate's pairs are tested from the next step.
+    auto* body = crate->AddComponent<Rigidbody>();
+    body->isKinematic = true;
+    Step();
+    EXPECT_EQ(Events(), (std::vector<std::string>{"4 Gate enter Crate", "4 Crate enter Gate"}));
+}
+
+TEST_F(Physics, TeleportedAndKinematicBodiesAreSeenWhereTheyAre) {
+    Trigger("Gate", Vec3(0, 0, 30))->AddComponent<EnterExitProbe>();
+    auto* van = Car("Van", Vec3(0));
+    van->GetComponent<Rigidbody>()->isKinematic = true;
+    auto* bike = Car("Bike", Vec3(0, 0, -30));
+    Step();
+    van->SetPosition(Vec3(0, 0, 30));
+    bike->GetComponent<Rigidbody>()->MovePosition(Vec3(0.5f, 0, 30));
+    Step();
+    EXPECT_EQ(Events(), (std::vector<std::string>{"2 Gate enter Van", "2 Gate enter Bike"}));
+}
+
+TEST_F(Physics, EventsComeInRegistrationOrder) {
+    auto* car = Car("Car", Vec3(100, 0, 0));
+    car->AddComponent<EnterExitProbe>();
+    // Created in another order than the one they lie in.
+    auto* c = Trigger("C", Vec3(0, 0, 2));
+    auto* a = Trigger("A", Vec3(0, 0, 0));
+    auto* b = Trigger("B", Vec3(0, 0, 1));
+    (void)a;
+    (void)b;
+    car->SetPosition(Vec3(0, 0, 1));
+    Step();
+    EXPECT_EQ(Events(),
+              (std::vector<std::string>{"1 Car enter C", "1 Car enter A", "1 Car enter B"}));
+    c->SetActive(false);
+    c->SetActive(true);  // registered anew: last in line
+    Events();
+    Step();
+    EXPECT_EQ(Events(), std::vector<std::string>{"2 Car enter C"});
+}
+
+TEST(Shapes, OverlapIsExactForRotatedBoxesAndSpheres) {
+    auto box = [](Vec3 c, Vec3 size, float yawDeg) {
+        BoxCollider col;
+        col.size = size;
+        return col.ShapeAt({c, AngleAxis(yawDeg, kUp), Vec3(1)});
+    };
+    auto ball = [](Vec3 c, float r) {
+        SphereCollider col;
+        col.radius = r;
+        return col.ShapeAt({c, Identity(), Vec3(1)});
+    };
+    struct Case {
+        const char* name;
+        ColliderShape a, b;
+        bool overlap;
+    };
+    const Case cases[] = {
+        {"axis-aligned boxes touching", box(Vec3(0), Vec3(2), 0), box(Vec3(2, 0, 0), Vec3(2), 0),
+         true},
+        {"axis-aligned boxes apart", box(Vec3(0), Vec3(2), 0), box(Vec3(2.01f, 0, 0), Vec3(2), 0),
+         false},
+        // Their bounds overlap, the diamonds do not: corner 1.414 out, gap along the diagonal.
+        {"rotated boxes, bounds overlap only", box(Vec3(0), Vec3(2), 45),
+         box(Vec3(2.6f, 0, 2.6f), Vec3(2), 45), false},
+        {"rotated box corner into a box", box(Vec3(0), Vec3(2), 45),
+         box(Vec3(2.3f, 0, 0), Vec3(2), 0), true},
+        {"long thin box along its length", box(Vec3(0), Vec3(10, 1, 0.2f), 30),
+         box(AngleAxis(30, kUp) * Vec3(4, 0, 0), Vec3(1), 0), true},
+        {"long thin box, bounds overlap only", box(Vec3(0), Vec3(10, 1, 0.2f), 30),
+         box(Vec3(3, 0, 0), Vec3(1), 0), false},
+        {"sphere by a box face", ball(Vec3(1.4f, 0, 0), 0.5f), box(Vec3(0), Vec3(2), 0), true},
+        {"sphere off a box corner", ball(Vec3(1.4f, 0, 1.4f), 0.5f), box(Vec3(0), Vec3(2), 0),
+         false},
+        {"spheres touching", ball(Vec3(0), 1), ball(Vec3(0, 2, 0), 1), true},
+        {"spheres apart", ball(Vec3(0), 1), ball(Vec3(0, 2.01f, 0), 1), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ShapesOverlap(c.a, c.b), c.overlap) << c.name;
+        EXPECT_EQ(ShapesOverlap(c.b, c.a), c.overlap) << c.name << " (swapped)";
+    }
+}
+
+TEST(Shapes, ScaleAndParentsShapeTheVolume) {
+    World w;
+    auto* parent = w.CreateObject("Parent");
+    parent->SetLocalScale(Vec3(2, 1, 1));
+    parent->SetRotation(AngleAxis(90, kUp));
+    auto* child = w.CreateObject("Child", parent);
+    child->SetLocalPosition(Vec3(1, 0, 0));
+    auto* box = child->AddComponent<BoxCollider>();
+    box->center = Vec3(0.5f, 0, 0);
+    Vec3 mn, mx;
+    box->WorldBounds(mn, mx);
+    // Local x (scaled by 2) points along world -z after the quarter turn.
+    EXPECT_NEAR(glm::distance(child->TransformPoint(box->center), (mn + mx) * 0.5f), 0, 1e-5f);
+    EXPECT_NEAR(mx.z - mn.z, 2.0f, 1e-5f);
+    EXPECT_NEAR(mx.x - mn.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(mn.z, -4.0f, 1e-5f);
+}
+
+TEST(BroadPhaseGrid, FindsExactlyTheOverlappingPairs) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> pos(-60, 60), size(0.2f, 6), height(-1, 1);
+    std::vector<BroadPhase::Box> boxes;
+    for (int i = 0; i < 600; ++i) {
+        Vec3 c(pos(rng), height(rng), pos(rng));
+        Vec3 h(size(rng), size(rng) * 0.3f, size(rng));
+        if (i % 97 == 0) h = Vec3(80, 1, 3);  // a few long ones that cover many cells
+        boxes.push_back({c - h, c + h});
+    }
+    std::set<std::pair<int, int>> brute;
+    for (int i = 0; i < int(boxes.size()); ++i)
+        for (int j = i + 1; j < int(boxes.size()); ++j) {
+            const auto &a = boxes[size_t(i)], &b = boxes[size_t(j)];
+            if (a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y &&
+                b.min.y <= a.max.y && a.min.z <= b.max.z && b.min.z <= a.max.z)
+                brute.insert({i, j});
+        }
+    for (float cell : {0.0f, 1.0f, 7.5f, 500.0f}) {
+        BroadPhase grid;
+        grid.Build(boxes, cell);
+        std::vector<std::pair<int, int>> got;
+        grid.ForEachPair([&](int i, int j) { got.emplace_back(i, j); });
+        std::set<std::pair<int, int>> unique(got.begin(), got.end());
+        EXPECT_EQ(unique.size(), got.size()) << "cell " << cell << ": a pair came twice";
+        EXPECT_EQ(unique, brute) << "cell " << cell;
+    }
+}
+
+}  // namespace
+}  // namespace kerb::test
