@@ -1,6 +1,8 @@
 #pragma once
 // The base of the five city-mission scripts. The sequencer switches the mission object on,
 // hands over the award and forwards the hub's time-out; contacts arrive as ObjectTriggered.
+#include <string>
+
 #include "engine/core/component.h"
 #include "engine/core/handle.h"
 
@@ -20,15 +22,34 @@ class Mission : public Component {
     virtual void TimeIsOut() {}
     virtual void ObjectTriggered(SceneObject* go) { (void)go; }
     void SetMoneyAward(int _moneyAward) { moneyAward = _moneyAward; }
+    int MoneyAward() const { return moneyAward; }
 
   protected:
     int moneyAward = 0;
     Ref<GameController> gameCtrl;
     Ref<GuiController> guiCtrl;
 
-    // The hub's parts, or nullptr when the scene lacks them.
-    GameController* Game() const;
-    GuiController* Gui() const;
+    // Shared steps of the scripts; each tolerates a scene that lacks the piece it touches.
+    void SetStatus(int hudIndex, const std::string& text);
+    SceneObject* MissionGui(int hudIndex) const;
+    SceneObject* PanelTimer() const;
+    // The first sliding panel on `panel` or below it slides in or out.
+    void Slide(SceneObject* panel, bool show);
+    void ArrowOn(SceneObject* target);
+    void ArrowOff();
+    void PauseAndShowWin();
+    void PauseAndShowLose();
+    void SetInMission(bool on);
+    void SetGameOver(bool on);
+    void AddAward();
+    void StopTimer();
+    void StartTimer(float seconds);
+    void PointOn();
+    SceneObject* Hub() const;
+    SceneObject* CurCar() const;
+    // Velocity and angular velocity to zero (when the object has a body).
+    static void Halt(SceneObject* o);
+    static void SetActive(const ObjectRef& o, bool on);
 };
 
 }  // namespace kerb

@@ -4,16 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/assets.h"
 #include "engine/core/component.h"
 #include "engine/core/handle.h"
 #include "engine/core/routine.h"
+#include "engine/core/type_registry.h"
 #include "engine/core/value_traits.h"
 
 namespace kerb {
 
 class GameController;
 class GuiController;
-class Sprite;
 
 struct MissionDef2 {
     int missionNum = 0;
@@ -31,6 +32,18 @@ struct ValueTraits<MissionDef2> {
     static constexpr ValueKind kind = ValueKind::List;
     static Value To(const MissionDef2& d);
     static bool From(const Value& v, MissionDef2& out);
+};
+template <>
+struct FieldDescriber<MissionDef2> : RecordDescriber<MissionDef2> {
+    static void Members(RecordMembers& m) {
+        m.Add<int>("missionNum")
+            .Add<ObjectRef>("missionPoint")
+            .Add<ObjectRef>("missionPointView")
+            .Add<Sprite*>("missionBrief")
+            .Add<std::string>("missionDef")
+            .Add<ObjectRef>("missionObject")
+            .Add<int>("moneyAward");
+    }
 };
 
 class MissionsController : public Component {
@@ -52,6 +65,12 @@ class MissionsController : public Component {
     // Internal steps; public so that the registry can name them.
     void ShowBrief();
     Routine DisableMissionObjects();
+
+  private:
+    MissionDef2* Current();
+    SceneObject* CurrentGui() const;
+    void SetFlags(bool inMission, float timeScale, bool gameOver);
+    void SetPointsActive(bool on);
 };
 
 }  // namespace kerb

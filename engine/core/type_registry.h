@@ -56,6 +56,9 @@ struct FieldInfo {
     bool (*accepts)(const Component*) = nullptr;
     std::string targetType;
     bool isEvent = false;  // a list of bindings (target, type, operation, argument)
+    // For plain records (and lists of them): the record's members in declaration order. A
+    // record travels through Value as the list of its members' values.
+    std::shared_ptr<const std::vector<FieldInfo>> record;
     std::function<Value(const Component&)> get;
     // False when the value is of the wrong kind; the field is then unchanged.
     std::function<bool(Component&, const Value&)> set;
@@ -210,8 +213,40 @@ struct FieldDescriber<std::vector<T>> {
         f.assetKind = e.assetKind;
         f.accepts = e.accepts;
         f.targetType = e.targetType;
+        f.record = e.record;
     }
 };
+
+// Describes a plain record's members for scene data, in declaration order:
+//   template <> struct FieldDescriber<MissionDef2> : RecordDescriber<MissionDef2> {
+//       static void Members(RecordMembers& m) { m.Add<int>("missionNum").Add<ObjectRef>("missionPoint"); }
+//   };
+// together with a ValueTraits<MissionDef2> that reads and writes the list of member values.
+struct RecordMembers {
+    std::vector<FieldInfo> members;
+    template <class F>
+    RecordMembers& Add(const char* name);
+};
+template <class R>
+struct RecordDescriber {
+    static void Describe(FieldInfo& f) {
+        f.kind = ValueKind::List;
+        static const auto members = [] {
+            RecordMembers m;
+            FieldDescriber<R>::Members(m);
+            return std::make_shared<const std::vector<FieldInfo>>(std::move(m.members));
+        }();
+        f.record = members;
+    }
+};
+template <class F>
+RecordMembers& RecordMembers::Add(const char* name) {
+    FieldInfo f;
+    f.name = name;
+    FieldDescriber<F>::Describe(f);
+    members.push_back(std::move(f));
+    return *this;
+}
 
 template <class T>
 class TypeBuilder {

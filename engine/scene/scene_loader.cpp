@@ -508,7 +508,58 @@ private:
     // JSON to a field value. Without `live`, references are checked against the plan only.
     bool ToValue(const FieldInfo& f, const json& v, Value& out, std::string& err, bool live) {
         if (f.isEvent) return ToEvent(v, out, err, live);
+        if (f.record) {
+            if (f.elementKind == ValueKind::None) return ToRecord(*f.record, v, out, err, live);
+            if (!v.is_array()) {
+                err = "expected a list of records";
+                return false;
+            }
+            Value::List l;
+            for (size_t i = 0; i < v.size(); ++i) {
+                Value e;
+                std::string eerr;
+                if (!ToRecord(*f.record, v[i], e, eerr, live)) {
+                    err = fmt::format("item {}: {}", i, eerr);
+                    return false;
+                }
+                l.push_back(std::move(e));
+            }
+            out = Value(std::move(l));
+            return true;
+        }
         return ToKind(f, f.kind, v, out, err, live);
+    }
+
+    // A record as an object keyed by its members' names; every member must be given.
+    bool ToRecord(const std::vector<FieldInfo>& members, const json& v, Value& out, std::string& err, bool live) {
+        if (!v.is_object()) {
+            err = "expected a record {\"member\": value, ...}";
+            return false;
+        }
+        for (auto& [k, x] : v.items()) {
+            bool known = false;
+            for (auto& m : members) known = known || m.name == k;
+            if (!known) {
+                err = fmt::format("unknown member \"{}\"", k);
+                return false;
+            }
+        }
+        Value::List l;
+        for (auto& m : members) {
+            if (!v.contains(m.name)) {
+                err = fmt::format("missing member \"{}\"", m.name);
+                return false;
+            }
+            Value e;
+            std::string merr;
+            if (!ToValue(m, v[m.name], e, merr, live)) {
+                err = fmt::format("{}: {}", m.name, merr);
+                return false;
+            }
+            l.push_back(std::move(e));
+        }
+        out = Value(std::move(l));
+        return true;
     }
 
     bool ToKind(const FieldInfo& f, ValueKind kind, const json& v, Value& out, std::string& err, bool live) {
