@@ -26,7 +26,7 @@ void GetTheftAuto::OnTriggerEnter(Collider& other) {
 }
 
 Routine GetTheftAuto::Message(std::string message) {
-    co_await Wait(1.0f);
+    co_await Wait{1.0f};
     if (GUIController* g = guiController.get()) g->SetMissionString(message);
 }
 

@@ -16,7 +16,7 @@ void MessageToStatus::OnTriggerEnter(Collider& other) {
 }
 
 Routine MessageToStatus::Message(std::string text) {
-    co_await Wait(1.0f);
+    co_await Wait{1.0f};
     if (GUIController* g = guiController.get()) g->SetMissionString(text);
 }
 

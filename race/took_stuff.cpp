@@ -19,7 +19,7 @@ void TookStuff::OnTriggerEnter(Collider& other) {
 }
 
 Routine TookStuff::Message(std::string message) {
-    co_await Wait(1.0f);
+    co_await Wait{1.0f};
     if (GUIController* g = guiController.get()) g->SetMissionString(message);
 }
 
