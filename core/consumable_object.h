@@ -1,0 +1,25 @@
+#pragma once
+// A scene object that stays switched off for good once consumed (key prefName_prefNum).
+#include <string>
+
+#include "engine/core/component.h"
+
+namespace kerb {
+
+class ConsumableObject : public Component {
+  public:
+    std::string prefName;
+    int prefNum = 0;
+    bool consumed = false;
+
+    void OnStart() override;
+
+    void Consume();
+    void Load();
+    void Save();
+    void Show();
+
+    std::string Key() const;
+};
+
+}  // namespace kerb

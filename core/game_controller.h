@@ -1,0 +1,67 @@
+#pragma once
+// The city-mission scene's hub: spawns the chosen car, pauses and resumes play, restarts,
+// returns to the menu, resets an overturned car, relays money and timer requests and
+// forwards the light and horn buttons to the car.
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/handle.h"
+
+namespace kerb {
+
+class VehicleCamera;
+class GuiController;
+class Timer;
+class PlayerMoney;
+
+class GameController : public Component {
+  public:
+    Ref<VehicleCamera> cam;
+    std::vector<ObjectRef> cars;  // one per car index ("SelectedCarIndex")
+    ObjectRef startPoint;
+    ObjectRef navigator;
+    // The scene's MissionsController. Missions build on core, so core holds it as a plain
+    // component and relays by operation name.
+    Ref<Component> missionsController;
+    bool isPause = false;
+    bool isGameOver = false;
+    ObjectRef curCar;
+    std::string loadingLevelName = "Loading";
+    std::string menuLevelName = "Menu";
+    Ref<GuiController> guiCtrl;
+    Ref<Timer> timer;
+    Ref<PlayerMoney> money;
+    bool weAreInMission = false;
+
+    bool IsGameOver() const { return isGameOver; }
+    void SetIsGameOver(bool value) { isGameOver = value; }
+
+    void OnCreate() override;
+    void OnStart() override;
+    void OnUpdate() override;
+
+    void OnBtnPause();
+    void OnBtnContinue();
+    void SetPause();
+    void OnBtnRestart();
+    void OnBtnMenu();
+    void OnBtnReset();
+    void PauseTime();
+    void UnpauseTime();
+    void AddMoney(int moneyAmount);
+    void StartTimer(float time);
+    void StopTimer();
+    void TimeIsOut();
+    bool CanShowAds() const;
+    void LoadCar();
+
+    void OnBtnOnLeftLight();
+    void OnBtnOnRightLight();
+    void OnBtnEmergencyLight();
+    void OnBtnOffLeftRightLight();
+    void OnBtnFrontLight();
+    void OnBtnHorn();
+};
+
+}  // namespace kerb

@@ -1,0 +1,37 @@
+#pragma once
+// The verified money balance under "money", guarded by its check value, shown on the
+// in-game HUD or the garage overlay, with an optional coin sound on awards.
+#include <string>
+
+#include "engine/core/component.h"
+#include "engine/core/handle.h"
+
+namespace kerb {
+
+class GuiController;
+class AudioSource;
+
+class PlayerMoney : public Component {
+  public:
+    std::string preface;
+    bool withSound = false;
+    int money = 0;
+    std::string clickSound = "coin_bay";
+    Ref<GuiController> guiCtrl;
+    // The garage's GarageGUIController; the garage builds on core, so it is found through
+    // the type registry and called by operation name.
+    Ref<Component> garageGuiCtrl;
+
+    void OnCreate() override;
+    void OnStart() override;
+
+    int GetMoney() const { return money; }
+    void AddMoney(int _money, bool sound);
+    void LoadMoney();
+    void SaveMoney();
+
+  private:
+    Ref<AudioSource> coinSource_;
+};
+
+}  // namespace kerb

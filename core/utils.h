@@ -1,0 +1,16 @@
+#pragma once
+// Scene-level actions for on-screen buttons.
+#include <string>
+
+#include "engine/core/component.h"
+
+namespace kerb {
+
+class Utils : public Component {
+  public:
+    void SetTimeScale(float timescale);
+    void LoadScene(const std::string& name);
+    void RestartScene();
+};
+
+}  // namespace kerb
