@@ -1,0 +1,52 @@
+#include "missions/mission1.h"
+
+#include <fmt/format.h>
+
+#include "engine/core/scene_object.h"
+#include "engine/core/type_registry.h"
+
+namespace kerb {
+
+void Mission1::OnEnable() {
+    if (!gathered_) {
+        gathered_ = true;
+        artefacts.assign(gameObject().children().begin(), gameObject().children().end());
+    } else {
+        // Taken again: the items come back and the count starts over, or the mission
+        // could never be finished a second time.
+        for (auto& a : artefacts)
+            SetActive(a, true);
+    }
+    curArtefact = 0;
+    ShowCount();
+}
+
+void Mission1::ShowCount() {
+    SetStatus(kHud, fmt::format("{} /{}", curArtefact, artefacts.size()));
+}
+
+void Mission1::ObjectTriggered(SceneObject* artefact) {
+    if (artefact) artefact->SetActive(false);
+    ++curArtefact;
+    ShowCount();
+    if (curArtefact == int(artefacts.size())) StartRoutine(MissionComplete());
+}
+
+Routine Mission1::MissionComplete() {
+    co_await Wait(1.0f);
+    PauseAndShowWin();
+    SetInMission(false);
+}
+
+void Mission1::OnBtnContinue(bool withReward) {
+    if (withReward) AddAward();
+    Slide(MissionGui(kHud), false);
+}
+
+KERB_REGISTER_TYPE(Mission1) {
+    type.Base<Mission>()
+        .Op("OnBtnContinue", &Mission1::OnBtnContinue)
+        .Op("MissionComplete", &Mission1::MissionComplete);
+}
+
+}  // namespace kerb

@@ -1,0 +1,161 @@
+#include "missions/missions_controller.h"
+
+#include <fmt/format.h>
+
+#include "core/game_controller.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/type_registry.h"
+#include "engine/core/world.h"
+#include "frontend/ads_manager.h"
+#include "hud/gui_controller.h"
+#include "missions/mission.h"
+
+namespace kerb {
+
+Value ValueTraits<MissionDef2>::To(const MissionDef2& d) {
+    return Value(Value::List{Value(d.missionNum), Value(d.missionPoint), Value(d.missionPointView),
+                             ValueTraits<Sprite*>::To(d.missionBrief), Value(d.missionDef),
+                             Value(d.missionObject), Value(d.moneyAward)});
+}
+
+bool ValueTraits<MissionDef2>::From(const Value& v, MissionDef2& out) {
+    auto* l = v.As<Value::List>();
+    if (!l || l->size() != 7) return false;
+    MissionDef2 d;
+    if (!ValueTraits<int>::From((*l)[0], d.missionNum) ||
+        !ValueTraits<ObjectRef>::From((*l)[1], d.missionPoint) ||
+        !ValueTraits<ObjectRef>::From((*l)[2], d.missionPointView) ||
+        !ValueTraits<Sprite*>::From((*l)[3], d.missionBrief) ||
+        !ValueTraits<std::string>::From((*l)[4], d.missionDef) ||
+        !ValueTraits<ObjectRef>::From((*l)[5], d.missionObject) ||
+        !ValueTraits<int>::From((*l)[6], d.moneyAward))
+        return false;
+    out = std::move(d);
+    return true;
+}
+
+namespace {
+void SetActive(const ObjectRef& o, bool on) {
+    if (SceneObject* p = o.get()) p->SetActive(on);
+}
+}  // namespace
+
+void MissionsController::OnCreate() {
+    SceneObject* hub = world().FindWithTag("MAIN");
+    if (!hub) {
+        Log::Warning("GameObject MAIN not found. This is NO GOOD !");
+        return;
+    }
+    gameCtrl = hub->GetComponent<GameController>();
+    guiCtrl = hub->GetComponent<GuiController>();
+}
+
+MissionDef2* MissionsController::Current() {
+    if (curLevel >= 0 && curLevel < int(mission.size())) return &mission[curLevel];
+    return nullptr;
+}
+
+SceneObject* MissionsController::CurrentGui() const {
+    GuiController* gui = guiCtrl.get();
+    if (!gui || curLevel < 0 || curLevel >= int(gui->missionGui.size())) return nullptr;
+    return gui->missionGui[curLevel].get();
+}
+
+void MissionsController::SetFlags(bool inMission, float timeScale, bool gameOver) {
+    if (GameController* g = gameCtrl.get()) g->weAreInMission = inMission;
+    world().SetTimeScale(timeScale);
+    if (GameController* g = gameCtrl.get()) g->isGameOver = gameOver;
+}
+
+void MissionsController::SetPointsActive(bool on) {
+    for (auto& m : mission)
+        SetActive(m.missionPoint, on);
+}
+
+void MissionsController::MissionPointTriggered(int missionNum) {
+    if (missionNum < 0 || missionNum >= int(mission.size())) {
+        Log::Warning(
+            fmt::format("MissionsController on \"{}\": mission {} is not in its list of {}",
+                        gameObject().Path(), missionNum, mission.size()));
+        return;
+    }
+    curLevel = missionNum;
+    SetActive(mission[missionNum].missionPointView, false);
+    ShowBrief();
+}
+
+void MissionsController::ShowBrief() {
+    SetFlags(false, 1e-9f, true);
+    MissionDef2* m = Current();
+    if (GuiController* gui = guiCtrl.get(); gui && m)
+        gui->ShowBrief(m->missionBrief, m->missionDef);
+}
+
+void MissionsController::MissionPointUntriggered() {
+    GameController* g = gameCtrl.get();
+    if (g && g->weAreInMission) return;
+    if (MissionDef2* m = Current()) SetActive(m->missionPointView, true);
+}
+
+void MissionsController::OnBtnBriefOk() {
+    SetFlags(true, 1, false);
+    SetActive(ObjectRef(CurrentGui()), true);
+    if (MissionDef2* m = Current()) {
+        SetActive(m->missionObject, true);
+        SceneObject* obj = m->missionObject.get();
+        if (Mission* script = obj ? obj->GetComponent<Mission>() : nullptr)
+            script->SetMoneyAward(m->moneyAward);
+        else
+            Log::Warning(
+                fmt::format("MissionsController on \"{}\": mission {} has no mission script",
+                            gameObject().Path(), curLevel));
+    }
+    SetPointsActive(false);
+}
+
+void MissionsController::OnBtnBriefCancel() {
+    SetFlags(false, 1, false);
+}
+
+void MissionsController::OnBtnContinueMissionComplete(bool withReward) {
+    if (GameController* g = gameCtrl.get()) g->weAreInMission = false;
+    world().SetTimeScale(1);
+    StartRoutine(DisableMissionObjects());
+    if (MissionDef2* m = Current())
+        if (SceneObject* obj = m->missionObject.get())
+            obj->SendMessage("OnBtnContinue", withReward);
+    SetPointsActive(true);
+    if (GameController* g = gameCtrl.get()) g->isGameOver = false;
+    if (AdsManager* ads = AdsManager::Instance()) ads->ShowAds();
+}
+
+Routine MissionsController::DisableMissionObjects() {
+    co_await Wait(1.2f);
+    // The mission reached last at this moment, as the player may have reached another point.
+    SetActive(ObjectRef(CurrentGui()), false);
+    if (MissionDef2* m = Current()) SetActive(m->missionObject, false);
+}
+
+void MissionsController::TimeIsOut() {
+    MissionDef2* m = Current();
+    SceneObject* obj = m ? m->missionObject.get() : nullptr;
+    if (Mission* script = obj ? obj->GetComponent<Mission>() : nullptr) script->TimeIsOut();
+}
+
+KERB_REGISTER_TYPE(MissionsController) {
+    type.Field("mission", &MissionsController::mission)
+        .Field("curLevel", &MissionsController::curLevel)
+        .Field("gameCtrl", &MissionsController::gameCtrl)
+        .Field("guiCtrl", &MissionsController::guiCtrl)
+        .Op("MissionPointTriggered", &MissionsController::MissionPointTriggered)
+        .Op("MissionPointUntriggered", &MissionsController::MissionPointUntriggered)
+        .Op("OnBtnBriefOk", &MissionsController::OnBtnBriefOk)
+        .Op("OnBtnBriefCancel", &MissionsController::OnBtnBriefCancel)
+        .Op("OnBtnContinueMissionComplete", &MissionsController::OnBtnContinueMissionComplete)
+        .Op("TimeIsOut", &MissionsController::TimeIsOut)
+        .Op("ShowBrief", &MissionsController::ShowBrief)
+        .Op("DisableMissionObjects", &MissionsController::DisableMissionObjects);
+}
+
+}  // namespace kerb
