@@ -4,6 +4,7 @@
 
 #include "engine/core/assets.h"
 #include "engine/core/handle.h"
+#include "engine/core/type_registry.h"
 #include "engine/core/value_traits.h"
 
 namespace kerb {
@@ -41,6 +42,20 @@ struct ValueTraits<MissionDef> {
             return false;
         out = std::move(m);
         return true;
+    }
+};
+
+// Scene data gives each race as {"briefPic": ..., "briefText": ..., ...}.
+template <>
+struct FieldDescriber<MissionDef> : RecordDescriber<MissionDef> {
+    static void Members(RecordMembers& m) {
+        m.Add<Texture*>("briefPic")
+            .Add<std::string>("briefText")
+            .Add<ObjectRef>("missionPrefab")
+            .Add<int>("award")
+            .Add<std::string>("preface")
+            .Add<bool>("showStatus")
+            .Add<float>("outTime");
     }
 };
 

@@ -1,6 +1,6 @@
 // The race series as the player goes through it: start button, brief, gold, award, next race,
 // restart, cancel and the end of the series.
-#include "engine/core/type_registry.h"
+#include "engine/scene/scene_loader.h"
 #include "tests/race/race_scene.h"
 
 namespace kerb::test {
@@ -251,30 +251,70 @@ TEST_F(RaceSeries, RaceOperationsAfterTheLastRaceAreRefused) {
     EXPECT_EQ(store().GetInt("current_mission", -1), 1);
 }
 
-TEST_F(RaceSeries, SeriesIsGivenAsRecordsThroughTheRegistry) {
-    BuildScene({});
-    SceneObject* c = Create("Race");
-    const FieldInfo* f = missions->type().FindField("mission");
-    ASSERT_NE(f, nullptr);
-    const Value race(Value::List{Value(static_cast<Asset*>(nullptr)), Value("Find the gold"),
-                                 Value(c), Value(300), Value("Found"), Value(true), Value(45.0f)});
-    ASSERT_TRUE(f->set(*missions, Value(Value::List{race})));
-    ASSERT_EQ(missions->mission.size(), 1u);
-    const MissionDef& m = missions->mission[0];
-    EXPECT_EQ(m.briefText, "Find the gold");
-    EXPECT_EQ(m.missionPrefab.get(), c);
-    EXPECT_EQ(m.award, 300);
-    EXPECT_EQ(m.preface, "Found");
-    EXPECT_TRUE(m.showStatus);
-    EXPECT_FLOAT_EQ(m.outTime, 45);
-    EXPECT_EQ(f->get(*missions), Value(Value::List{race}));
+// The series as a scene file gives it: one record per race.
+constexpr const char* kRaceSceneFile = R"({
+  "objects": [
+    {"name": "Bank", "components": [{"type": "PlayerMoney", "fields": {"withSound": true}}]},
+    {"name": "GUIController", "tag": "GUIController",
+     "components": [{"type": "GUIController", "fields": {
+       "missionStatus": "GUIController/Status", "buttonStartMission": "GUIController/Start",
+       "brief": "GUIController/Brief", "briefText": "GUIController/Brief/Text",
+       "delayBetweenMissions": 2}}],
+     "children": [
+       {"name": "Status", "active": false, "components": [{"type": "Text"}]},
+       {"name": "Start", "active": false, "components": [
+         {"type": "Button", "fields": {"onClick": [{"target": "GUIController/Start", "op": "ButtonClick"}]}},
+         {"type": "StartMission", "fields": {"missions": "Missions"}}]},
+       {"name": "Brief", "active": false, "children": [
+         {"name": "Text", "components": [{"type": "Text"}]},
+         {"name": "Ok", "components": [
+           {"type": "Button", "fields": {"onClick": [{"target": "GUIController/Brief/Ok", "op": "ButtonClick"}]}},
+           {"type": "BriefOk", "fields": {"missions": "Missions"}}]}]}]},
+    {"name": "Missions", "components": [{"type": "Missions", "fields": {
+      "guiController": "GUIController", "money": "Bank",
+      "mission": [{"briefPic": null, "briefText": "Two bars in the docks", "missionPrefab": "Race0",
+                   "award": 500, "preface": "Bars", "showStatus": true, "outTime": 0}]}}]},
+    {"name": "Race0", "active": false, "components": [{"type": "CheckPoints"}],
+     "children": [{"name": "Bar0", "tag": "Stuff"}, {"name": "Bar1", "tag": "Stuff"}]}
+  ]
+})";
 
-    // A short or mistyped record leaves the series as it was.
-    EXPECT_FALSE(f->set(*missions, Value(Value::List{Value(Value::List{Value("x")})})));
-    const Value wrong(Value::List{Value(), Value("x"), Value(c), Value("many"), Value(""),
-                                  Value(true), Value(0)});
-    EXPECT_FALSE(f->set(*missions, Value(Value::List{wrong})));
-    EXPECT_EQ(missions->mission.size(), 1u);
+TEST_F(RaceSeries, SeriesFromSceneDataPlays) {
+    const SceneLoadResult r = SceneLoader::BuildText(world, kRaceSceneFile, "race.json");
+    ASSERT_TRUE(r.ok()) << r.Summary();
+    Frames(1);
+    auto* m = world.FindObjectOfType<Missions>();
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->mission.size(), 1u);
+    EXPECT_EQ(m->mission[0].missionPrefab.get(), world.FindAny("Race0"));
+    EXPECT_EQ(m->mission[0].award, 500);
+
+    Seconds(2.1f);
+    ASSERT_TRUE(Click(world.Find("GUIController/Start")));
+    EXPECT_EQ(world.Find("GUIController/Brief/Text")->GetComponent<Text>()->text(),
+              "Two bars in the docks");
+    ASSERT_TRUE(Click(world.Find("GUIController/Brief/Ok")));
+    auto* gold = world.Find("Race0")->GetComponent<CheckPoints>();
+    auto* status = world.Find("GUIController/Status")->GetComponent<Text>();
+    EXPECT_EQ(status->text(), "Bars 0  / 2");
+    gold->Call("GoldFind");
+    gold->Call("GoldFind");
+    EXPECT_EQ(status->text(), "Bars 2  / 2");
+    Seconds(1.1f);
+    EXPECT_EQ(world.Find("Bank")->GetComponent<PlayerMoney>()->money, 500);
+    EXPECT_EQ(store().GetInt("current_mission", -1), 1);
+}
+
+TEST_F(RaceSeries, RaceRecordsMissingAMemberAreRefused) {
+    std::string text = kRaceSceneFile;
+    const std::string member = R"("outTime": 0)";
+    text.replace(text.find(member) - 2, member.size() + 2, "");
+    const SceneLoadResult r = SceneLoader::BuildText(world, text, "race.json");
+    EXPECT_FALSE(r.ok());
+    EXPECT_NE(r.Summary().find("Missions.mission: item 0: missing member \"outTime\""),
+              std::string::npos)
+        << r.Summary();
+    EXPECT_EQ(world.Find("Missions"), nullptr);
 }
 
 TEST_F(RaceSeries, EmptySeriesShowsNoStartButton) {
