@@ -1,5 +1,6 @@
 #include "race/countdown.h"
 
+#include "core/timer.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/type_registry.h"
 #include "engine/core/world.h"
@@ -25,6 +26,7 @@ KERB_REGISTER_TYPE(Countdown) {
         .Field("disableTextTime", &Countdown::disableTextTime)
         .Field("timeLeft", &Countdown::timeLeft)
         .Field("stopTimer", &Countdown::stopTimer)
+        .Field("timer", &Countdown::timer)
         .Op("DisableText", &Countdown::DisableText);
 }
 

@@ -7,6 +7,8 @@
 
 namespace kerb {
 
+class Timer;
+
 class Countdown : public Component {
   public:
     float count = 4.0f;
@@ -14,7 +16,7 @@ class Countdown : public Component {
     float disableTextTime = 2.0f;
     float timeLeft = 0;
     bool stopTimer = false;
-    ComponentRef timer;  // the scene's countdown Timer; nothing reads it
+    Ref<Timer> timer;  // the scene's countdown; nothing reads it here
 
     void OnEnable() override;
     void OnUpdate() override;
