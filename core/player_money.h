@@ -27,6 +27,8 @@ class PlayerMoney : public Component {
 
     int GetMoney() const { return money; }
     void AddMoney(int _money, bool sound);
+    // The by-name form: an award without the coin sound.
+    void AddMoney(int _money) { AddMoney(_money, false); }
     void LoadMoney();
     void SaveMoney();
 

@@ -1,0 +1,50 @@
+#include "core/consumable_object.h"
+
+#include <string>
+
+#include "engine/core/scene_object.h"
+#include "engine/core/type_registry.h"
+#include "engine/core/world.h"
+#include "engine/store/settings_store.h"
+
+namespace kerb {
+
+void ConsumableObject::OnStart() {
+    Load();
+    Show();
+}
+
+std::string ConsumableObject::Key() const {
+    return prefName + "_" + std::to_string(prefNum);
+}
+
+void ConsumableObject::Consume() {
+    consumed = true;
+    Save();
+    Show();
+}
+
+void ConsumableObject::Load() {
+    consumed = world().store().GetInt(Key(), 0) == 1;
+}
+
+void ConsumableObject::Save() {
+    world().store().SetInt(Key(), consumed ? 1 : 0);
+}
+
+void ConsumableObject::Show() {
+    gameObject().SetActive(!consumed);
+}
+
+KERB_REGISTER_TYPE(ConsumableObject) {
+    using C = ConsumableObject;
+    type.Field("prefName", &C::prefName)
+        .Field("prefNum", &C::prefNum)
+        .Field("consumed", &C::consumed)
+        .Op("Consume", &C::Consume)
+        .Op("Load", &C::Load)
+        .Op("Save", &C::Save)
+        .Op("Show", &C::Show);
+}
+
+}  // namespace kerb

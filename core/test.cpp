@@ -1,0 +1,15 @@
+#include "core/test.h"
+
+#include "core/utilities.h"
+#include "engine/core/log.h"
+#include "engine/core/type_registry.h"
+
+namespace kerb {
+
+void test::OnStart() {
+    Log::Info(Utilities::Md5Sum("10000"));
+}
+
+KERB_REGISTER_TYPE(test) {}
+
+}  // namespace kerb

@@ -1,0 +1,28 @@
+#include "core/utils.h"
+
+#include "engine/audio/audio.h"
+#include "engine/core/type_registry.h"
+#include "engine/core/world.h"
+
+namespace kerb {
+
+void Utils::SetTimeScale(float timescale) {
+    world().SetTimeScale(timescale);
+    world().audio().SetPaused(timescale < 0.5f);
+}
+
+void Utils::LoadScene(const std::string& name) {
+    world().LoadScene(name);
+}
+
+void Utils::RestartScene() {
+    world().LoadScene(world().activeSceneName());
+}
+
+KERB_REGISTER_TYPE(Utils) {
+    type.Op("SetTimeScale", &Utils::SetTimeScale)
+        .Op("LoadScene", &Utils::LoadScene)
+        .Op("RestartScene", &Utils::RestartScene);
+}
+
+}  // namespace kerb

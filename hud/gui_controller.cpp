@@ -1,0 +1,123 @@
+#include "hud/gui_controller.h"
+
+#include "engine/core/scene_object.h"
+#include "engine/core/type_registry.h"
+#include "engine/core/world.h"
+#include "engine/ui/widgets.h"
+
+namespace kerb {
+
+namespace {
+void SetOn(const ObjectRef& o, bool on) {
+    if (SceneObject* obj = o.get()) obj->SetActive(on);
+}
+Text* TextOn(const ObjectRef& o) {
+    return o ? o->GetComponent<Text>() : nullptr;
+}
+}  // namespace
+
+void GuiController::OnStart() {
+    moneyTxtUi = TextOn(moneyTxt);
+    timerTxtUi = TextOn(timerTxt);
+}
+
+// PlayerMoney may show the balance before this component's first frame, so the texts are
+// also looked up on first use.
+Text* GuiController::MoneyText() {
+    if (!moneyTxtUi) moneyTxtUi = TextOn(moneyTxt);
+    return moneyTxtUi.get();
+}
+
+Text* GuiController::TimerText() {
+    if (!timerTxtUi) timerTxtUi = TextOn(timerTxt);
+    return timerTxtUi.get();
+}
+
+void GuiController::Pause(bool pause) {
+    SetOn(btnPause, !pause);
+    SetOn(pauseGui, pause);
+}
+
+void GuiController::ShowMoney(const std::string& moneyStr) {
+    if (Text* t = MoneyText()) t->SetText(moneyStr);
+}
+
+void GuiController::ShowMoney(const std::string& moneyStr, Color color) {
+    ShowMoney(moneyStr);
+    StartRoutine("ChangeColor", Value(color));
+}
+
+void GuiController::ShowTimer(const std::string& timerStr) {
+    if (Text* t = TimerText()) t->SetText(timerStr);
+}
+
+void GuiController::ShowBrief(Sprite* brief, const std::string& text) {
+    if (SceneObject* pic = briefPic.get()) {
+        if (SceneObject* panel = pic->parent()) panel->SetActive(true);
+        if (auto* image = pic->GetComponent<Image>()) image->SetSprite(brief);
+    }
+    if (Text* t = TextOn(briefTxt)) t->SetText(text);
+}
+
+void GuiController::ShowWinGui(const std::string& awardStr) {
+    SetOn(winGui, true);
+    if (Text* t = TextOn(rewardAmount)) t->SetText("+" + awardStr);
+}
+
+Routine GuiController::ChangeColor(Color clr) {
+    Text* t = MoneyText();
+    if (!t) co_return;
+    Ref<Text> text = t;
+    Color before = t->color;
+    t->color = clr;
+    co_await Wait(1.0f);
+    // The text may have gone with its object while the flash ran.
+    if (Text* still = text.get()) still->color = before;
+}
+
+void GuiController::SetControlType(int type) {
+    const ObjectRef* panel = nullptr;
+    switch (type) {
+        case 0:
+            panel = &controlGUI1;
+            break;
+        case 1:
+            panel = &controlGUI2;
+            break;
+        case 2:
+            panel = &controlGUI3;
+            break;
+        default:
+            return;
+    }
+    SetOn(*panel, true);
+    SetOn(selectControl, false);
+}
+
+KERB_REGISTER_TYPE(GuiController) {
+    using G = GuiController;
+    type.Field("selectControl", &G::selectControl)
+        .Field("controlGUI1", &G::controlGUI1)
+        .Field("controlGUI2", &G::controlGUI2)
+        .Field("controlGUI3", &G::controlGUI3)
+        .Field("btnPause", &G::btnPause)
+        .Field("pauseGui", &G::pauseGui)
+        .Field("winGui", &G::winGui)
+        .Field("loseGui", &G::loseGui)
+        .Field("rewardAmount", &G::rewardAmount)
+        .Field("moneyTxt", &G::moneyTxt)
+        .Field("timerTxt", &G::timerTxt)
+        .Field("panelTimer", &G::panelTimer)
+        .Field("briefPic", &G::briefPic)
+        .Field("briefTxt", &G::briefTxt)
+        .Field("missionGui", &G::missionGui)
+        .Field("missionStatus", &G::missionStatus)
+        .Op("Pause", &G::Pause)
+        .Op("ShowMoney", static_cast<void (G::*)(const std::string&)>(&G::ShowMoney))
+        .Op("ShowTimer", &G::ShowTimer)
+        .Op("ShowWinGui", &G::ShowWinGui)
+        .Op("ChangeColor", &G::ChangeColor)
+        .Op("SetControlType", &G::SetControlType);
+}
+
+}  // namespace kerb
