@@ -84,6 +84,7 @@ struct PhysicsWorld::Impl {
     std::vector<BroadPhase::Box> boxes;
     std::vector<ColliderShape> shapes;
     std::vector<Rigidbody*> bodyOf;
+    std::vector<uint8_t> triggerOf;  // read once per step: the pair loop must not chase colliders
     std::vector<Found> found;
     std::vector<Contact> next;
     BroadPhase broad;
@@ -231,7 +232,10 @@ void PhysicsWorld::Step(float dt) {
 }
 
 void PhysicsWorld::Impl::Integrate(float dt) {
-    for (Rigidbody* b : bodies) {
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        Rigidbody* b = bodies[i];
+        if (i + 8 < bodies.size()) __builtin_prefetch(bodies[i + 8]);
+        if (i + 4 < bodies.size()) __builtin_prefetch(&bodies[i + 4]->gameObject());
         if (b->isKinematic) {
             b->pendingForce_ = Vec3(0);
             continue;
@@ -272,8 +276,13 @@ void PhysicsWorld::Impl::BuildShapes() {
     boxes.resize(n);
     shapes.resize(n);
     bodyOf.resize(n);
+    triggerOf.resize(n);
     for (size_t i = 0; i < n; ++i) {
+        // Colliders and objects are scattered on the heap: ask for the next ones early.
+        if (i + 8 < n) __builtin_prefetch(proxies[i + 8].collider);
+        if (i + 4 < n) __builtin_prefetch(&proxies[i + 4].collider->gameObject());
         Proxy& p = proxies[i];
+        triggerOf[i] = p.collider->isTrigger;
         const SceneObject& o = p.collider->gameObject();
         bodyOf[i] = RegisteredBody(&o, [](const Rigidbody* b) { return b->index_; });
         shapes[i] = p.collider->ShapeAt(PoseOf(o));
@@ -300,7 +309,7 @@ void PhysicsWorld::Impl::FindPairs() {
         if (!ShapesOverlap(shapes[size_t(i)], shapes[size_t(j)])) return;
         const Proxy& pi = proxies[size_t(i)];
         const Proxy& pj = proxies[size_t(j)];
-        bool trigger = pi.collider->isTrigger || pj.collider->isTrigger;
+        bool trigger = triggerOf[size_t(i)] || triggerOf[size_t(j)];
         if (pi.serial < pj.serial)
             found.push_back({PairKey(pi.serial, pj.serial), i, j, trigger});
         else
