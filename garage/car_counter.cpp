@@ -1,0 +1,29 @@
+#include "garage/car_counter.h"
+
+#include "engine/core/type_registry.h"
+#include "engine/core/world.h"
+#include "engine/store/settings_store.h"
+
+namespace kerb {
+
+void CarCounter::OnStart() {
+    GetSelCarIndex();
+}
+
+int CarCounter::GetSelCarIndex() {
+    selCarIndex = world().store().GetInt("SelectedCarIndex", 0);
+    return selCarIndex;
+}
+
+void CarCounter::SetSelCarIndex(int num) {
+    selCarIndex = num;
+    world().store().SetInt("SelectedCarIndex", num);
+}
+
+KERB_REGISTER_TYPE(CarCounter) {
+    type.Field("selCarIndex", &CarCounter::selCarIndex)
+        .Op("GetSelCarIndex", &CarCounter::GetSelCarIndex)
+        .Op("SetSelCarIndex", &CarCounter::SetSelCarIndex);
+}
+
+}  // namespace kerb

@@ -1,0 +1,17 @@
+#pragma once
+// The showroom's store of the selected car position, "SelectedCarIndex".
+#include "engine/core/component.h"
+
+namespace kerb {
+
+class CarCounter : public Component {
+  public:
+    int selCarIndex = 0;
+
+    void OnStart() override;
+
+    int GetSelCarIndex();
+    void SetSelCarIndex(int num);
+};
+
+}  // namespace kerb

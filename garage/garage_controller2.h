@@ -1,0 +1,54 @@
+#pragma once
+// The showroom: browse, buy (which also selects), select with the car's handling type, and
+// paint owned cars. Ownership is kept by each car's own number; it sits on the hub "MAIN".
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/handle.h"
+#include "garage/car_counter.h"
+#include "garage/car_locker2.h"
+#include "garage/color_buttons.h"
+#include "garage/set_car_color.h"
+
+namespace kerb {
+
+class GarageGUIController;
+class PlayerMoney2;
+struct VehicleSettings;
+
+class GarageController2 : public Component {
+  public:
+    std::vector<ObjectRef> cars;
+    Ref<ColorButtons> colorButtons;
+    int freeCoinsReward = 5000;
+    int curCarIndex = 0;
+    int selCarIndex = 0;
+    Ref<GarageGUIController> guiController;
+    Ref<PlayerMoney2> playerMoney;
+    Ref<CarCounter> carCounter;
+    Ref<CarLocker2> carLocker;
+    Ref<kerb::SetCarColor> carColor;
+    kerb::VehicleSettings* VehicleSettingsInstance = nullptr;  // a run-long service
+
+    void OnCreate() override;
+    void OnStart() override;
+
+    void OnBtnNext();
+    void OnBtnPrev();
+    void OnBtnBuy();
+    void OnBtnBuyOk();
+    void OnBtnSelect();
+    void ShowAdsReward();
+    void FreeCoinsReward();
+    SceneObject* GetCurCar() const;
+
+  private:
+    void UpdateCarStatus();
+    void ShowCar();
+    void CheckCarLock();
+    void SetCarColor();
+    void SetCarBahaviour();
+    kerb::VehicleSettings& VehicleSettings();
+};
+
+}  // namespace kerb

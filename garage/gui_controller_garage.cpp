@@ -1,0 +1,38 @@
+#include "garage/gui_controller_garage.h"
+
+#include "engine/core/scene_object.h"
+#include "engine/core/type_registry.h"
+
+namespace kerb {
+
+namespace {
+void Switch(const ObjectRef& o, bool on) {
+    if (SceneObject* obj = o.get()) obj->SetActive(on);
+}
+}  // namespace
+
+void GUIControllerGarage::CarLocked(int price) {
+    (void)price;
+    Switch(padlockIcon, true);
+    Switch(priceLbl, true);
+    Switch(buyBtn, true);
+    Switch(selectBtn, false);
+}
+
+void GUIControllerGarage::CarUnlocked() {
+    Switch(padlockIcon, false);
+    Switch(priceLbl, false);
+    Switch(buyBtn, false);
+    Switch(selectBtn, true);
+}
+
+KERB_REGISTER_TYPE(GUIControllerGarage) {
+    type.Field("selectBtn", &GUIControllerGarage::selectBtn)
+        .Field("padlockIcon", &GUIControllerGarage::padlockIcon)
+        .Field("priceLbl", &GUIControllerGarage::priceLbl)
+        .Field("buyBtn", &GUIControllerGarage::buyBtn)
+        .Op("CarLocked", &GUIControllerGarage::CarLocked)
+        .Op("CarUnlocked", &GUIControllerGarage::CarUnlocked);
+}
+
+}  // namespace kerb
