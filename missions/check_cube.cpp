@@ -57,7 +57,19 @@ void CheckCube::OnTriggerExit(Collider& other) {
     if (triggered && other.gameObject().CompareTag("Player")) Restore();
 }
 
+// The finding mission restores its marker while switching the mission on, before the
+// marker itself is on: the restore then starts when it comes on.
 void CheckCube::Restore() {
+    if (!IsActiveAndEnabled()) {
+        restorePending_ = true;
+        return;
+    }
+    StartRoutine(Untriggered());
+}
+
+void CheckCube::OnEnable() {
+    if (!restorePending_) return;
+    restorePending_ = false;
     StartRoutine(Untriggered());
 }
 

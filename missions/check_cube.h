@@ -20,6 +20,7 @@ class CheckCube : public Component {
     Ref<Renderer> myRenderer;
     bool triggered = false;
 
+    void OnEnable() override;
     void OnStart() override;
     void OnTriggerEnter(Collider& other) override;
     void OnTriggerExit(Collider& other) override;
@@ -30,6 +31,8 @@ class CheckCube : public Component {
     Routine Untriggered();
 
   private:
+    bool restorePending_ = false;
+
     void SetChildrenActive(bool on);
     void SetSeen(bool seen);
 };

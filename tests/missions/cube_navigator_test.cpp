@@ -84,6 +84,19 @@ TEST_F(CheckCubeTest, PlayerReportsOnceHidesAndComesBackASecondAfterLeaving) {
     EXPECT_EQ(receiver->got.size(), 2u);
 }
 
+TEST_F(CheckCubeTest, RestoreAskedWhileSwitchedOffHappensOnceItIsOn) {
+    EnterTrigger(cubeObj, player);
+    LeaveTrigger(player);
+    pack->SetActive(false);  // the restore routine ends with the object
+    cube->Restore();
+    Seconds(2);
+    EXPECT_FALSE(rend->enabled());
+    pack->SetActive(true);
+    Seconds(1.1f);
+    EXPECT_TRUE(Shown());
+    EXPECT_FALSE(cube->triggered);
+}
+
 TEST_F(CheckCubeTest, OnlyThePlayerCounts) {
     SceneObject* other = Body("car");
     EnterTrigger(cubeObj, other);
