@@ -171,6 +171,7 @@ TEST_F(Physics, ContactEndsWhenASideIsSwitchedOffDisabledOrDestroyed) {
         gate->AddComponent<EnterExitProbe>();
         auto* car = Car("Car", Vec3(0));
         car->AddComponent<EnterExitProbe>();
+        ObjectRef carRef(car), gateRef(gate);  // one of them may not outlive the case
         Step();
         ASSERT_EQ(Events().size(), 2u);
         tc.act(world, car, gate);
@@ -178,8 +179,8 @@ TEST_F(Physics, ContactEndsWhenASideIsSwitchedOffDisabledOrDestroyed) {
         EXPECT_EQ(world.physics().contactCount(), 0u);
         Step(3);
         EXPECT_EQ(Events(), std::vector<std::string>{}) << "nothing more once it has ended";
-        world.Destroy(gate);
-        world.Destroy(car);
+        world.Destroy(gateRef.get());
+        world.Destroy(carRef.get());
         world.FlushDestroys();
         Events();
     }
@@ -195,6 +196,20 @@ TEST_F(Physics, SwitchedOnAgainAColliderEntersAfresh) {
     Events();
     Step();
     EXPECT_EQ(Events(), std::vector<std::string>{"2 Gate enter Car"});
+}
+
+TEST_F(Physics, CopiedCarsAreBodiesAndCollidersOfTheirOwn) {
+    auto* model = Car("Car", Vec3(0, 0, 40));
+    model->AddComponent<EnterExitProbe>();
+    auto* gate = Trigger("Gate", Vec3(0));
+    auto* copy = world.Instantiate(*model, Vec3(0), Identity());
+    copy->SetName("Copy");
+    EXPECT_EQ(world.physics().colliderCount(), 3u);
+    EXPECT_EQ(world.physics().bodyCount(), 2u);
+    Step();
+    EXPECT_EQ(Heard(), std::vector<std::string>{"Copy enter Gate"});
+    EnterTrigger(gate, model);
+    EXPECT_EQ(Heard(), std::vector<std::string>{"Car enter Gate"});
 }
 
 // Destroys its own object on its first enter.
