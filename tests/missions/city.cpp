@@ -92,6 +92,8 @@ void City::TakeMission(int k) {
 }
 
 void City::BuildCity(World& w) {
+    for (auto* v : {&missionGui, &points, &views, &missionObjs, &items, &raceCheckpoints, &route})
+        v->clear();
     w.BeginBuilding();
 
     // The player's car, spawned by the hub at its start point.
@@ -278,7 +280,6 @@ void City::BuildCity(World& w) {
     startTrigger->SetPosition(points[1]->position());
 
     w.EndBuilding();
-    Frames(2);
 }
 
 }  // namespace kerb::test

@@ -22,7 +22,11 @@ class City : public TestWorld {
   protected:
     static constexpr int kAwards[5] = {100, 200, 300, 400, 500};
 
-    void SetUp() override { BuildCity(world); }
+    void SetUp() override {
+        BuildCity(world);
+        Frames(2);
+    }
+    // Builds into `w` (also from a scene builder, for scene reloads).
     void BuildCity(World& w);
 
     // --- driving -----------------------------------------------------------------------
