@@ -19,6 +19,8 @@ void GetTheftAuto::OnTriggerEnter(Collider& other) {
     errand::Park(playerCar.get());
     errand::SetDriven(playerCar.get(), false);
     errand::SetDriven(theftCar.get(), true);
+    // A car parked at an earlier drop-off could not move under the player otherwise.
+    errand::Release(theftCar.get());
     if (FollowCamera* c = cam.get()) c->SetTarget(theftCar.get());
     StartRoutine(Message(triggerMessage));
     // Until then the stolen car cannot set off the drop-off point it starts next to.

@@ -107,11 +107,14 @@ TEST_F(Errands, TheftErrandEndToEnd) {
     EXPECT_EQ(cam->target.get(), own.root);
     EXPECT_FALSE(own.body->isKinematic);
 
-    // The tag stays: driving the stolen car back into the theft point repeats the theft.
+    // The tag stays: the stolen car, parked at the drop-off, is taken again at the theft
+    // point, and can be driven this time too.
+    ASSERT_TRUE(stolen.body->isKinematic);
     Drive(theftPoint, stolen.collider);
     EXPECT_TRUE(own.body->isKinematic);
     EXPECT_FALSE(own.input->enabled());
     EXPECT_TRUE(stolen.input->enabled());
+    EXPECT_FALSE(stolen.body->isKinematic);
     EXPECT_EQ(cam->target.get(), stolen.root);
 }
 
