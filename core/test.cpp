@@ -4,7 +4,7 @@
 #include "engine/core/log.h"
 #include "engine/core/type_registry.h"
 
-namespace kerb {
+namespace kerb::diagnostics {
 
 void test::OnStart() {
     Log::Info(Utilities::Md5Sum("10000"));
@@ -12,4 +12,4 @@ void test::OnStart() {
 
 KERB_REGISTER_TYPE(test) {}
 
-}  // namespace kerb
+}  // namespace kerb::diagnostics

@@ -2,11 +2,12 @@
 // Diagnostic: logs the check value of 10000 so a build's salt can be compared.
 #include "engine/core/component.h"
 
-namespace kerb {
+// Its own namespace, since kerb::test already names the test fixtures' namespace.
+namespace kerb::diagnostics {
 
 class test : public Component {
   public:
     void OnStart() override;
 };
 
-}  // namespace kerb
+}  // namespace kerb::diagnostics
