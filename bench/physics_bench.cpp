@@ -86,7 +86,7 @@ class City {
     int steps_ = 0;
 };
 
-void BM_CalibrationLoop(benchmark::State& state) {
+void BM_PhysicsCalibrationLoop(benchmark::State& state) {
     struct Item {
         Vec3 pos, vel, min, max;
     };
@@ -143,7 +143,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
         b->Arg(n);
 }
 
-BENCHMARK(BM_CalibrationLoop)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhysicsCalibrationLoop)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PhysicsStep)
     ->Apply(Sizes)
     ->Unit(benchmark::kMicrosecond)
