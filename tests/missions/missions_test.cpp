@@ -83,6 +83,14 @@ TEST_F(SequencerTest, CancelRunsTimeAgainAndTheMarkerReturnsOnlyWhenThePlayerLea
     EXPECT_TRUE(On(views[2]));
 }
 
+TEST_F(SequencerTest, APointOutsideTheListIsReportedAndChangesNothing) {
+    missions->MissionPointTriggered(5);
+    missions->MissionPointTriggered(-1);
+    Expect({"free driving", false, false, 1, 5});
+    EXPECT_FALSE(On(brief));
+    EXPECT_TRUE(Logged("MissionsController on \"Missions\": mission 5 is not in its list of 5"));
+}
+
 TEST_F(SequencerTest, TimeOutReachesOnlyTheRunningMissionAndTheUntimedOnesIgnoreIt) {
     for (int k : {0, 2, 4}) {
         TakeMission(k);
@@ -363,6 +371,10 @@ TEST_F(PlayThrough, EscortAlongTheRoute) {
             EXPECT_EQ(arrow->GetComponent<Navigator>()->targetCalc, route[i + 1]->position());
         }
     }
+    EXPECT_EQ(Status(4), "bring girlfriend to home");
+    EXPECT_TRUE(On(girlHome));
+    // A stray checkpoint contact past the end of the route leaves the way home as it is.
+    missionObjs[4]->GetComponent<Mission>()->ObjectTriggered(route[2]);
     EXPECT_EQ(Status(4), "bring girlfriend to home");
     EXPECT_TRUE(On(girlHome));
     Drive(girlHome);
