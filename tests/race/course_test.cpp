@@ -124,10 +124,9 @@ TEST_F(Course, MissingSceneObjectsAreReportedAndTolerated) {
     SceneObject* gold = Create("Gold");
     auto* cp = gold->AddComponent<CheckPoints>();
     Create("Piece", gold)->SetTag("Stuff");
-    SceneObject* gate = Create("Checkpoint");
-    auto* trigger = gate->AddComponent<CheckpointTrigger>();
-    SceneObject* f = Create("Finish");
-    f->AddComponent<FinishTrigger>();
+    SceneObject* f = TriggerVolume("Finish", Vec3(0, 0, 800));
+    auto* finish = f->AddComponent<FinishTrigger>();
+    finish->checkpoint = {false};
     Create("Starter")->AddComponent<StartRace>();
     world.EndBuilding();
     Frames(1);
@@ -136,20 +135,27 @@ TEST_F(Course, MissingSceneObjectsAreReportedAndTolerated) {
                               "GameObject Missions not found. This is NO GOOD !",
                               "GameObject GUIController not found. This is NO GOOD !",
                           }));
-    // Finish exists here; its record is still crossed by nothing.
-    (void)trigger;
+    // Without a sequencer the gold only counts.
     cp->GoldFind();
     Seconds(1.5f);
     EXPECT_EQ(cp->goldFinded, 1);
-    EXPECT_TRUE(Errors().empty());
 
-    Log::Clear();
+    // Without a finish line a checkpoint ignores the car.
     f->SetName("Elsewhere");
-    SceneObject* late = TriggerVolume("Checkpoint2", Vec3(0, 0, 900));
-    late->AddComponent<CheckpointTrigger>();
+    SceneObject* gate = TriggerVolume("Checkpoint", Vec3(0, 0, 900));
+    gate->AddComponent<CheckpointTrigger>();
     Frames(1);
     EXPECT_TRUE(Logged("GameObject Finish not found. This is NO GOOD !"));
-    Drive(late, CarCollider("CarBody"));  // ignored
+    Collider* car = CarCollider("CarBody");
+    Drive(gate, car);
+    EXPECT_EQ(finish->checkpoint, std::vector<bool>{false});
+
+    // Without the HUD object at its start the finish sends nothing, even once one exists
+    // (a send to it would log its missing receiver).
+    Create("GUIController");
+    finish->checkpoint = {true};
+    Drive(f, car);
+    EXPECT_TRUE(Errors().empty());
 }
 
 }  // namespace
