@@ -1,7 +1,9 @@
 #pragma once
 // Keeps each car's installed tuning parts and paint: the record "InstalledParts"+N (one digit
 // per category) and the paint index "CarColor"+N. Garage mode edits them through the tuning
-// panels; play mode applies the selected car's record once to the player's car.
+// panels; play mode applies the selected car's record once to the player's car, when it is
+// created: place it after the car (a later object, or the car's last child) so that the
+// car's part objects are live by then.
 #include <string>
 #include <vector>
 

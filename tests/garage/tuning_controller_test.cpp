@@ -185,7 +185,9 @@ TEST_F(TuningControllerTest, DamagedRecordsAreRepairedWithoutTouchingOtherKeys) 
         EXPECT_EQ(InstalledParts(car), c.installed);
         int paint = store().GetInt("CarColor2", -1);
         EXPECT_TRUE(paint >= 0 && paint < 3) << paint;
-        if (c.storedPaint >= 0 && c.storedPaint < 3) EXPECT_EQ(paint, c.storedPaint);
+        if (c.storedPaint >= 0 && c.storedPaint < 3) {
+            EXPECT_EQ(paint, c.storedPaint);
+        }
         EXPECT_EQ(test::Paint(car), spec.palette[size_t(paint)]);
 
         tuning->OnBtnCategory(0);
@@ -233,7 +235,9 @@ TEST_F(PlayTuningTest, AppliesTheSelectedCarsRecordOnceAndNeverSavesIt) {
         EXPECT_EQ(Probe(car, 0, 0)->trueCount + Probe(car, 0, 1)->trueCount, 1);
         int carNo = c.selected < 0 ? 0 : c.selected;
         EXPECT_TRUE(store().HasKey("CarColor" + std::to_string(carNo)));
-        if (c.selected == 2) EXPECT_EQ(test::Paint(car), Color::White());
+        if (c.selected == 2) {
+            EXPECT_EQ(test::Paint(car), Color::White());
+        }
         world.Destroy(car);
         Frames(1);
     }
