@@ -194,15 +194,6 @@ TEST_F(GarageTest, ShortOfMoneyOrVideoOnlyOpensTheirDialogs) {
     EXPECT_EQ(store().GetInt("Money", -1), 1799);
 }
 
-TEST_F(GarageTest, StoredSelectionOutsideTheListOpensOnCarZero) {
-    store().SetInt("SelectedCarIndex", 7);
-    Open();
-    EXPECT_EQ(Shown()->name(), "Car0");
-    EXPECT_EQ(PanelState(), "01000");
-    EXPECT_EQ(store().GetInt("SelectedCarIndex", -1), 7);
-    EXPECT_FALSE(Warnings().empty());
-}
-
 // --- showroom ------------------------------------------------------------------------------
 
 SceneObject* ShowroomCar(World& w, const std::string& name, int lockedIndex, int price, int colorId,
@@ -354,6 +345,21 @@ TEST_F(ShowroomTest, ACompletedRewardedVideoPaysTheShowroomThroughTheAdvertising
     show->ShowAdsReward();
     Seconds(1);
     EXPECT_EQ(store().GetInt("Money", -1), 5010);
+}
+
+TEST_F(ShowroomTest, StoredSelectionOutsideTheListOpensOnCarZeroAndStaysStored) {
+    for (int stored : {7, 3, -1}) {
+        SCOPED_TRACE(stored);
+        store().SetInt("SelectedCarIndex", stored);
+        Open();
+        EXPECT_EQ(Shown()->name(), "Car0");
+        EXPECT_EQ(PanelState(), "01000");
+        OpenShowroom();
+        EXPECT_EQ(show->GetCurCar()->name(), "Car0");
+        EXPECT_EQ(PanelState(), "01000");
+        EXPECT_EQ(store().GetInt("SelectedCarIndex", 0), stored);
+    }
+    EXPECT_TRUE(Logged("SelectedCarIndex 3 is outside the 3 cars; showing car 0"));
 }
 
 }  // namespace
