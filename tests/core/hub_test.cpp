@@ -483,8 +483,10 @@ TEST_F(TestWorld, UtilsLoadsAndRestartsScenesByName) {
     EXPECT_EQ(builds, 2);
     EXPECT_EQ(world.activeSceneName(), "City");
     world.FindObjectOfType<Utils>()->LoadScene("Garage");
+    world.FindObjectOfType<Utils>()->LoadScene("");  // a button without a name
     Frames(1);
     EXPECT_EQ(world.activeSceneName(), "Garage");
+    EXPECT_TRUE(Logged("Utils on \"Buttons\": LoadScene without a scene name"));
 }
 
 }  // namespace
