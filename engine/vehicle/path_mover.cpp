@@ -30,6 +30,10 @@ void PathMover::Pause(float seconds) {
     resumeAt_ = seconds > 0 && std::isfinite(seconds) ? world().time() + double(seconds) : 0.0;
 }
 
+bool PathMover::IsPaused() const {
+    return paused_ && !(resumeAt_ > 0 && world().time() >= resumeAt_);
+}
+
 void PathMover::Resume() {
     paused_ = false;
     resumeAt_ = 0;

@@ -27,7 +27,8 @@ class PathMover : public Component {
     // seconds > 0: resumes by itself after that much game time; 0: until Resume().
     void Pause(float seconds);
     void Resume();
-    bool IsPaused() const { return paused_; }
+    // A timed pause reads as over from the moment its time has passed.
+    bool IsPaused() const;
     float distanceTravelled() const { return travelled_; }
     // An open path whose last point has been reached.
     bool IsFinished() const { return finished_; }

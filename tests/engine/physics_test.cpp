@@ -308,7 +308,7 @@ TEST_F(Physics, KinematicBodiesAreNotIntegrated) {
     }
 }
 
-TEST_F(Physics, BadMassOrVelocityIsReportedNotPropagated) {
+TEST_F(Physics, BadNumbersAreReportedNotPropagated) {
     auto* o = Create("Crate");
     auto* b = o->AddComponent<Rigidbody>();
     b->mass = 0;
@@ -320,6 +320,16 @@ TEST_F(Physics, BadMassOrVelocityIsReportedNotPropagated) {
     EXPECT_TRUE(
         Logged("Rigidbody on \"Crate\" has a velocity that is not a number; it is stopped"));
     EXPECT_EQ(o->position(), Vec3(0));
+
+    auto* lost = Car("Lost", Vec3(std::nanf(""), 0, 0));
+    lost->AddComponent<Probe>();
+    Trigger("Gate", Vec3(0));
+    Step(2);
+    const std::string said =
+        "Collider on \"Lost\" has a placement that is not a number; it is left out of physics";
+    auto w = Warnings();
+    EXPECT_EQ(std::count(w.begin(), w.end(), said), 1) << "said once";
+    EXPECT_EQ(Events(), std::vector<std::string>{});
 }
 
 TEST_F(Physics, SolidBodiesCollideAndPassThrough) {
