@@ -16,7 +16,7 @@ Routine ExpandingMessages::Live() {
     gameObject().SetLocalPosition(Vec3(0));
     myText = gameObject().GetComponent<Text>();
     myColor = color;
-    co_await Wait(lifeTime);
+    co_await Wait{lifeTime};
     world().Destroy(&gameObject());
 }
 

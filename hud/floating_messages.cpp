@@ -16,7 +16,7 @@ Routine FloatingMessages::Live() {
     gameObject().SetLocalPosition(Vec3(0));
     myText = gameObject().GetComponent<Text>();
     if (Text* t = myText.get()) myColor = t->color;
-    co_await Wait(lifeTime);
+    co_await Wait{lifeTime};
     world().Destroy(&gameObject());
 }
 

@@ -26,7 +26,7 @@ void TranslatingPanel::Show(bool show) {
 }
 
 Routine TranslatingPanel::HudRaceSetInactive() {
-    co_await Wait(delayBeforeHide);
+    co_await Wait{delayBeforeHide};
     Begin(kShown, kHidden);
 }
 

@@ -74,7 +74,7 @@ void CheckCube::OnEnable() {
 }
 
 Routine CheckCube::Untriggered() {
-    co_await Wait(1.0f);
+    co_await Wait{1.0f};
     // A restore asked for before this cube's first frame has no renderer taken yet.
     if (!myRenderer) myRenderer = gameObject().GetComponent<Renderer>();
     if (Renderer* r = myRenderer.get()) r->SetEnabled(true);

@@ -33,7 +33,7 @@ void Mission1::ObjectTriggered(SceneObject* artefact) {
 }
 
 Routine Mission1::MissionComplete() {
-    co_await Wait(1.0f);
+    co_await Wait{1.0f};
     PauseAndShowWin();
     SetInMission(false);
 }

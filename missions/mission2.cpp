@@ -48,7 +48,7 @@ void Mission2::ObjectTriggered(SceneObject* checkpoint) {
 Routine Mission2::MissionComplete() {
     SetGameOver(true);
     StopTimer();
-    co_await Wait(1.0f);
+    co_await Wait{1.0f};
     PauseAndShowWin();
     SetInMission(false);
 }
@@ -60,7 +60,7 @@ void Mission2::TimeIsOut() {
 Routine Mission2::MissionLosed() {
     missionLosed = true;
     SetGameOver(true);
-    co_await Wait(1.0f);
+    co_await Wait{1.0f};
     PauseAndShowLose();
     SetInMission(false);
     PointOn();

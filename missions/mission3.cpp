@@ -30,7 +30,7 @@ void Mission3::ObjectTriggered(SceneObject* go) {
 
 Routine Mission3::MissionComplete() {
     ArrowOff();
-    co_await Wait(1.0f);
+    co_await Wait{1.0f};
     PauseAndShowWin();
     SetInMission(false);
 }

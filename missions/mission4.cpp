@@ -53,7 +53,7 @@ Routine Mission4::MissionComplete() {
     SetGameOver(true);
     StopTimer();
     ArrowOff();
-    co_await Wait(1.0f);
+    co_await Wait{1.0f};
     PauseAndShowWin();
     SetInMission(false);
 }
@@ -66,7 +66,7 @@ Routine Mission4::MissionLosed() {
     missionLosed = true;
     SetGameOver(true);
     ArrowOff();
-    co_await Wait(1.0f);
+    co_await Wait{1.0f};
     PauseAndShowLose();
     SetInMission(false);
 }

@@ -58,7 +58,7 @@ void Mission5::ObjectTriggered(SceneObject* go) {
 Routine Mission5::MissionComplete() {
     SetGameOver(true);
     ArrowOff();
-    co_await Wait(1.0f);
+    co_await Wait{1.0f};
     PauseAndShowWin();
     SetInMission(false);
 }

@@ -131,7 +131,7 @@ void MissionsController::OnBtnContinueMissionComplete(bool withReward) {
 }
 
 Routine MissionsController::DisableMissionObjects() {
-    co_await Wait(1.2f);
+    co_await Wait{1.2f};
     // The mission reached last at this moment, as the player may have reached another point.
     SetActive(ObjectRef(CurrentGui()), false);
     if (MissionDef2* m = Current()) SetActive(m->missionObject, false);
