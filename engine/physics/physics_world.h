@@ -14,9 +14,12 @@
 //   never gets the same event twice. Only enabled components on active objects get it.
 // - Step events come in the order of their pair (the colliders' registration serials).
 // - A collider that is disabled, destroyed or switched off while in contact ends its
-//   contacts at once: the exit goes to whoever of the two sides is still active (during
-//   event delivery it follows the event being delivered).
+//   contacts at once: the exit goes to whoever of the two sides is still active, while the
+//   collider and its object still exist (during event delivery it waits behind the events
+//   already queued). A contact whose enter was never delivered ends without an exit.
 // - Colliders are seen where their objects are at each step, however they got there.
+// - Broad phase: a uniform grid over the ground plane (broad_phase.h); narrow phase: boxes
+//   as oriented boxes (separating axes), spheres exactly (shapes.cpp).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
