@@ -302,7 +302,9 @@ TEST_F(Physics, KinematicBodiesAreNotIntegrated) {
         EXPECT_NEAR(glm::distance(o->position(), c.wantPos), 0.0f, 1e-3f)
             << o->position().x << " " << o->position().y << " " << o->position().z;
         EXPECT_NEAR(AngleBetween(o->rotation(), Identity()), glm::degrees(c.wantYawRad), 0.05f);
-        if (c.kinematic) EXPECT_EQ(b->velocity, c.velocity) << "the logic's velocity stays as set";
+        if (c.kinematic) {
+            EXPECT_EQ(b->velocity, c.velocity) << "the logic's velocity stays as set";
+        }
         world.Destroy(o);
         world.FlushDestroys();
     }
