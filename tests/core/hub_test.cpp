@@ -207,14 +207,16 @@ TEST_F(HubTest, RestartAndMenuLeaveThePausedSceneRunning) {
             w.CreateObject(std::string(name) + "Root");
             return true;
         });
-    const std::pair<void (GameController::*)(), const char*> exits[] = {
-        {&GameController::OnBtnRestart, "Loading"}, {&GameController::OnBtnMenu, "Menu"}};
-    for (auto [exit, scene] : exits) {
+    for (bool toMenu : {false, true}) {
+        const char* scene = toMenu ? "Menu" : "Loading";
         BuildCity();
         Frames(1);
         gc->OnBtnPause();
         ASSERT_TRUE(gc->isPause);
-        (gc->*exit)();
+        if (toMenu)
+            gc->OnBtnMenu();
+        else
+            gc->OnBtnRestart();
         Frames(1);
         EXPECT_EQ(world.activeSceneName(), scene);
         EXPECT_EQ(world.timeScale(), 1.0f) << scene;
