@@ -14,10 +14,13 @@
 
 namespace kerb {
 
+// Constructors rather than aggregates, so that Wait(1.0f) builds with every compiler.
 struct Wait {
+    constexpr explicit Wait(float s) : seconds(s) {}
     float seconds;  // game seconds
 };
 struct WaitRealtime {
+    constexpr explicit WaitRealtime(float s) : seconds(s) {}
     float seconds;  // unscaled seconds, for waits that must pass while play is frozen
 };
 struct NextFrame {};
