@@ -22,7 +22,8 @@ std::string FindScenesDir() {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (!ec) {
-        for (fs::path p : {exe.parent_path() / "scenes", exe.parent_path() / "../share/kerb/scenes"})
+        for (fs::path p :
+             {exe.parent_path() / "scenes", exe.parent_path() / "../share/kerb/scenes"})
             if (fs::exists(p / "assets.json")) return fs::weakly_canonical(p).string();
     }
 #ifdef KERB_SOURCE_DIR
@@ -76,7 +77,8 @@ bool Game::SetAdsMode(const std::string& mode) {
 bool Game::Setup() {
     scenesDir_ = options_.scenesDir.empty() ? FindScenesDir() : options_.scenesDir;
     if (!fs::is_directory(scenesDir_)) {
-        std::fprintf(stderr, "kerb: no scenes folder \"%s\" (set --scenes or KERB_SCENES)\n", scenesDir_.c_str());
+        std::fprintf(stderr, "kerb: no scenes folder \"%s\" (set --scenes or KERB_SCENES)\n",
+                     scenesDir_.c_str());
         return false;
     }
     SceneLoadResult errors;

@@ -24,7 +24,7 @@ std::string FindScenesDir();
 std::string DefaultSavePath();
 
 class Game {
-public:
+  public:
     explicit Game(const GameOptions& options);
     ~Game();
     // Registers the scenes; false (with a message on stderr) when they cannot be read.
@@ -34,7 +34,7 @@ public:
     World& world() { return *world_; }
     const std::string& scenesDir() const { return scenesDir_; }
 
-private:
+  private:
     GameOptions options_;
     std::unique_ptr<World> world_;
     std::string scenesDir_;

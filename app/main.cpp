@@ -1,6 +1,6 @@
 // kerb: the city car game, headless.
-#include <CLI/CLI.hpp>
 #include <fmt/format.h>
+#include <CLI/CLI.hpp>
 
 #include <cstdio>
 #include <filesystem>
@@ -69,7 +69,8 @@ int Play(const PlayArgs& args) {
     } else if (!args.save.empty()) {
         opt.savePath = args.save;
     } else if (demo) {
-        tempSave = (fs::temp_directory_path() / fmt::format("kerb-demo-{}.db", ::getpid())).string();
+        tempSave =
+            (fs::temp_directory_path() / fmt::format("kerb-demo-{}.db", ::getpid())).string();
         opt.savePath = tempSave;
     }
     int rc;
@@ -78,20 +79,24 @@ int Play(const PlayArgs& args) {
         app::Game game(opt);
         if (!game.Setup()) return 1;
         std::unique_ptr<app::Trace> trace;
-        if (args.trace || demo) trace = std::make_unique<app::Trace>(game.world(), stdout);
-        else Log::SetEcho(true);
+        if (args.trace || demo)
+            trace = std::make_unique<app::Trace>(game.world(), stdout);
+        else
+            Log::SetEcho(true);
         if (!game.Start(args.start.empty() ? app::kFirstScene : args.start)) return 1;
         app::RunnerHooks hooks;
         hooks.setAdsMode = [&game](const std::string& m) { return game.SetAdsMode(m); };
         app::Runner runner(game.world(), script, stderr, hooks);
         rc = runner.Run();
         if (trace)
-            std::printf("%s: %s after %llu frames (%.1f s of play), trace hash %016llx\n", scriptPath.c_str(),
-                        rc == 0 ? "passed" : "FAILED", (unsigned long long)runner.framesRun(),
+            std::printf("%s: %s after %llu frames (%.1f s of play), trace hash %016llx\n",
+                        scriptPath.c_str(), rc == 0 ? "passed" : "FAILED",
+                        (unsigned long long)runner.framesRun(),
                         runner.framesRun() * app::kFrameSeconds, (unsigned long long)trace->hash());
     }
     if (!tempSave.empty())
-        for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(tempSave + suffix);
+        for (const char* suffix : {"", "-wal", "-shm"})
+            fs::remove(tempSave + suffix);
     return rc;
 }
 
@@ -101,7 +106,8 @@ int ListScenes(const std::string& dir) {
     SceneLoadResult errors;
     std::string folder = dir.empty() ? app::FindScenesDir() : dir;
     auto names = SceneLoader::RegisterFolder(world, folder, &errors);
-    for (auto& n : names) std::printf("%s\n", n.c_str());
+    for (auto& n : names)
+        std::printf("%s\n", n.c_str());
     if (!errors.ok()) std::fputs(errors.Summary().c_str(), stderr);
     return errors.ok() ? 0 : 1;
 }
@@ -117,24 +123,28 @@ int Check(std::vector<std::string> files, const std::string& dir) {
     size_t errors = 0;
     for (auto& f : files) {
         auto r = SceneLoader::Check(f);
-        for (auto& e : r.errors) std::printf("%s\n", e.ToString().c_str());
+        for (auto& e : r.errors)
+            std::printf("%s\n", e.ToString().c_str());
         errors += r.errors.size();
     }
-    std::printf("%zu file%s checked, %zu error%s\n", files.size(), files.size() == 1 ? "" : "s", errors,
-                errors == 1 ? "" : "s");
+    std::printf("%zu file%s checked, %zu error%s\n", files.size(), files.size() == 1 ? "" : "s",
+                errors, errors == 1 ? "" : "s");
     return errors ? 1 : 0;
 }
 
 int Types(const std::string& only) {
     for (auto* t : TypeRegistry::Get().All()) {
         if (!only.empty() && t->name() != only) continue;
-        std::printf("%s%s%s\n", t->name().c_str(), t->base() ? " : " : "", t->base() ? t->base()->name().c_str() : "");
+        std::printf("%s%s%s\n", t->name().c_str(), t->base() ? " : " : "",
+                    t->base() ? t->base()->name().c_str() : "");
         for (auto* f : t->AllFields())
-            std::printf("  field %-24s %s\n", f->name.c_str(), f->isEvent ? "bindings" : ToString(f->kind));
+            std::printf("  field %-24s %s\n", f->name.c_str(),
+                        f->isEvent ? "bindings" : ToString(f->kind));
         for (auto* op : t->AllOps()) {
             std::string forms;
             if (op->call0 || op->returnsRoutine0) forms += "()";
-            if (op->call1 || op->returnsRoutine1) forms += std::string(forms.empty() ? "" : " ") + "(" + ToString(op->argKind) + ")";
+            if (op->call1 || op->returnsRoutine1)
+                forms += std::string(forms.empty() ? "" : " ") + "(" + ToString(op->argKind) + ")";
             std::printf("  op    %-24s %s%s\n", op->name.c_str(), forms.c_str(),
                         op->returnsRoutine0 || op->returnsRoutine1 ? " routine" : "");
         }
@@ -149,24 +159,30 @@ int main(int argc, char** argv) {
     cli.set_version_flag("--version", "kerb 0.1.0");
     cli.require_subcommand(0, 1);
     std::string scenesDir;
-    cli.add_option("--scenes", scenesDir, "folder of the scene files (default: the shipped scenes)");
+    cli.add_option("--scenes", scenesDir,
+                   "folder of the scene files (default: the shipped scenes)");
 
     PlayArgs play;
     auto* p = cli.add_subcommand("play", "play the game headless: the demo, or a scenario script");
     p->add_option("script", play.script, "scenario script (default: the demo, scenes/demo.kerb)");
-    auto* saveOpt = p->add_option("--save", play.save, "save file (SQLite; default: kerb/save.db in the user's data folder)");
+    auto* saveOpt = p->add_option(
+        "--save", play.save, "save file (SQLite; default: kerb/save.db in the user's data folder)");
     p->add_flag("--memory", play.memory, "keep the save in memory only")->excludes(saveOpt);
     p->add_option("--start", play.start, "first scene (default: the logo)");
-    p->add_flag("--trace", play.trace, "print every event with its game time (always on for the demo)");
+    p->add_flag("--trace", play.trace,
+                "print every event with its game time (always on for the demo)");
     p->add_option("--seed", play.seed, "random seed");
-    p->add_option("--ads", play.ads, "what the advertising SDK has ready")->check(CLI::IsMember({"ready", "none", "alternate"}));
+    p->add_option("--ads", play.ads, "what the advertising SDK has ready")
+        ->check(CLI::IsMember({"ready", "none", "alternate"}));
 
     auto* s = cli.add_subcommand("scenes", "list the scenes");
     std::vector<std::string> files;
-    auto* c = cli.add_subcommand("check", "check scene files; prints FILE: OBJECT: FIELD: message for each error");
+    auto* c = cli.add_subcommand(
+        "check", "check scene files; prints FILE: OBJECT: FIELD: message for each error");
     c->add_option("files", files, "scene files (default: every shipped scene)");
     std::string typeName;
-    auto* t = cli.add_subcommand("types", "list the component types with their fields and operations");
+    auto* t =
+        cli.add_subcommand("types", "list the component types with their fields and operations");
     t->add_option("type", typeName, "only this type");
 
     CLI11_PARSE(cli, argc, argv);

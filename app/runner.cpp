@@ -51,7 +51,8 @@ SceneObject* Runner::Resolve(const std::string& path) const {
 }
 
 void Runner::Frames(uint64_t n) {
-    for (uint64_t i = 0; i < n; ++i) world_.Step(kFrameSeconds);
+    for (uint64_t i = 0; i < n; ++i)
+        world_.Step(kFrameSeconds);
     frames_ += n;
 }
 
@@ -61,7 +62,10 @@ bool Runner::Fail(const Command& c, const std::string& message) {
 }
 
 namespace {
-bool NearlyEqual(double a, double b) { return std::abs(a - b) <= 1e-6 * std::max({1.0, std::abs(a), std::abs(b)}) || std::abs(a - b) < 1e-12; }
+bool NearlyEqual(double a, double b) {
+    return std::abs(a - b) <= 1e-6 * std::max({1.0, std::abs(a), std::abs(b)}) ||
+           std::abs(a - b) < 1e-12;
+}
 
 // Compares a field or store value with what the script wrote.
 bool Matches(const Value& have, const std::string& want, bool quoted) {
@@ -93,14 +97,19 @@ bool Runner::Exec(const Command& c) {
             if (!need(a[1], o)) return false;
             auto* b = o->GetComponent<Button>();
             if (!b) return Fail(c, fmt::format("\"{}\" has no button", a[1]));
-            if (!b->Click()) return Fail(c, fmt::format("button \"{}\" cannot be clicked now (switched off or not interactable)", a[1]));
+            if (!b->Click())
+                return Fail(
+                    c, fmt::format(
+                           "button \"{}\" cannot be clicked now (switched off or not interactable)",
+                           a[1]));
             return true;
         }
         case Cmd::Toggle: {
             if (!need(a[1], o)) return false;
             auto* t = o->GetComponent<Toggle>();
             if (!t) return Fail(c, fmt::format("\"{}\" has no toggle", a[1]));
-            if (!t->IsActiveAndEnabled()) return Fail(c, fmt::format("toggle \"{}\" is switched off", a[1]));
+            if (!t->IsActiveAndEnabled())
+                return Fail(c, fmt::format("toggle \"{}\" is switched off", a[1]));
             t->SetIsOn(c.flag);
             return true;
         }
@@ -125,29 +134,35 @@ bool Runner::Exec(const Command& c) {
             if (!t) return Fail(c, fmt::format("unknown component type \"{}\"", type));
             Component* comp = o->GetComponent(*t);
             if (!comp) return Fail(c, fmt::format("\"{}\" has no {}", a[1], type));
-            if (!comp->type().FindOp(op)) return Fail(c, fmt::format("{} has no operation {}", type, op));
+            if (!comp->type().FindOp(op))
+                return Fail(c, fmt::format("{} has no operation {}", type, op));
             Value v = a.size() == 4 ? ParseLiteral(a[3], c.quoted[3]) : Value();
-            if (!comp->Call(Name(op), v)) return Fail(c, fmt::format("call {} failed (see the log)", a[2]));
+            if (!comp->Call(Name(op), v))
+                return Fail(c, fmt::format("call {} failed (see the log)", a[2]));
             return true;
         }
         case Cmd::Ads:
-            if (!hooks_.setAdsMode || !hooks_.setAdsMode(a[1])) return Fail(c, "no advertising SDK to set up");
+            if (!hooks_.setAdsMode || !hooks_.setAdsMode(a[1]))
+                return Fail(c, "no advertising SDK to set up");
             return true;
         case Cmd::ExpectScene:
             if (world_.activeSceneName() != a[2])
-                return Fail(c, fmt::format("expected scene {}, got {}", a[2], world_.activeSceneName()));
+                return Fail(
+                    c, fmt::format("expected scene {}, got {}", a[2], world_.activeSceneName()));
             return true;
         case Cmd::ExpectActive: {
             if (!need(a[2], o)) return false;
             if (o->ActiveInHierarchy() != c.flag)
-                return Fail(c, fmt::format("expected {} {}, got {}", a[2], c.flag ? "on" : "off", o->ActiveInHierarchy() ? "on" : "off"));
+                return Fail(c, fmt::format("expected {} {}, got {}", a[2], c.flag ? "on" : "off",
+                                           o->ActiveInHierarchy() ? "on" : "off"));
             return true;
         }
         case Cmd::ExpectText: {
             if (!need(a[2], o)) return false;
             auto* t = o->GetComponent<Text>();
             if (!t) return Fail(c, fmt::format("\"{}\" has no text", a[2]));
-            if (t->text() != a[3]) return Fail(c, fmt::format("expected text \"{}\", got \"{}\"", a[3], t->text()));
+            if (t->text() != a[3])
+                return Fail(c, fmt::format("expected text \"{}\", got \"{}\"", a[3], t->text()));
             return true;
         }
         case Cmd::ExpectStore: {
@@ -167,12 +182,14 @@ bool Runner::Exec(const Command& c) {
         }
         case Cmd::ExpectTimescale:
             if (!NearlyEqual(world_.timeScale(), c.number))
-                return Fail(c, fmt::format("expected timescale {}, got {}", a[2], world_.timeScale()));
+                return Fail(c,
+                            fmt::format("expected timescale {}, got {}", a[2], world_.timeScale()));
             return true;
         case Cmd::ExpectLog: {
             auto& lines = Log::Lines();
             uint64_t first = Log::Total() - lines.size();  // global index of lines[0]
-            for (size_t i = logStart_ > first ? size_t(logStart_ - first) : 0; i < lines.size(); ++i)
+            for (size_t i = logStart_ > first ? size_t(logStart_ - first) : 0; i < lines.size();
+                 ++i)
                 if (lines[i].text == a[2]) return true;
             return Fail(c, fmt::format("expected log \"{}\", got no such line", a[2]));
         }

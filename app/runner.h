@@ -17,7 +17,7 @@ struct RunnerHooks {
 };
 
 class Runner {
-public:
+  public:
     Runner(World& world, const Script& script, std::FILE* err, RunnerHooks hooks = {});
     // 0: every command ran and every expectation held; 1: an expectation failed or a
     // command could not run (the message names the script line).
@@ -27,7 +27,7 @@ public:
     // PATH, #TAG, @TYPE, each optionally followed by /child/path. nullptr when missing.
     SceneObject* Resolve(const std::string& path) const;
 
-private:
+  private:
     bool Exec(const Command& c);
     bool Fail(const Command& c, const std::string& message);
     void Frames(uint64_t n);

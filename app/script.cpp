@@ -13,7 +13,8 @@ bool SplitWords(std::string_view line, std::vector<std::string>& words, std::vec
     quoted.clear();
     size_t i = 0;
     while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r'))
+            ++i;
         if (i >= line.size()) break;
         std::string w;
         if (line[i] == '"') {
@@ -81,7 +82,8 @@ std::optional<ParseError> ParseScript(std::string_view text, const std::string& 
         std::string_view line = text.substr(pos, end - pos);
         pos = end + 1;
         ++lineNo;
-        if (line.size() > kMaxLine) return ParseError{lineNo, fmt::format("line longer than {} characters", kMaxLine)};
+        if (line.size() > kMaxLine)
+            return ParseError{lineNo, fmt::format("line longer than {} characters", kMaxLine)};
         for (char c : line)
             if (c == '\0') return ParseError{lineNo, "a NUL byte in the line"};
         size_t first = line.find_first_not_of(" \t\r");
@@ -105,29 +107,36 @@ std::optional<ParseError> ParseScript(std::string_view text, const std::string& 
             c.cmd = Cmd::Run;
             if ((e = want(2, "run SECONDS"))) return e;
             if (!Number(w[1], c.number) || c.number < 0 || c.number > 86400)
-                return ParseError{lineNo, fmt::format("run: \"{}\" is not a number of seconds from 0 to 86400", w[1])};
+                return ParseError{
+                    lineNo,
+                    fmt::format("run: \"{}\" is not a number of seconds from 0 to 86400", w[1])};
         } else if (verb == "frames") {
             c.cmd = Cmd::Frames;
             if ((e = want(2, "frames N"))) return e;
-            if (!Number(w[1], c.number) || c.number < 0 || c.number > 10000000 || c.number != std::floor(c.number))
-                return ParseError{lineNo, fmt::format("frames: \"{}\" is not a whole number of frames", w[1])};
+            if (!Number(w[1], c.number) || c.number < 0 || c.number > 10000000 ||
+                c.number != std::floor(c.number))
+                return ParseError{
+                    lineNo, fmt::format("frames: \"{}\" is not a whole number of frames", w[1])};
         } else if (verb == "click") {
             c.cmd = Cmd::Click;
             if ((e = want(2, "click PATH"))) return e;
         } else if (verb == "toggle") {
             c.cmd = Cmd::Toggle;
             if ((e = want(3, "toggle PATH on|off"))) return e;
-            if (w[2] != "on" && w[2] != "off") return ParseError{lineNo, "toggle: the state is on or off"};
+            if (w[2] != "on" && w[2] != "off")
+                return ParseError{lineNo, "toggle: the state is on or off"};
             c.flag = w[2] == "on";
         } else if (verb == "key") {
             c.cmd = Cmd::Key;
             if ((e = want(2, "key NAME"))) return e;
         } else if (verb == "place") {
             c.cmd = Cmd::Place;
-            if (w.size() != 4 || w[2] != "at") return ParseError{lineNo, "usage: place PATH at TARGET"};
+            if (w.size() != 4 || w[2] != "at")
+                return ParseError{lineNo, "usage: place PATH at TARGET"};
         } else if (verb == "call") {
             c.cmd = Cmd::Call;
-            if (w.size() != 3 && w.size() != 4) return ParseError{lineNo, "usage: call PATH TYPE.OPERATION [VALUE]"};
+            if (w.size() != 3 && w.size() != 4)
+                return ParseError{lineNo, "usage: call PATH TYPE.OPERATION [VALUE]"};
             if (w[2].find('.') == std::string::npos || w[2].front() == '.' || w[2].back() == '.')
                 return ParseError{lineNo, fmt::format("call: \"{}\" is not TYPE.OPERATION", w[2])};
         } else if (verb == "ads") {
@@ -136,7 +145,9 @@ std::optional<ParseError> ParseScript(std::string_view text, const std::string& 
             if (w[1] != "ready" && w[1] != "none" && w[1] != "alternate")
                 return ParseError{lineNo, "ads: the mode is ready, none or alternate"};
         } else if (verb == "expect") {
-            if (w.size() < 2) return ParseError{lineNo, "usage: expect scene|active|text|store|timescale|log|field ..."};
+            if (w.size() < 2)
+                return ParseError{lineNo,
+                                  "usage: expect scene|active|text|store|timescale|log|field ..."};
             const std::string& what = w[1];
             if (what == "scene") {
                 c.cmd = Cmd::ExpectScene;
@@ -144,7 +155,8 @@ std::optional<ParseError> ParseScript(std::string_view text, const std::string& 
             } else if (what == "active") {
                 c.cmd = Cmd::ExpectActive;
                 if ((e = want(4, "expect active PATH on|off"))) return e;
-                if (w[3] != "on" && w[3] != "off") return ParseError{lineNo, "expect active: the state is on or off"};
+                if (w[3] != "on" && w[3] != "off")
+                    return ParseError{lineNo, "expect active: the state is on or off"};
                 c.flag = w[3] == "on";
             } else if (what == "text") {
                 c.cmd = Cmd::ExpectText;
@@ -155,7 +167,9 @@ std::optional<ParseError> ParseScript(std::string_view text, const std::string& 
             } else if (what == "timescale") {
                 c.cmd = Cmd::ExpectTimescale;
                 if ((e = want(3, "expect timescale VALUE"))) return e;
-                if (!Number(w[2], c.number)) return ParseError{lineNo, fmt::format("expect timescale: \"{}\" is not a number", w[2])};
+                if (!Number(w[2], c.number))
+                    return ParseError{
+                        lineNo, fmt::format("expect timescale: \"{}\" is not a number", w[2])};
             } else if (what == "log") {
                 c.cmd = Cmd::ExpectLog;
                 if ((e = want(3, "expect log \"LINE\""))) return e;
@@ -163,9 +177,12 @@ std::optional<ParseError> ParseScript(std::string_view text, const std::string& 
                 c.cmd = Cmd::ExpectField;
                 if ((e = want(5, "expect field PATH TYPE.FIELD VALUE"))) return e;
                 if (w[3].find('.') == std::string::npos)
-                    return ParseError{lineNo, fmt::format("expect field: \"{}\" is not TYPE.FIELD", w[3])};
+                    return ParseError{lineNo,
+                                      fmt::format("expect field: \"{}\" is not TYPE.FIELD", w[3])};
             } else {
-                return ParseError{lineNo, fmt::format("unknown expectation \"{}\" (scene, active, text, store, timescale, log, field)", what)};
+                return ParseError{lineNo, fmt::format("unknown expectation \"{}\" (scene, active, "
+                                                      "text, store, timescale, log, field)",
+                                                      what)};
             }
         } else {
             return ParseError{lineNo, fmt::format("unknown command \"{}\"", verb)};

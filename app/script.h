@@ -9,21 +9,21 @@
 namespace kerb::app {
 
 enum class Cmd {
-    Run,            // run SECONDS
-    Frames,         // frames N
-    Click,          // click PATH
-    Toggle,         // toggle PATH on|off
-    Key,            // key NAME
-    Place,          // place PATH at TARGET
-    Call,           // call PATH TYPE.OPERATION [VALUE]
-    Ads,            // ads ready|none|alternate
-    ExpectScene,    // expect scene NAME
-    ExpectActive,   // expect active PATH on|off
-    ExpectText,     // expect text PATH "TEXT"
-    ExpectStore,    // expect store KEY VALUE | absent
+    Run,           // run SECONDS
+    Frames,        // frames N
+    Click,         // click PATH
+    Toggle,        // toggle PATH on|off
+    Key,           // key NAME
+    Place,         // place PATH at TARGET
+    Call,          // call PATH TYPE.OPERATION [VALUE]
+    Ads,           // ads ready|none|alternate
+    ExpectScene,   // expect scene NAME
+    ExpectActive,  // expect active PATH on|off
+    ExpectText,    // expect text PATH "TEXT"
+    ExpectStore,   // expect store KEY VALUE | absent
     ExpectTimescale,
-    ExpectLog,      // expect log "LINE"
-    ExpectField,    // expect field PATH TYPE.FIELD VALUE
+    ExpectLog,    // expect log "LINE"
+    ExpectField,  // expect field PATH TYPE.FIELD VALUE
 };
 
 struct Command {

@@ -25,7 +25,10 @@ Trace::Trace(World& world, std::FILE* out) : world_(world), out_(out) {
     world_.AddObserver(this);
     world_.store().SetWriteObserver(&OnStoreWrite, this);
     logSink_ = Log::AddSink([this](LogLevel level, std::string_view text) {
-        OnEvent(level == LogLevel::Info ? "log" : level == LogLevel::Warning ? "warning" : "error", text);
+        OnEvent(level == LogLevel::Info      ? "log"
+                : level == LogLevel::Warning ? "warning"
+                                             : "error",
+                text);
     });
 }
 

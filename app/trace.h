@@ -8,7 +8,7 @@
 namespace kerb::app {
 
 class Trace : public WorldObserver {
-public:
+  public:
     Trace(World& world, std::FILE* out);
     ~Trace() override;
     void OnEvent(std::string_view category, std::string_view text) override;
@@ -16,7 +16,7 @@ public:
     // FNV hash of every line printed: the same scene, script and seed give the same hash.
     uint64_t hash() const { return hash_; }
 
-private:
+  private:
     World& world_;
     std::FILE* out_;
     int logSink_ = 0;

@@ -11,7 +11,7 @@ namespace kerb {
 class World;
 
 class AudioSystem {
-public:
+  public:
     explicit AudioSystem(World& world) : world_(world) {}
     bool paused() const { return paused_; }
     void SetPaused(bool paused);
@@ -21,7 +21,7 @@ public:
     double soundTime() const;
     uint64_t playCount() const { return plays_; }
 
-private:
+  private:
     friend class AudioSource;
     World& world_;
     bool paused_ = false;
@@ -31,7 +31,7 @@ private:
 };
 
 class AudioSource : public Component {
-public:
+  public:
     AudioClip* clip = nullptr;
     float volume = 1.0f;
     bool loop = false;
@@ -46,7 +46,7 @@ public:
 
     void OnCreate() override;
 
-private:
+  private:
     bool playing_ = false;
     double startedAt_ = 0;
     int plays_ = 0;

@@ -4,11 +4,16 @@ namespace kerb {
 
 const char* ToString(AssetKind kind) {
     switch (kind) {
-        case AssetKind::Material: return "material";
-        case AssetKind::Texture: return "texture";
-        case AssetKind::Sprite: return "sprite";
-        case AssetKind::Mesh: return "mesh";
-        case AssetKind::AudioClip: return "sound";
+        case AssetKind::Material:
+            return "material";
+        case AssetKind::Texture:
+            return "texture";
+        case AssetKind::Sprite:
+            return "sprite";
+        case AssetKind::Mesh:
+            return "mesh";
+        case AssetKind::AudioClip:
+            return "sound";
     }
     return "asset";
 }
@@ -45,7 +50,8 @@ Material* AssetLibrary::CopyMaterial(const Material& m) {
 
 std::vector<std::string> AssetLibrary::Names(AssetKind kind) const {
     std::vector<std::string> out;
-    for (auto& [name, a] : table_[int(kind)]) out.push_back(name);
+    for (auto& [name, a] : table_[int(kind)])
+        out.push_back(name);
     return out;
 }
 

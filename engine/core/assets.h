@@ -15,50 +15,53 @@ enum class AssetKind { Material, Texture, Sprite, Mesh, AudioClip };
 const char* ToString(AssetKind kind);
 
 class Asset {
-public:
+  public:
     Asset(AssetKind kind, std::string name) : kind_(kind), name_(std::move(name)) {}
     virtual ~Asset() = default;
     AssetKind kind() const { return kind_; }
     const std::string& name() const { return name_; }
 
-private:
+  private:
     AssetKind kind_;
     std::string name_;
 };
 
 class Texture : public Asset {
-public:
+  public:
     static constexpr AssetKind kKind = AssetKind::Texture;
     explicit Texture(std::string name) : Asset(kKind, std::move(name)) {}
 };
 
 // A picture shown by UI images.
 class Sprite : public Asset {
-public:
+  public:
     static constexpr AssetKind kKind = AssetKind::Sprite;
     explicit Sprite(std::string name) : Asset(kKind, std::move(name)) {}
 };
 
 class Mesh : public Asset {
-public:
+  public:
     static constexpr AssetKind kKind = AssetKind::Mesh;
     explicit Mesh(std::string name) : Asset(kKind, std::move(name)) {}
 };
 
 class AudioClip : public Asset {
-public:
+  public:
     static constexpr AssetKind kKind = AssetKind::AudioClip;
-    AudioClip(std::string name, float length = 1.0f) : Asset(kKind, std::move(name)), length(length) {}
+    AudioClip(std::string name, float length = 1.0f)
+        : Asset(kKind, std::move(name)), length(length) {}
     float length;  // seconds
 };
 
 // Named colour, texture and texture-offset slots ("_Color", "_MainTex", "_Illum").
 class Material : public Asset {
-public:
+  public:
     static constexpr AssetKind kKind = AssetKind::Material;
     explicit Material(std::string name) : Asset(kKind, std::move(name)) {}
     Material(const Material& other, std::string name)
-        : Asset(kKind, std::move(name)), colors(other.colors), textures(other.textures),
+        : Asset(kKind, std::move(name)),
+          colors(other.colors),
+          textures(other.textures),
           offsets(other.offsets) {}
 
     Color GetColor(std::string_view slot = "_Color") const;
@@ -76,7 +79,7 @@ public:
 };
 
 class AssetLibrary {
-public:
+  public:
     // The asset of that kind and name, or nullptr.
     Asset* Find(AssetKind kind, std::string_view name) const;
     template <class T>
@@ -96,7 +99,7 @@ public:
     Material* CopyMaterial(const Material& m);
     std::vector<std::string> Names(AssetKind kind) const;
 
-private:
+  private:
     std::map<std::string, std::unique_ptr<Asset>, std::less<>> table_[5];
     std::vector<std::unique_ptr<Material>> copies_;
 };

@@ -7,15 +7,15 @@ namespace kerb {
 
 struct Clock {
     float timeScale = 1.0f;
-    float deltaTime = 0.0f;          // scaled length of this frame
-    float unscaledDeltaTime = 0.0f;  // real length of this frame
-    double time = 0.0;               // game seconds since the start
-    double unscaledTime = 0.0;       // real seconds since the start
+    float deltaTime = 0.0f;           // scaled length of this frame
+    float unscaledDeltaTime = 0.0f;   // real length of this frame
+    double time = 0.0;                // game seconds since the start
+    double unscaledTime = 0.0;        // real seconds since the start
     double timeSinceLevelLoad = 0.0;  // game seconds since the active scene was loaded
-    float fixedDeltaTime = 0.02f;    // physics step, game seconds
-    int maxStepsPerFrame = 8;        // a long frame never runs more physics steps than this
+    float fixedDeltaTime = 0.02f;     // physics step, game seconds
+    int maxStepsPerFrame = 8;         // a long frame never runs more physics steps than this
     uint64_t frameCount = 0;
-    bool inFixedStep = false;        // deltaTime reads fixedDeltaTime inside physics steps
+    bool inFixedStep = false;  // deltaTime reads fixedDeltaTime inside physics steps
 };
 
 }  // namespace kerb

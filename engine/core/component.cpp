@@ -9,8 +9,12 @@
 
 namespace kerb {
 
-World& Component::world() const { return object_->world(); }
-const std::string& Component::TypeName() const { return type_->name(); }
+World& Component::world() const {
+    return object_->world();
+}
+const std::string& Component::TypeName() const {
+    return type_->name();
+}
 
 void Component::SetEnabled(bool on) {
     if (enabled_ == on) return;
@@ -22,13 +26,21 @@ void Component::SetEnabled(bool on) {
         world().DeactivateComponent(this);
 }
 
-void Component::Invoke(Name op, float seconds) { world().ScheduleInvoke(*this, op, seconds, -1); }
+void Component::Invoke(Name op, float seconds) {
+    world().ScheduleInvoke(*this, op, seconds, -1);
+}
 void Component::InvokeRepeating(Name op, float seconds, float rate) {
     world().ScheduleInvoke(*this, op, seconds, rate);
 }
-void Component::CancelInvoke(Name op) { world().CancelInvokes(*this, &op); }
-void Component::CancelInvoke() { world().CancelInvokes(*this, nullptr); }
-bool Component::IsInvoking(Name op) const { return world().HasInvoke(*this, op); }
+void Component::CancelInvoke(Name op) {
+    world().CancelInvokes(*this, &op);
+}
+void Component::CancelInvoke() {
+    world().CancelInvokes(*this, nullptr);
+}
+bool Component::IsInvoking(Name op) const {
+    return world().HasInvoke(*this, op);
+}
 
 uint32_t Component::StartRoutine(Routine routine) {
     return world().StartRoutine(*this, std::move(routine), 0);
@@ -53,9 +65,15 @@ uint32_t Component::StartRoutine(Name op, const Value& arg) {
     return world().StartRoutine(*this, std::move(r), op.hash);
 }
 
-void Component::StopRoutine(uint32_t id) { world().StopRoutine(*this, id); }
-void Component::StopRoutine(Name op) { world().StopRoutines(*this, &op.hash); }
-void Component::StopAllRoutines() { world().StopRoutines(*this, nullptr); }
+void Component::StopRoutine(uint32_t id) {
+    world().StopRoutine(*this, id);
+}
+void Component::StopRoutine(Name op) {
+    world().StopRoutines(*this, &op.hash);
+}
+void Component::StopAllRoutines() {
+    world().StopRoutines(*this, nullptr);
+}
 
 bool Component::Call(Name op, const Value& arg, Value* result) {
     const OpInfo* info = type_->FindOp(op.hash);
@@ -64,10 +82,29 @@ bool Component::Call(Name op, const Value& arg, Value* result) {
                                object_->Path()));
         return false;
     }
-    Value r;
+    return CallOp(*info, op, arg, result);
+}
+
+bool Component::CallOp(const OpInfo& opInfo, Name op, const Value& arg, Value* result) {
+    const OpInfo* info = &opInfo;
     if (arg.IsNone() && info->call0) {
-        r = info->call0(*this);
-    } else if (info->call1) {
+        // The common case (messages, delayed calls): no Value at all when no result is wanted.
+        if (result)
+            *result = info->call0(*this);
+        else if (info->run0)
+            info->run0(*info, *this);
+        else
+            info->call0(*this);
+        return true;
+    }
+    if (info->call1 && !result && info->run1) {
+        if (info->run1(*info, *this, arg)) return true;
+        Log::Error(fmt::format("Operation {}.{} takes a {}, not a {}", TypeName(), op.text,
+                               ToString(info->argKind), ToString(arg.kind())));
+        return false;
+    }
+    Value r;
+    if (info->call1) {
         if (!info->call1(*this, arg, r)) {
             Log::Error(fmt::format("Operation {}.{} takes a {}, not a {}", TypeName(), op.text,
                                    ToString(info->argKind), ToString(arg.kind())));

@@ -17,13 +17,14 @@ namespace kerb {
 class SceneObject;
 class World;
 class TypeInfo;
+struct OpInfo;
 class Collider;
 struct Collision;
 
 enum class Receiver { Optional, Required };
 
 class Component {
-public:
+  public:
     Component() = default;
     // Copies carry the designer-set state only; the engine's bookkeeping starts afresh.
     Component(const Component& other) : enabled_(other.enabled_) {}
@@ -31,12 +32,12 @@ public:
     virtual ~Component() = default;
 
     // --- hooks -------------------------------------------------------------------------
-    virtual void OnCreate() {}   // once, when its object is first active in the hierarchy
-    virtual void OnEnable() {}   // each time it becomes active and enabled
-    virtual void OnDisable() {}  // each time it stops being active and enabled
-    virtual void OnStart() {}    // once, before its first frame
-    virtual void OnUpdate() {}   // every frame
-    virtual void OnLateUpdate() {}  // every frame, after all updates, routines and delayed calls
+    virtual void OnCreate() {}       // once, when its object is first active in the hierarchy
+    virtual void OnEnable() {}       // each time it becomes active and enabled
+    virtual void OnDisable() {}      // each time it stops being active and enabled
+    virtual void OnStart() {}        // once, before its first frame
+    virtual void OnUpdate() {}       // every frame
+    virtual void OnLateUpdate() {}   // every frame, after all updates, routines and delayed calls
     virtual void OnFixedUpdate() {}  // every physics step
     virtual void OnTriggerEnter(Collider&) {}
     virtual void OnTriggerStay(Collider&) {}
@@ -78,9 +79,11 @@ public:
     // Calls an operation of this component by name; errors are logged.
     bool Call(Name op, const Value& arg = {}, Value* result = nullptr);
 
-private:
+  private:
     friend class World;
     friend detail::SlotId detail::IdOf(const Component*);
+    // Call with the operation already looked up (messages, delayed calls).
+    bool CallOp(const OpInfo& info, Name op, const Value& arg, Value* result);
     friend class SceneObject;
     SceneObject* object_ = nullptr;
     const TypeInfo* type_ = nullptr;
@@ -92,8 +95,8 @@ private:
     bool pendingStart_ = false;  // waiting in the start queue
     bool destroyed_ = false;
     int32_t listIndex_[3] = {-1, -1, -1};  // update, late update, fixed update
-    std::vector<uint32_t> invokeIds_;   // pending delayed calls
-    std::vector<uint32_t> routineIds_;  // running routines
+    std::vector<uint32_t> invokeIds_;      // pending delayed calls
+    std::vector<uint32_t> routineIds_;     // running routines
 };
 
 }  // namespace kerb

@@ -21,13 +21,15 @@ SlotId IdOf(const Component* c);
 }  // namespace detail
 
 class ObjectRef {
-public:
+  public:
     ObjectRef() = default;
     ObjectRef(std::nullptr_t) {}
     ObjectRef(const SceneObject* o) : id_(o ? detail::IdOf(o) : detail::SlotId{}) {}
     ObjectRef(const SceneObject& o) : id_(detail::IdOf(&o)) {}
 
-    SceneObject* get() const { return id_.gen ? detail::ResolveObject(id_.index, id_.gen) : nullptr; }
+    SceneObject* get() const {
+        return id_.gen ? detail::ResolveObject(id_.index, id_.gen) : nullptr;
+    }
     SceneObject* operator->() const { return get(); }
     SceneObject& operator*() const { return *get(); }
     explicit operator bool() const { return get() != nullptr; }
@@ -35,13 +37,13 @@ public:
     friend bool operator==(const ObjectRef& a, const ObjectRef& b) { return a.get() == b.get(); }
     detail::SlotId id() const { return id_; }
 
-private:
+  private:
     detail::SlotId id_;
 };
 
 // Component reference of any type; `Ref<T>` is the typed form.
 class ComponentRef {
-public:
+  public:
     ComponentRef() = default;
     ComponentRef(std::nullptr_t) {}
     ComponentRef(const Component* c) : id_(c ? detail::IdOf(c) : detail::SlotId{}) {}
@@ -54,13 +56,13 @@ public:
         return a.get() == b.get();
     }
 
-protected:
+  protected:
     detail::SlotId id_;
 };
 
 template <class T>
 class Ref : public ComponentRef {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(const T* c) : ComponentRef(c) {}

@@ -21,9 +21,12 @@ constexpr size_t kMaxKept = 100000;
 
 const char* ToString(LogLevel level) {
     switch (level) {
-        case LogLevel::Info: return "info";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
     }
     return "info";
 }
@@ -36,18 +39,29 @@ void Log::Write(LogLevel level, std::string_view text) {
     if (s.echo) std::fprintf(stderr, "[%s] %.*s\n", ToString(level), int(text.size()), text.data());
     // Copy so that a sink may add or remove sinks.
     auto sinks = s.sinks;
-    for (auto& [id, sink] : sinks) sink(level, text);
+    for (auto& [id, sink] : sinks)
+        sink(level, text);
 }
 
-const std::vector<LogLine>& Log::Lines() { return State().lines; }
-void Log::Clear() { State().lines.clear(); }
-uint64_t Log::Total() { return State().total; }
+const std::vector<LogLine>& Log::Lines() {
+    return State().lines;
+}
+void Log::Clear() {
+    State().lines.clear();
+}
+uint64_t Log::Total() {
+    return State().total;
+}
 int Log::AddSink(Sink sink) {
     auto& s = State();
     s.sinks[s.nextId] = std::move(sink);
     return s.nextId++;
 }
-void Log::RemoveSink(int id) { State().sinks.erase(id); }
-void Log::SetEcho(bool on) { State().echo = on; }
+void Log::RemoveSink(int id) {
+    State().sinks.erase(id);
+}
+void Log::SetEcho(bool on) {
+    State().echo = on;
+}
 
 }  // namespace kerb

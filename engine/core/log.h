@@ -17,7 +17,7 @@ struct LogLine {
 };
 
 class Log {
-public:
+  public:
     using Sink = std::function<void(LogLevel, std::string_view)>;
 
     static void Info(std::string_view text) { Write(LogLevel::Info, text); }

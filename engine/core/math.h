@@ -15,11 +15,15 @@ inline constexpr Vec3 kRight{1, 0, 0};
 inline constexpr Vec3 kUp{0, 1, 0};
 inline constexpr Vec3 kForward{0, 0, 1};
 
-inline Quat Identity() { return Quat(1, 0, 0, 0); }
+inline Quat Identity() {
+    return Quat(1, 0, 0, 0);
+}
 
 // Rotation by z, then x, then y (degrees), the order in which the game gives angles.
 Quat Euler(Vec3 degrees);
-inline Quat Euler(float x, float y, float z) { return Euler(Vec3(x, y, z)); }
+inline Quat Euler(float x, float y, float z) {
+    return Euler(Vec3(x, y, z));
+}
 // Angles in [0, 360) that Euler() turns back into the same rotation.
 Vec3 ToEuler(const Quat& q);
 Quat AngleAxis(float degrees, Vec3 axis);

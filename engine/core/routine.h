@@ -26,7 +26,7 @@ struct WaitRealtime {
 struct NextFrame {};
 
 class Routine {
-public:
+  public:
     enum class WaitKind { None, Seconds, Realtime, Frame, Child };
 
     struct promise_type {
@@ -90,7 +90,7 @@ public:
     bool Valid() const { return bool(h_); }
     Handle Release() { return std::exchange(h_, {}); }
 
-private:
+  private:
     Handle h_;
 };
 

@@ -86,12 +86,15 @@ void SceneObject::Translate(Vec3 delta, bool worldSpace) {
     SetPosition(position() + (worldSpace ? delta : TransformDirection(delta)));
 }
 
-void SceneObject::LookAt(Vec3 target, Vec3 up) { SetRotation(LookRotation(target - position(), up)); }
+void SceneObject::LookAt(Vec3 target, Vec3 up) {
+    SetRotation(LookRotation(target - position(), up));
+}
 
 void SceneObject::SetParent(SceneObject* parent, bool keepWorld) {
     if (parent == parent_ || destroyed_) return;
     if (parent && parent->IsChildOf(this)) {
-        Log::Error(fmt::format("Cannot put \"{}\" under its own descendant \"{}\"", Path(), parent->Path()));
+        Log::Error(fmt::format("Cannot put \"{}\" under its own descendant \"{}\"", Path(),
+                               parent->Path()));
         return;
     }
     Vec3 wp = position();
@@ -141,7 +144,8 @@ SceneObject* SceneObject::Find(std::string_view path) const {
 
 SceneObject* SceneObject::root() {
     SceneObject* o = this;
-    while (o->parent_) o = o->parent_;
+    while (o->parent_)
+        o = o->parent_;
     return o;
 }
 
@@ -180,13 +184,15 @@ bool SceneObject::SendMessage(Name name, const Value& arg, Receiver receiver) {
         for (size_t i = 0; i < components_.size(); ++i) {
             Component* c = components_[i].get();
             if (c->destroyed_) continue;
-            if (!c->type_->FindOp(name.hash)) continue;
+            const OpInfo* op = c->type_->FindOp(name.hash);
+            if (!op) continue;
             any = true;
-            c->Call(name, arg);
+            c->CallOp(*op, name, arg, nullptr);
         }
     }
     if (!any && receiver == Receiver::Required)
-        Log::Error(fmt::format("SendMessage {} has no receiver on object \"{}\"", name.text, Path()));
+        Log::Error(
+            fmt::format("SendMessage {} has no receiver on object \"{}\"", name.text, Path()));
     return any;
 }
 

@@ -16,7 +16,7 @@ namespace kerb {
 class World;
 
 class SceneObject {
-public:
+  public:
     SceneObject(const SceneObject&) = delete;
     SceneObject& operator=(const SceneObject&) = delete;
 
@@ -147,7 +147,7 @@ public:
     // Returns whether any component received it.
     bool SendMessage(Name name, const Value& arg = {}, Receiver receiver = Receiver::Optional);
 
-private:
+  private:
     friend class World;
     friend detail::SlotId detail::IdOf(const SceneObject*);
     friend class Component;
@@ -161,7 +161,8 @@ private:
         for (auto& c : components_)
             if (!c->destroyed_)
                 if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
-        for (auto* ch : children_) ch->CollectInChildren<T>(out, includeInactive);
+        for (auto* ch : children_)
+            ch->CollectInChildren<T>(out, includeInactive);
     }
 
     World* world_;

@@ -12,24 +12,12 @@ namespace kerb {
 
 std::string DemangledName(const std::type_info& ti) {
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> p(abi::__cxa_demangle(ti.name(), nullptr, nullptr, &status),
-                                             std::free);
+    std::unique_ptr<char, void (*)(void*)> p(
+        abi::__cxa_demangle(ti.name(), nullptr, nullptr, &status), std::free);
     std::string s = status == 0 && p ? p.get() : ti.name();
     // Registered names carry no namespace.
     auto pos = s.rfind("::");
     return pos == std::string::npos ? s : s.substr(pos + 2);
-}
-
-const OpInfo* TypeInfo::FindOp(uint64_t hash) const {
-    for (const TypeInfo* t = this; t; t = t->base_) {
-        if (t->table_.empty()) continue;
-        for (uint64_t i = hash & t->mask_;; i = (i + 1) & t->mask_) {
-            const OpInfo* op = t->table_[i];
-            if (!op) break;
-            if (op->hash == hash) return op;
-        }
-    }
-    return nullptr;
 }
 
 const FieldInfo* TypeInfo::FindField(std::string_view name) const {
@@ -82,12 +70,14 @@ FieldInfo& TypeInfo::AddField(std::string name) {
 
 void TypeInfo::Rehash() {
     size_t cap = 8;
-    while (cap < ops_.size() * 2) cap *= 2;
+    while (cap < ops_.size() * 2)
+        cap *= 2;
     table_.assign(cap, nullptr);
     mask_ = cap - 1;
     for (auto& op : ops_) {
         uint64_t i = op->hash & mask_;
-        while (table_[i]) i = (i + 1) & mask_;
+        while (table_[i])
+            i = (i + 1) & mask_;
         table_[i] = op.get();
     }
 }

@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -50,7 +51,7 @@ enum Hook : uint32_t {
 struct FieldInfo {
     std::string name;
     ValueKind kind = ValueKind::None;
-    ValueKind elementKind = ValueKind::None;  // for lists
+    ValueKind elementKind = ValueKind::None;    // for lists
     AssetKind assetKind = AssetKind::Material;  // for assets (or lists of them)
     // For component references: whether a component fits, and the type's name for errors.
     bool (*accepts)(const Component*) = nullptr;
@@ -76,10 +77,16 @@ struct OpInfo {
     bool returnsRoutine0 = false, returnsRoutine1 = false;
     std::function<Routine(Component&)> routine0;
     std::function<bool(Component&, const Value&, Routine& out)> routine1;
+    // The same calls for callers that want no result (messages, delayed calls): no Value is
+    // made or destroyed, and no std::function is in the way. Set with call0 / call1.
+    void (*run0)(const OpInfo&, Component&) = nullptr;
+    bool (*run1)(const OpInfo&, Component&, const Value&) = nullptr;
+    alignas(void*) unsigned char run0Data[2 * sizeof(void*)] = {};  // the member pointer
+    alignas(void*) unsigned char run1Data[2 * sizeof(void*)] = {};
 };
 
 class TypeInfo {
-public:
+  public:
     explicit TypeInfo(std::string name) : name_(std::move(name)) {}
 
     const std::string& name() const { return name_; }
@@ -92,8 +99,17 @@ public:
         return clone_ ? clone_(c) : nullptr;
     }
 
-    // Walks the base types too; nullptr when unknown.
-    const OpInfo* FindOp(uint64_t hash) const;
+    // Walks the base types too; nullptr when unknown. The type's own table is probed inline:
+    // every named message and call starts here.
+    const OpInfo* FindOp(uint64_t hash) const {
+        if (!table_.empty())
+            for (uint64_t i = hash & mask_;; i = (i + 1) & mask_) {
+                const OpInfo* op = table_[i];
+                if (!op) break;
+                if (op->hash == hash) return op;
+            }
+        return base_ ? base_->FindOp(hash) : nullptr;
+    }
     const OpInfo* FindOp(std::string_view name) const { return FindOp(HashName(name)); }
     const FieldInfo* FindField(std::string_view name) const;
     // Own fields after the base's, in declaration order.
@@ -111,7 +127,7 @@ public:
     std::function<std::unique_ptr<Component>(const Component&)> clone_;
     bool (*isA_)(const Component*) = nullptr;
 
-private:
+  private:
     void Rehash();
     std::string name_;
     const TypeInfo* base_ = nullptr;
@@ -123,13 +139,13 @@ private:
 };
 
 class TypeRegistry {
-public:
+  public:
     static TypeRegistry& Get();
     const TypeInfo* Find(std::string_view name) const;
     std::vector<const TypeInfo*> All() const;
     void Index(TypeInfo* t);  // by its current name
 
-private:
+  private:
     std::vector<TypeInfo*> types_;
 };
 
@@ -196,7 +212,7 @@ struct FieldDescriber<Ref<T>> {
     }
 };
 template <class T>
-    requires std::is_base_of_v<Asset, T>
+requires std::is_base_of_v<Asset, T>
 struct FieldDescriber<T*> {
     static void Describe(FieldInfo& f) {
         f.kind = ValueKind::Asset;
@@ -219,7 +235,8 @@ struct FieldDescriber<std::vector<T>> {
 
 // Describes a plain record's members for scene data, in declaration order:
 //   template <> struct FieldDescriber<MissionDef2> : RecordDescriber<MissionDef2> {
-//       static void Members(RecordMembers& m) { m.Add<int>("missionNum").Add<ObjectRef>("missionPoint"); }
+//       static void Members(RecordMembers& m) {
+//       m.Add<int>("missionNum").Add<ObjectRef>("missionPoint"); }
 //   };
 // together with a ValueTraits<MissionDef2> that reads and writes the list of member values.
 struct RecordMembers {
@@ -250,7 +267,7 @@ RecordMembers& RecordMembers::Add(const char* name) {
 
 template <class T>
 class TypeBuilder {
-public:
+  public:
     explicit TypeBuilder(const char* name) : info_(TypeOf<T>()) {
         info_.SetName(name);
         TypeRegistry::Get().Index(&info_);
@@ -295,29 +312,27 @@ public:
     }
 
     template <class R, class C>
-        requires std::is_base_of_v<C, T>
-    TypeBuilder& Op(const char* name, R (C::*fn)()) {
+    requires std::is_base_of_v<C, T> TypeBuilder& Op(const char* name, R (C::*fn)()) {
         return Op0<R>(name, [fn](T& t) -> R { return (t.*fn)(); });
     }
     template <class R, class C>
-        requires std::is_base_of_v<C, T>
-    TypeBuilder& Op(const char* name, R (C::*fn)() const) {
+    requires std::is_base_of_v<C, T> TypeBuilder& Op(const char* name, R (C::*fn)() const) {
         return Op0<R>(name, [fn](T& t) -> R { return (t.*fn)(); });
     }
     template <class R, class C, class A>
-        requires std::is_base_of_v<C, T>
-    TypeBuilder& Op(const char* name, R (C::*fn)(A)) {
-        return Op1<R, ArgType<A>>(name, [fn](T& t, const ArgType<A>& a) -> R { return (t.*fn)(a); });
+    requires std::is_base_of_v<C, T> TypeBuilder& Op(const char* name, R (C::*fn)(A)) {
+        return Op1<R, ArgType<A>>(name,
+                                  [fn](T& t, const ArgType<A>& a) -> R { return (t.*fn)(a); });
     }
     template <class R, class C, class A>
-        requires std::is_base_of_v<C, T>
-    TypeBuilder& Op(const char* name, R (C::*fn)(A) const) {
-        return Op1<R, ArgType<A>>(name, [fn](T& t, const ArgType<A>& a) -> R { return (t.*fn)(a); });
+    requires std::is_base_of_v<C, T> TypeBuilder& Op(const char* name, R (C::*fn)(A) const) {
+        return Op1<R, ArgType<A>>(name,
+                                  [fn](T& t, const ArgType<A>& a) -> R { return (t.*fn)(a); });
     }
 
     TypeInfo& info() { return info_; }
 
-private:
+  private:
     template <class R, class F>
     TypeBuilder& Op0(const char* name, F f) {
         OpInfo& op = info_.OpSlot(name);
@@ -333,8 +348,24 @@ private:
                     return ValueTraits<ArgType<R>>::To(f(static_cast<T&>(c)));
                 }
             };
+            Store(op.run0Data, f);
+            op.run0 = [](const OpInfo& o, Component& c) {
+                (void)Stored<F>(o.run0Data)(static_cast<T&>(c));
+            };
         }
         return *this;
+    }
+
+    // The small, trivially copyable closures of Op0 / Op1 live inside the OpInfo.
+    template <class F>
+    static void Store(unsigned char* data, const F& f) {
+        static_assert(sizeof(F) <= 2 * sizeof(void*) && alignof(F) <= alignof(void*) &&
+                      std::is_trivially_copyable_v<F>);
+        new (data) F(f);
+    }
+    template <class F>
+    static const F& Stored(const unsigned char* data) {
+        return *std::launder(reinterpret_cast<const F*>(data));
     }
 
     template <class R, class Arg, class F>
@@ -360,6 +391,13 @@ private:
                 }
                 return true;
             };
+            Store(op.run1Data, f);
+            op.run1 = [](const OpInfo& o, Component& c, const Value& v) {
+                Arg a{};
+                if (!ValueTraits<Arg>::From(v, a)) return false;
+                (void)Stored<F>(o.run1Data)(static_cast<T&>(c), a);
+                return true;
+            };
         }
         return *this;
     }
@@ -369,11 +407,11 @@ private:
 
 }  // namespace kerb
 
-#define KERB_REGISTER_TYPE(T)                                              \
-    static void KerbRegister_##T(::kerb::TypeBuilder<T>& type);            \
-    [[maybe_unused]] static const bool kKerbRegistered_##T = [] {          \
-        ::kerb::TypeBuilder<T> builder(#T);                                \
-        KerbRegister_##T(builder);                                         \
-        return true;                                                       \
-    }();                                                                   \
+#define KERB_REGISTER_TYPE(T)                                     \
+    static void KerbRegister_##T(::kerb::TypeBuilder<T>& type);   \
+    [[maybe_unused]] static const bool kKerbRegistered_##T = [] { \
+        ::kerb::TypeBuilder<T> builder(#T);                       \
+        KerbRegister_##T(builder);                                \
+        return true;                                              \
+    }();                                                          \
     static void KerbRegister_##T([[maybe_unused]] ::kerb::TypeBuilder<T>& type)

@@ -10,18 +10,30 @@ namespace kerb {
 
 const char* ToString(ValueKind kind) {
     switch (kind) {
-        case ValueKind::None: return "none";
-        case ValueKind::Bool: return "bool";
-        case ValueKind::Int: return "int";
-        case ValueKind::Float: return "float";
-        case ValueKind::String: return "string";
-        case ValueKind::Color: return "colour";
-        case ValueKind::Vec2: return "vector2";
-        case ValueKind::Vec3: return "vector";
-        case ValueKind::Object: return "scene object";
-        case ValueKind::Component: return "component";
-        case ValueKind::Asset: return "asset";
-        case ValueKind::List: return "list";
+        case ValueKind::None:
+            return "none";
+        case ValueKind::Bool:
+            return "bool";
+        case ValueKind::Int:
+            return "int";
+        case ValueKind::Float:
+            return "float";
+        case ValueKind::String:
+            return "string";
+        case ValueKind::Color:
+            return "colour";
+        case ValueKind::Vec2:
+            return "vector2";
+        case ValueKind::Vec3:
+            return "vector";
+        case ValueKind::Object:
+            return "scene object";
+        case ValueKind::Component:
+            return "component";
+        case ValueKind::Asset:
+            return "asset";
+        case ValueKind::List:
+            return "list";
     }
     return "?";
 }
@@ -56,11 +68,16 @@ bool Value::ToFloat(float& out) const {
 
 std::string Value::ToText() const {
     switch (kind()) {
-        case ValueKind::None: return "none";
-        case ValueKind::Bool: return *As<bool>() ? "true" : "false";
-        case ValueKind::Int: return fmt::format("{}", *As<int>());
-        case ValueKind::Float: return fmt::format("{}", *As<float>());
-        case ValueKind::String: return *As<std::string>();
+        case ValueKind::None:
+            return "none";
+        case ValueKind::Bool:
+            return *As<bool>() ? "true" : "false";
+        case ValueKind::Int:
+            return fmt::format("{}", *As<int>());
+        case ValueKind::Float:
+            return fmt::format("{}", *As<float>());
+        case ValueKind::String:
+            return *As<std::string>();
         case ValueKind::Color: {
             auto c = *As<Color>();
             return fmt::format("rgba({}, {}, {}, {})", c.r, c.g, c.b, c.a);
@@ -97,6 +114,8 @@ std::string Value::ToText() const {
     return "?";
 }
 
-bool operator==(const Value& a, const Value& b) { return a.v_ == b.v_; }
+bool operator==(const Value& a, const Value& b) {
+    return a.v_ == b.v_;
+}
 
 }  // namespace kerb

@@ -11,12 +11,25 @@ namespace kerb {
 
 class Asset;
 
-enum class ValueKind { None, Bool, Int, Float, String, Color, Vec2, Vec3, Object, Component, Asset, List };
+enum class ValueKind {
+    None,
+    Bool,
+    Int,
+    Float,
+    String,
+    Color,
+    Vec2,
+    Vec3,
+    Object,
+    Component,
+    Asset,
+    List
+};
 
 const char* ToString(ValueKind kind);
 
 class Value {
-public:
+  public:
     using List = std::vector<Value>;
 
     Value() = default;
@@ -53,7 +66,7 @@ public:
 
     friend bool operator==(const Value& a, const Value& b);
 
-private:
+  private:
     std::variant<std::monostate, bool, int, float, std::string, Color, Vec2, Vec3, ObjectRef,
                  ComponentRef, Asset*, List>
         v_;

@@ -147,7 +147,7 @@ struct ValueTraits<Ref<T>> {
 };
 
 template <class T>
-    requires std::is_base_of_v<Asset, T>
+requires std::is_base_of_v<Asset, T>
 struct ValueTraits<T*> {
     static constexpr ValueKind kind = ValueKind::Asset;
     static Value To(T* v) { return Value(static_cast<Asset*>(v)); }
@@ -170,7 +170,7 @@ struct ValueTraits<T*> {
 };
 
 template <class T>
-    requires std::is_enum_v<T>
+requires std::is_enum_v<T>
 struct ValueTraits<T> {
     static constexpr ValueKind kind = ValueKind::Int;
     static Value To(T v) { return Value(static_cast<int>(v)); }
@@ -188,7 +188,8 @@ struct ValueTraits<std::vector<T>> {
     static Value To(const std::vector<T>& v) {
         Value::List l;
         l.reserve(v.size());
-        for (const auto& e : v) l.push_back(ValueTraits<T>::To(e));
+        for (const auto& e : v)
+            l.push_back(ValueTraits<T>::To(e));
         return Value(std::move(l));
     }
     static bool From(const Value& v, std::vector<T>& out) {

@@ -24,8 +24,12 @@ void Input::QueueKeyPress(std::string key) {
     queuedDown_.push_back(key);
     strokeRelease_.push_back(std::move(key));
 }
-void Input::QueueKeyRelease(std::string key) { queuedUp_.push_back(std::move(key)); }
-void Input::QueueKeyDown(std::string key) { queuedDown_.push_back(std::move(key)); }
+void Input::QueueKeyRelease(std::string key) {
+    queuedUp_.push_back(std::move(key));
+}
+void Input::QueueKeyDown(std::string key) {
+    queuedDown_.push_back(std::move(key));
+}
 
 void Input::QueueTouches(std::vector<Touch> touches) {
     queuedTouches_ = std::move(touches);
@@ -66,7 +70,8 @@ void Input::EndFrame() {
     pressed_.clear();
     released_.clear();
     // A full stroke releases in the following frame.
-    for (auto& k : strokeRelease_) queuedUp_.push_back(k);
+    for (auto& k : strokeRelease_)
+        queuedUp_.push_back(k);
     strokeRelease_.clear();
 }
 

@@ -20,7 +20,7 @@ struct Touch {
 };
 
 class Input {
-public:
+  public:
     // --- reading (the logic) -------------------------------------------------------------
     bool GetKeyUp(std::string_view key) const { return released_.count(std::string(key)) > 0; }
     bool GetKeyDown(std::string_view key) const { return pressed_.count(std::string(key)) > 0; }
@@ -47,7 +47,7 @@ public:
     void BeginFrame();
     void EndFrame();
 
-private:
+  private:
     std::set<std::string, std::less<>> pressed_, released_, held_;
     std::vector<std::string> queuedDown_, queuedUp_;
     std::vector<std::string> strokeRelease_;

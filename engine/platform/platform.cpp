@@ -16,7 +16,8 @@ bool IsWebLink(std::string_view url) {
     };
     if (!starts("http://") && !starts("https://")) return false;
     for (char c : url)
-        if (static_cast<unsigned char>(c) < 0x21 || c == 0x7f) return false;  // no blanks or controls
+        if (static_cast<unsigned char>(c) < 0x21 || c == 0x7f)
+            return false;  // no blanks or controls
     return true;
 }
 

@@ -10,7 +10,7 @@ namespace kerb {
 class World;
 
 class Platform {
-public:
+  public:
     explicit Platform(World& world) : world_(world) {}
 
     std::string applicationIdentifier = "com.kerb.citydrive";
@@ -23,7 +23,7 @@ public:
     void Quit() { quitRequested_ = true; }
     bool quitRequested() const { return quitRequested_; }
 
-private:
+  private:
     World& world_;
     std::vector<std::string> links_;
     bool quitRequested_ = false;

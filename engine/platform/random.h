@@ -6,7 +6,7 @@
 namespace kerb {
 
 class Random {
-public:
+  public:
     explicit Random(uint64_t seed = 1) : gen_(seed) {}
     void Seed(uint64_t seed) { gen_.seed(seed); }
     // [min, max] for floats.
@@ -22,7 +22,7 @@ public:
     // [0, 1]
     float Value() { return float(double(gen_()) / double(std::mt19937_64::max())); }
 
-private:
+  private:
     std::mt19937_64 gen_;
 };
 

@@ -13,7 +13,8 @@ std::string Md5Hex(std::string_view bytes) {
     EVP_Digest(bytes.data(), bytes.size(), digest, &len, EVP_md5(), nullptr);
     std::string out;
     out.reserve(32);
-    for (unsigned int i = 0; i < len; ++i) out += fmt::format("{:02x}", digest[i]);
+    for (unsigned int i = 0; i < len; ++i)
+        out += fmt::format("{:02x}", digest[i]);
     return out;
 }
 
@@ -28,7 +29,8 @@ std::string FormatNumber(double value, std::string_view format) {
     double rounded = std::round(scaled + (scaled >= 0 ? 1e-9 : -1e-9));
     bool negative = rounded < 0;
     double mag = std::abs(rounded) / scale;
-    std::string s = fmt::format("{:0{}.{}f}", mag, intDigits + (decimals ? decimals + 1 : 0), decimals);
+    std::string s =
+        fmt::format("{:0{}.{}f}", mag, intDigits + (decimals ? decimals + 1 : 0), decimals);
     if (negative) s = "-" + s;
     return s;
 }

@@ -9,7 +9,8 @@
 namespace kerb {
 
 void RenderSystem::Add(Renderer* r) {
-    if (std::find(renderers_.begin(), renderers_.end(), r) == renderers_.end()) renderers_.push_back(r);
+    if (std::find(renderers_.begin(), renderers_.end(), r) == renderers_.end())
+        renderers_.push_back(r);
 }
 void RenderSystem::Remove(Renderer* r) {
     renderers_.erase(std::remove(renderers_.begin(), renderers_.end(), r), renderers_.end());
@@ -24,7 +25,8 @@ void RenderSystem::Remove(Camera* c) {
 void RenderSystem::UpdateVisibility() {
     std::vector<std::pair<Vec3, float>> eyes;
     eyes.reserve(cameras_.size());
-    for (auto* c : cameras_) eyes.emplace_back(c->gameObject().position(), c->farClipPlane);
+    for (auto* c : cameras_)
+        eyes.emplace_back(c->gameObject().position(), c->farClipPlane);
     // Copy: hooks may switch renderers on or off.
     auto list = renderers_;
     for (auto* r : list) {
@@ -47,7 +49,8 @@ void RenderSystem::UpdateVisibility() {
         r->visible_ = seen;
         SceneObject& o = r->gameObject();
         std::vector<Component*> comps;
-        for (auto& c : o.components()) comps.push_back(c.get());
+        for (auto& c : o.components())
+            comps.push_back(c.get());
         uint32_t hook = seen ? kHookBecameVisible : kHookBecameInvisible;
         for (auto* c : comps) {
             if (!(c->type().hooks() & hook)) continue;

@@ -12,7 +12,7 @@ class Renderer;
 class Camera;
 
 class RenderSystem {
-public:
+  public:
     explicit RenderSystem(World& world) : world_(world) {}
     void Add(Renderer* r);
     void Remove(Renderer* r);
@@ -21,7 +21,7 @@ public:
     void UpdateVisibility();
     size_t rendererCount() const { return renderers_.size(); }
 
-private:
+  private:
     World& world_;
     std::vector<Renderer*> renderers_;
     std::vector<Camera*> cameras_;

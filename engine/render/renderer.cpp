@@ -28,24 +28,36 @@ Material* Renderer::GetMaterialInstance() {
     return instance_;
 }
 
-void Renderer::OnEnable() { world().render().Add(this); }
+void Renderer::OnEnable() {
+    world().render().Add(this);
+}
 void Renderer::OnDisable() {
     world().render().Remove(this);
     if (!visible_) return;
     visible_ = false;
     std::vector<Component*> comps;
-    for (auto& p : gameObject().components()) comps.push_back(p.get());
+    for (auto& p : gameObject().components())
+        comps.push_back(p.get());
     for (auto* c : comps)
         if (c->type().hooks() & kHookBecameInvisible) c->OnBecameInvisible();
 }
 
-void Camera::OnEnable() { world().render().Add(this); }
-void Camera::OnDisable() { world().render().Remove(this); }
+void Camera::OnEnable() {
+    world().render().Add(this);
+}
+void Camera::OnDisable() {
+    world().render().Remove(this);
+}
 
 KERB_REGISTER_TYPE(Renderer) {
-    type.Field("materials", &Renderer::materials).Field("visibilityOverride", &Renderer::visibilityOverride);
+    type.Field("materials", &Renderer::materials)
+        .Field("visibilityOverride", &Renderer::visibilityOverride);
 }
-KERB_REGISTER_TYPE(MeshFilter) { type.Field("mesh", &MeshFilter::mesh); }
-KERB_REGISTER_TYPE(Camera) { type.Field("farClipPlane", &Camera::farClipPlane); }
+KERB_REGISTER_TYPE(MeshFilter) {
+    type.Field("mesh", &MeshFilter::mesh);
+}
+KERB_REGISTER_TYPE(Camera) {
+    type.Field("farClipPlane", &Camera::farClipPlane);
+}
 
 }  // namespace kerb

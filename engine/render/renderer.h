@@ -8,7 +8,7 @@
 namespace kerb {
 
 class Renderer : public Component {
-public:
+  public:
     std::vector<Material*> materials;  // shared materials, set in the scene
     // -1: visibility follows the cameras; 0 / 1: forced (tests, scripts).
     int visibilityOverride = -1;
@@ -25,19 +25,19 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
-private:
+  private:
     friend class RenderSystem;
     Material* instance_ = nullptr;
     bool visible_ = false;
 };
 
 class MeshFilter : public Component {
-public:
+  public:
     Mesh* mesh = nullptr;
 };
 
 class Camera : public Component {
-public:
+  public:
     float farClipPlane = 1000.0f;
     void OnEnable() override;
     void OnDisable() override;

@@ -6,12 +6,12 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
-#include <optional>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -29,13 +29,14 @@ namespace fs = std::filesystem;
 std::string SceneError::ToString() const {
     std::string where = file;
     if (line > 0) where += fmt::format(":{}", line);
-    return fmt::format("{}: {}: {}: {}", where, object.empty() ? "-" : object, field.empty() ? "-" : field,
-                       message);
+    return fmt::format("{}: {}: {}: {}", where, object.empty() ? "-" : object,
+                       field.empty() ? "-" : field, message);
 }
 
 std::string SceneLoadResult::Summary() const {
     std::string s;
-    for (auto& e : errors) s += e.ToString() + "\n";
+    for (auto& e : errors)
+        s += e.ToString() + "\n";
     return s;
 }
 
@@ -49,7 +50,8 @@ bool ReadFile(const std::string& path, std::string& out, std::string& error) {
         return false;
     }
     if (size > SceneLoader::kMaxFileBytes) {
-        error = fmt::format("file too large ({} bytes, at most {})", size, SceneLoader::kMaxFileBytes);
+        error =
+            fmt::format("file too large ({} bytes, at most {})", size, SceneLoader::kMaxFileBytes);
         return false;
     }
     std::ifstream in(path, std::ios::binary);
@@ -65,7 +67,8 @@ bool ReadFile(const std::string& path, std::string& out, std::string& error) {
 
 int LineOf(std::string_view text, size_t byte) {
     int line = 1;
-    for (size_t i = 0; i < byte && i < text.size(); ++i) line += text[i] == '\n';
+    for (size_t i = 0; i < byte && i < text.size(); ++i)
+        line += text[i] == '\n';
     return line;
 }
 
@@ -101,17 +104,22 @@ bool CheckDepth(std::string_view text, int limit, int& line) {
 bool Parse(std::string_view text, const std::string& file, json& doc, SceneLoadResult& r) {
     int line = 0;
     if (!CheckDepth(text, SceneLoader::kMaxDepth, line)) {
-        r.errors.push_back({file, "", "", fmt::format("nested deeper than {} levels", SceneLoader::kMaxDepth), line});
+        r.errors.push_back({file, "", "",
+                            fmt::format("nested deeper than {} levels", SceneLoader::kMaxDepth),
+                            line});
         return false;
     }
     try {
         doc = json::parse(text);
     } catch (const json::parse_error& e) {
         std::string msg = e.what();
-        // "[json.exception.parse_error.101] parse error at line 3, column 5: ..." -> keep the reason
+        // "[json.exception.parse_error.101] parse error at line 3, column 5: ..." -> keep the
+        // reason
         auto colon = msg.find(": ");
-        r.errors.push_back({file, "", "", "malformed JSON: " + (colon == std::string::npos ? msg : msg.substr(colon + 2)),
-                            LineOf(text, e.byte > 0 ? e.byte - 1 : 0)});
+        r.errors.push_back(
+            {file, "", "",
+             "malformed JSON: " + (colon == std::string::npos ? msg : msg.substr(colon + 2)),
+             LineOf(text, e.byte > 0 ? e.byte - 1 : 0)});
         return false;
     }
     if (!doc.is_object()) {
@@ -169,7 +177,8 @@ void LoadAssetTable(World& world, const json& table, const std::string& file, Sc
         if (!table.contains(key)) continue;
         const json& t = table[key];
         std::string where = std::string("assets.") + key;
-        if (key == std::string("textures") || key == std::string("sprites") || key == std::string("meshes")) {
+        if (key == std::string("textures") || key == std::string("sprites") ||
+            key == std::string("meshes")) {
             if (!t.is_array()) {
                 r.errors.push_back({file, "", where, "must be a list of names"});
                 continue;
@@ -186,14 +195,17 @@ void LoadAssetTable(World& world, const json& table, const std::string& file, Sc
             }
         } else if (key == std::string("sounds")) {
             if (!t.is_object()) {
-                r.errors.push_back({file, "", where, "must map sound names to {\"length\": seconds}"});
+                r.errors.push_back(
+                    {file, "", where, "must map sound names to {\"length\": seconds}"});
                 continue;
             }
             for (auto& [name, v] : t.items()) {
                 float length = 1.0f;
                 if (v.is_object() && v.contains("length")) {
-                    if (!v["length"].is_number() || v["length"].get<double>() < 0 || v["length"].get<double>() > 3600) {
-                        r.errors.push_back({file, "", where + "." + name, "length must be seconds from 0 to 3600"});
+                    if (!v["length"].is_number() || v["length"].get<double>() < 0 ||
+                        v["length"].get<double>() > 3600) {
+                        r.errors.push_back({file, "", where + "." + name,
+                                            "length must be seconds from 0 to 3600"});
                         continue;
                     }
                     length = v["length"].get<float>();
@@ -208,18 +220,21 @@ void LoadAssetTable(World& world, const json& table, const std::string& file, Sc
             for (auto& [name, v] : t.items()) {
                 std::string w = where + "." + name;
                 if (!v.is_object()) {
-                    r.errors.push_back({file, "", w, "a material is an object of \"colors\" and \"textures\""});
+                    r.errors.push_back(
+                        {file, "", w, "a material is an object of \"colors\" and \"textures\""});
                     continue;
                 }
                 Material* m = lib.Add<Material>(name);
                 if (v.contains("colors")) {
                     if (!v["colors"].is_object()) {
-                        r.errors.push_back({file, "", w + ".colors", "must map slot names to [r, g, b, a]"});
+                        r.errors.push_back(
+                            {file, "", w + ".colors", "must map slot names to [r, g, b, a]"});
                     } else {
                         for (auto& [slot, c] : v["colors"].items()) {
                             auto col = ReadColor(c);
                             if (!col)
-                                r.errors.push_back({file, "", w + ".colors." + slot, "a colour is [r, g, b] or [r, g, b, a]"});
+                                r.errors.push_back({file, "", w + ".colors." + slot,
+                                                    "a colour is [r, g, b] or [r, g, b, a]"});
                             else
                                 m->SetColor(slot, *col);
                         }
@@ -227,13 +242,18 @@ void LoadAssetTable(World& world, const json& table, const std::string& file, Sc
                 }
                 if (v.contains("textures")) {
                     if (!v["textures"].is_object()) {
-                        r.errors.push_back({file, "", w + ".textures", "must map slot names to texture names"});
+                        r.errors.push_back(
+                            {file, "", w + ".textures", "must map slot names to texture names"});
                     } else {
                         for (auto& [slot, tn] : v["textures"].items()) {
-                            Texture* tex = tn.is_string() ? lib.Find<Texture>(tn.get<std::string>()) : nullptr;
+                            Texture* tex =
+                                tn.is_string() ? lib.Find<Texture>(tn.get<std::string>()) : nullptr;
                             if (!tex)
-                                r.errors.push_back({file, "", w + ".textures." + slot,
-                                                    "unknown texture " + (tn.is_string() ? "\"" + tn.get<std::string>() + "\"" : tn.dump())});
+                                r.errors.push_back(
+                                    {file, "", w + ".textures." + slot,
+                                     "unknown texture " + (tn.is_string()
+                                                               ? "\"" + tn.get<std::string>() + "\""
+                                                               : tn.dump())});
                             else
                                 m->SetTexture(slot, tex);
                         }
@@ -245,7 +265,10 @@ void LoadAssetTable(World& world, const json& table, const std::string& file, Sc
     for (auto& [key, v] : table.items()) {
         bool ok;
         KindOfTable(key, ok);
-        if (!ok) r.errors.push_back({file, "", "assets." + key, "unknown asset table (materials, textures, sprites, meshes, sounds)"});
+        if (!ok)
+            r.errors.push_back(
+                {file, "", "assets." + key,
+                 "unknown asset table (materials, textures, sprites, meshes, sounds)"});
     }
 }
 
@@ -268,8 +291,9 @@ struct PlannedObject {
 };
 
 class Planner {
-public:
-    Planner(World& world, const std::string& file, SceneLoadResult& r) : world_(world), file_(file), r_(r) {}
+  public:
+    Planner(World& world, const std::string& file, SceneLoadResult& r)
+        : world_(world), file_(file), r_(r) {}
 
     void Error(const std::string& object, const std::string& field, const std::string& msg) {
         if (r_.errors.size() < 200) r_.errors.push_back({file_, object, field, msg});
@@ -283,10 +307,12 @@ public:
             Error("", "objects", "the file must have an \"objects\" list");
             return false;
         }
-        for (auto& o : doc["objects"]) PlanObject(o, -1, 1);
+        for (auto& o : doc["objects"])
+            PlanObject(o, -1, 1);
         ResolveParents();
         if (!r_.ok()) return false;
-        for (size_t i = 0; i < objects_.size(); ++i) PlanComponents(int(i));
+        for (size_t i = 0; i < objects_.size(); ++i)
+            PlanComponents(int(i));
         return r_.ok();
     }
 
@@ -300,9 +326,12 @@ public:
             const json& d = *p.desc;
             if (d.contains("tag")) o->SetTag(d["tag"].get<std::string>());
             if (d.contains("layer")) o->SetLayer(d["layer"].get<int>());
-            if (auto v = d.contains("position") ? ReadVec3(d["position"]) : std::nullopt) o->SetLocalPosition(*v);
-            if (auto v = d.contains("rotation") ? ReadVec3(d["rotation"]) : std::nullopt) o->SetLocalEulerAngles(*v);
-            if (auto v = d.contains("scale") ? ReadVec3(d["scale"]) : std::nullopt) o->SetLocalScale(*v);
+            if (auto v = d.contains("position") ? ReadVec3(d["position"]) : std::nullopt)
+                o->SetLocalPosition(*v);
+            if (auto v = d.contains("rotation") ? ReadVec3(d["rotation"]) : std::nullopt)
+                o->SetLocalEulerAngles(*v);
+            if (auto v = d.contains("scale") ? ReadVec3(d["scale"]) : std::nullopt)
+                o->SetLocalScale(*v);
             if (d.contains("active") && !d["active"].get<bool>()) o->SetActive(false);
         }
         std::vector<std::pair<Component*, const PlannedComponent*>> made;
@@ -320,12 +349,13 @@ public:
                 Value val;
                 std::string err;
                 if (ToValue(*f, v, val, err, true) && !f->set(*c, val))
-                    Log::Error(fmt::format("{}: {}: {}: value not accepted", file_, c->gameObject().Path(), name));
+                    Log::Error(fmt::format("{}: {}: {}: value not accepted", file_,
+                                           c->gameObject().Path(), name));
             }
         }
     }
 
-private:
+  private:
     void PlanObject(const json& o, int parent, int depth) {
         std::string where = parent >= 0 ? objects_[parent].path + "/?" : "?";
         if (!o.is_object()) {
@@ -333,7 +363,8 @@ private:
             return;
         }
         if (depth > SceneLoader::kMaxDepth) {
-            Error(where, "children", fmt::format("objects nested deeper than {}", SceneLoader::kMaxDepth));
+            Error(where, "children",
+                  fmt::format("objects nested deeper than {}", SceneLoader::kMaxDepth));
             return;
         }
         PlannedObject p;
@@ -349,8 +380,9 @@ private:
         p.desc = &o;
         p.parent = parent;
         int index = int(objects_.size());
-        static const std::set<std::string> keys = {"name", "id", "tag", "layer", "active", "position", "rotation",
-                                                   "scale", "parent", "components", "children", "comment"};
+        static const std::set<std::string> keys = {"name",   "id",         "tag",      "layer",
+                                                   "active", "position",   "rotation", "scale",
+                                                   "parent", "components", "children", "comment"};
         objects_.push_back(p);
         std::string path = parent >= 0 ? objects_[parent].path + "/" + p.name : p.name;
         objects_[index].path = path;
@@ -362,18 +394,25 @@ private:
             } else {
                 std::string id = o["id"].get<std::string>();
                 if (ids_.count(id))
-                    Error(path, "id", fmt::format("duplicate id \"{}\" (also on {})", id, objects_[ids_[id]].path));
+                    Error(path, "id",
+                          fmt::format("duplicate id \"{}\" (also on {})", id,
+                                      objects_[ids_[id]].path));
                 else
                     ids_[id] = index;
                 objects_[index].id = id;
             }
         }
-        if (o.contains("tag") && !o["tag"].is_string()) Error(path, "tag", "a tag must be a string");
-        if (o.contains("layer") && (!o["layer"].is_number_integer() || o["layer"].get<int64_t>() < 0 || o["layer"].get<int64_t>() > 31))
+        if (o.contains("tag") && !o["tag"].is_string())
+            Error(path, "tag", "a tag must be a string");
+        if (o.contains("layer") &&
+            (!o["layer"].is_number_integer() || o["layer"].get<int64_t>() < 0 ||
+             o["layer"].get<int64_t>() > 31))
             Error(path, "layer", "a layer is a whole number from 0 to 31");
-        if (o.contains("active") && !o["active"].is_boolean()) Error(path, "active", "must be true or false");
+        if (o.contains("active") && !o["active"].is_boolean())
+            Error(path, "active", "must be true or false");
         for (const char* k : {"position", "rotation", "scale"})
-            if (o.contains(k) && !ReadVec3(o[k])) Error(path, k, "must be [x, y, z] of finite numbers");
+            if (o.contains(k) && !ReadVec3(o[k]))
+                Error(path, k, "must be [x, y, z] of finite numbers");
         if (o.contains("parent")) {
             if (parent >= 0)
                 Error(path, "parent", "a nested object has its parent already");
@@ -386,7 +425,8 @@ private:
             if (!o["children"].is_array())
                 Error(path, "children", "must be a list of objects");
             else
-                for (auto& c : o["children"]) PlanObject(c, index, depth + 1);
+                for (auto& c : o["children"])
+                    PlanObject(c, index, depth + 1);
         }
     }
 
@@ -404,7 +444,8 @@ private:
         for (auto& [index, ref] : pendingParents_) {
             int p = Lookup(ref);
             if (p < 0) {
-                Error(objects_[index].path, "parent", fmt::format("no object \"{}\" in this file", ref));
+                Error(objects_[index].path, "parent",
+                      fmt::format("no object \"{}\" in this file", ref));
                 continue;
             }
             objects_[index].parent = p;
@@ -420,13 +461,16 @@ private:
             }
         }
         std::function<std::string(int)> pathOf = [&](int k) -> std::string {
-            return objects_[k].parent < 0 ? objects_[k].name : pathOf(objects_[k].parent) + "/" + objects_[k].name;
+            return objects_[k].parent < 0 ? objects_[k].name
+                                          : pathOf(objects_[k].parent) + "/" + objects_[k].name;
         };
         std::map<std::string, int> byPath;
         for (size_t i = 0; i < objects_.size(); ++i) {
             objects_[i].path = pathOf(int(i));
             auto [it, fresh] = byPath.emplace(objects_[i].path, int(i));
-            if (!fresh) Error(objects_[i].path, "name", "two objects with the same path; give one another name or an id");
+            if (!fresh)
+                Error(objects_[i].path, "name",
+                      "two objects with the same path; give one another name or an id");
         }
         std::vector<bool> placed(objects_.size(), false);
         std::function<void(int)> place = [&](int k) {
@@ -435,7 +479,8 @@ private:
             placed[k] = true;
             order_.push_back(k);
         };
-        for (size_t i = 0; i < objects_.size(); ++i) place(int(i));
+        for (size_t i = 0; i < objects_.size(); ++i)
+            place(int(i));
     }
 
     void PlanComponents(int index) {
@@ -458,7 +503,8 @@ private:
                 continue;
             }
             if (!t->CanCreate()) {
-                Error(p.path, tn, fmt::format("component type \"{}\" cannot be made from data", tn));
+                Error(p.path, tn,
+                      fmt::format("component type \"{}\" cannot be made from data", tn));
                 continue;
             }
             for (auto& [k, v] : c.items())
@@ -486,7 +532,7 @@ private:
         (void)0;
     }
 
-public:
+  public:
     void CheckFields() {
         for (auto& p : objects_)
             for (auto& pc : p.components) {
@@ -494,17 +540,19 @@ public:
                 for (auto& [name, v] : pc.fields->items()) {
                     const FieldInfo* f = pc.type->FindField(name);
                     if (!f) {
-                        Error(p.path, pc.type->name() + "." + name, fmt::format("unknown field of {}", pc.type->name()));
+                        Error(p.path, pc.type->name() + "." + name,
+                              fmt::format("unknown field of {}", pc.type->name()));
                         continue;
                     }
                     Value val;
                     std::string err;
-                    if (!ToValue(*f, v, val, err, false)) Error(p.path, pc.type->name() + "." + name, err);
+                    if (!ToValue(*f, v, val, err, false))
+                        Error(p.path, pc.type->name() + "." + name, err);
                 }
             }
     }
 
-private:
+  private:
     // JSON to a field value. Without `live`, references are checked against the plan only.
     bool ToValue(const FieldInfo& f, const json& v, Value& out, std::string& err, bool live) {
         if (f.isEvent) return ToEvent(v, out, err, live);
@@ -531,14 +579,16 @@ private:
     }
 
     // A record as an object keyed by its members' names; every member must be given.
-    bool ToRecord(const std::vector<FieldInfo>& members, const json& v, Value& out, std::string& err, bool live) {
+    bool ToRecord(const std::vector<FieldInfo>& members, const json& v, Value& out,
+                  std::string& err, bool live) {
         if (!v.is_object()) {
             err = "expected a record {\"member\": value, ...}";
             return false;
         }
         for (auto& [k, x] : v.items()) {
             bool known = false;
-            for (auto& m : members) known = known || m.name == k;
+            for (auto& m : members)
+                known = known || m.name == k;
             if (!known) {
                 err = fmt::format("unknown member \"{}\"", k);
                 return false;
@@ -562,7 +612,8 @@ private:
         return true;
     }
 
-    bool ToKind(const FieldInfo& f, ValueKind kind, const json& v, Value& out, std::string& err, bool live) {
+    bool ToKind(const FieldInfo& f, ValueKind kind, const json& v, Value& out, std::string& err,
+                bool live) {
         auto fail = [&](const std::string& want) {
             std::string got = v.dump();
             if (got.size() > 40) got = got.substr(0, 37) + "...";
@@ -576,19 +627,22 @@ private:
                 return true;
             case ValueKind::Int:
                 if (!v.is_number_integer()) return fail("a whole number");
-                if (v.get<int64_t>() < INT32_MIN || v.get<int64_t>() > INT32_MAX) return fail("a 32-bit whole number");
+                if (v.get<int64_t>() < INT32_MIN || v.get<int64_t>() > INT32_MAX)
+                    return fail("a 32-bit whole number");
                 out = Value(int(v.get<int64_t>()));
                 return true;
             case ValueKind::Float: {
                 if (!v.is_number()) return fail("a number");
                 double d = v.get<double>();
-                if (!std::isfinite(d) || std::abs(d) > 3.4e38) return fail("a number within float range");
+                if (!std::isfinite(d) || std::abs(d) > 3.4e38)
+                    return fail("a number within float range");
                 out = Value(float(d));
                 return true;
             }
             case ValueKind::String:
                 if (!v.is_string()) return fail("a string");
-                if (v.get_ref<const std::string&>().size() > 65536) return fail("a string of at most 65536 bytes");
+                if (v.get_ref<const std::string&>().size() > 65536)
+                    return fail("a string of at most 65536 bytes");
                 out = Value(v.get<std::string>());
                 return true;
             case ValueKind::Color: {
@@ -618,7 +672,8 @@ private:
                 if (!v.is_string()) return fail("an object path or $id");
                 int k = Lookup(v.get<std::string>());
                 if (k < 0) {
-                    err = fmt::format("dangling reference: no object \"{}\" in this file", v.get<std::string>());
+                    err = fmt::format("dangling reference: no object \"{}\" in this file",
+                                      v.get<std::string>());
                     return false;
                 }
                 if (live) out = Value(ObjectRef(objects_[k].built));
@@ -635,7 +690,8 @@ private:
                 } else if (v.is_object() && v.contains("object") && v["object"].is_string()) {
                     path = v["object"].get<std::string>();
                     if (v.contains("type")) {
-                        if (!v["type"].is_string()) return fail("{\"object\": path, \"type\": name}");
+                        if (!v["type"].is_string())
+                            return fail("{\"object\": path, \"type\": name}");
                         type = v["type"].get<std::string>();
                     }
                 } else {
@@ -672,11 +728,12 @@ private:
                     out = Value(static_cast<Asset*>(nullptr));
                     return true;
                 }
-                if (!v.is_string()) return fail(fmt::format("the name of a {}", ToString(f.assetKind)));
+                if (!v.is_string())
+                    return fail(fmt::format("the name of a {}", ToString(f.assetKind)));
                 Asset* a = world_.assets().Find(f.assetKind, v.get<std::string>());
                 if (!a) {
-                    err = fmt::format("unknown {} \"{}\" (not in the asset table)", ToString(f.assetKind),
-                                      v.get<std::string>());
+                    err = fmt::format("unknown {} \"{}\" (not in the asset table)",
+                                      ToString(f.assetKind), v.get<std::string>());
                     return false;
                 }
                 out = Value(a);
@@ -706,20 +763,26 @@ private:
 
     // A fixed argument of a binding: JSON scalars as they are; tagged objects for the rest.
     bool ToArg(const json& a, Value& out, std::string& err, bool live) {
-        if (a.is_boolean()) out = Value(a.get<bool>());
-        else if (a.is_number_integer() && a.get<int64_t>() >= INT32_MIN && a.get<int64_t>() <= INT32_MAX)
+        if (a.is_boolean())
+            out = Value(a.get<bool>());
+        else if (a.is_number_integer() && a.get<int64_t>() >= INT32_MIN &&
+                 a.get<int64_t>() <= INT32_MAX)
             out = Value(int(a.get<int64_t>()));
-        else if (a.is_number() && std::isfinite(a.get<double>()) && std::abs(a.get<double>()) < 3.4e38)
+        else if (a.is_number() && std::isfinite(a.get<double>()) &&
+                 std::abs(a.get<double>()) < 3.4e38)
             out = Value(float(a.get<double>()));
-        else if (a.is_string()) out = Value(a.get<std::string>());
+        else if (a.is_string())
+            out = Value(a.get<std::string>());
         else if (a.is_object() && a.size() == 1 && a.contains("color") && ReadColor(a["color"]))
             out = Value(*ReadColor(a["color"]));
         else if (a.is_object() && a.size() == 1 && a.contains("vector") && ReadVec3(a["vector"]))
             out = Value(*ReadVec3(a["vector"]));
-        else if (a.is_object() && a.size() == 1 && a.contains("object") && a["object"].is_string()) {
+        else if (a.is_object() && a.size() == 1 && a.contains("object") &&
+                 a["object"].is_string()) {
             int k = Lookup(a["object"].get<std::string>());
             if (k < 0) {
-                err = fmt::format("dangling reference: no object \"{}\" in this file", a["object"].get<std::string>());
+                err = fmt::format("dangling reference: no object \"{}\" in this file",
+                                  a["object"].get<std::string>());
                 return false;
             }
             if (live) out = Value(ObjectRef(objects_[k].built));
@@ -727,16 +790,21 @@ private:
             bool ok = false;
             AssetKind kind = AssetKind::Material;
             std::string kn = a["kind"].is_string() ? a["kind"].get<std::string>() : "";
-            for (AssetKind k : {AssetKind::Material, AssetKind::Texture, AssetKind::Sprite, AssetKind::Mesh, AssetKind::AudioClip})
+            for (AssetKind k : {AssetKind::Material, AssetKind::Texture, AssetKind::Sprite,
+                                AssetKind::Mesh, AssetKind::AudioClip})
                 if (kn == ToString(k)) kind = k, ok = true;
-            Asset* as = ok && a["asset"].is_string() ? world_.assets().Find(kind, a["asset"].get<std::string>()) : nullptr;
+            Asset* as = ok && a["asset"].is_string()
+                            ? world_.assets().Find(kind, a["asset"].get<std::string>())
+                            : nullptr;
             if (!as) {
                 err = "unknown asset " + a.dump();
                 return false;
             }
             out = Value(as);
         } else {
-            err = "an argument is a number, string, true/false, {\"color\": [...]}, {\"vector\": [...]}, {\"object\": path} or {\"asset\": name, \"kind\": k}";
+            err =
+                "an argument is a number, string, true/false, {\"color\": [...]}, {\"vector\": "
+                "[...]}, {\"object\": path} or {\"asset\": name, \"kind\": k}";
             return false;
         }
         return true;
@@ -754,18 +822,25 @@ private:
                 err = fmt::format("binding {}: {}", i, m);
                 return false;
             };
-            if (!b.is_object() || !b.contains("target") || !b["target"].is_string() || !b.contains("op") || !b["op"].is_string())
+            if (!b.is_object() || !b.contains("target") || !b["target"].is_string() ||
+                !b.contains("op") || !b["op"].is_string())
                 return bad("needs \"target\" (a path) and \"op\" (an operation name)");
             for (auto& [k, x] : b.items())
-                if (k != "target" && k != "type" && k != "op" && k != "arg") return bad("unknown key \"" + k + "\"");
+                if (k != "target" && k != "type" && k != "op" && k != "arg")
+                    return bad("unknown key \"" + k + "\"");
             int k = Lookup(b["target"].get<std::string>());
-            if (k < 0) return bad(fmt::format("dangling reference: no object \"{}\" in this file", b["target"].get<std::string>()));
-            std::string type = b.contains("type") && b["type"].is_string() ? b["type"].get<std::string>() : "";
-            if (b.contains("type") && !b["type"].is_string()) return bad("\"type\" must be a component type name");
+            if (k < 0)
+                return bad(fmt::format("dangling reference: no object \"{}\" in this file",
+                                       b["target"].get<std::string>()));
+            std::string type =
+                b.contains("type") && b["type"].is_string() ? b["type"].get<std::string>() : "";
+            if (b.contains("type") && !b["type"].is_string())
+                return bad("\"type\" must be a component type name");
             std::string op = b["op"].get<std::string>();
             // The operation must exist on a component of the target (or be the object's own).
             bool found = op == "SetActive" && (type.empty() || type == "SceneObject");
-            if (found && (!b.contains("arg") || !b["arg"].is_boolean())) return bad("SetActive takes \"arg\": true or false");
+            if (found && (!b.contains("arg") || !b["arg"].is_boolean()))
+                return bad("SetActive takes \"arg\": true or false");
             for (auto& pc : objects_[k].components) {
                 if (found) break;
                 if (!type.empty()) {
@@ -777,8 +852,8 @@ private:
                 if (pc.type->FindOp(op)) found = true;
             }
             if (!found)
-                return bad(fmt::format("no operation {}{}{} on object \"{}\"", type, type.empty() ? "" : ".", op,
-                                       objects_[k].path));
+                return bad(fmt::format("no operation {}{}{} on object \"{}\"", type,
+                                       type.empty() ? "" : ".", op, objects_[k].path));
             Value arg;
             if (b.contains("arg")) {
                 std::string aerr;
@@ -807,7 +882,8 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
-SceneLoadResult SceneLoader::LoadAssetsText(World& world, std::string_view text, const std::string& file) {
+SceneLoadResult SceneLoader::LoadAssetsText(World& world, std::string_view text,
+                                            const std::string& file) {
     SceneLoadResult r;
     json doc;
     if (!Parse(text, file, doc, r)) return r;
@@ -825,11 +901,13 @@ SceneLoadResult SceneLoader::LoadAssets(World& world, const std::string& path) {
     return LoadAssetsText(world, text, path);
 }
 
-SceneLoadResult SceneLoader::BuildText(World& world, std::string_view text, const std::string& file) {
+SceneLoadResult SceneLoader::BuildText(World& world, std::string_view text,
+                                       const std::string& file) {
     SceneLoadResult r;
     json doc;
     if (!Parse(text, file, doc, r)) return r;
-    if (doc.contains("scene") && !doc["scene"].is_string()) r.errors.push_back({file, "", "scene", "must be a string"});
+    if (doc.contains("scene") && !doc["scene"].is_string())
+        r.errors.push_back({file, "", "scene", "must be a string"});
     if (doc.contains("assets")) LoadAssetTable(world, doc["assets"], file, r);
     if (!r.ok()) return r;
     Planner planner(world, file, r);
@@ -858,13 +936,15 @@ std::string SceneLoader::SceneNameOf(const std::string& path) {
         int line;
         if (CheckDepth(text, kMaxDepth, line)) {
             json doc = json::parse(text, nullptr, false);
-            if (doc.is_object() && doc.contains("scene") && doc["scene"].is_string()) return doc["scene"].get<std::string>();
+            if (doc.is_object() && doc.contains("scene") && doc["scene"].is_string())
+                return doc["scene"].get<std::string>();
         }
     }
     return fs::path(path).stem().string();
 }
 
-std::vector<std::string> SceneLoader::RegisterFolder(World& world, const std::string& folder, SceneLoadResult* errors) {
+std::vector<std::string> SceneLoader::RegisterFolder(World& world, const std::string& folder,
+                                                     SceneLoadResult* errors) {
     std::vector<std::string> names;
     fs::path assets = fs::path(folder) / "assets.json";
     if (fs::exists(assets)) {
@@ -874,7 +954,8 @@ std::vector<std::string> SceneLoader::RegisterFolder(World& world, const std::st
     std::error_code ec;
     std::vector<fs::path> files;
     for (auto& e : fs::directory_iterator(folder, ec))
-        if (e.path().extension() == ".json" && e.path().filename() != "assets.json") files.push_back(e.path());
+        if (e.path().extension() == ".json" && e.path().filename() != "assets.json")
+            files.push_back(e.path());
     std::sort(files.begin(), files.end());
     for (auto& f : files) {
         std::string name = SceneNameOf(f.string());

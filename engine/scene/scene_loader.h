@@ -19,7 +19,7 @@ struct SceneError {
     std::string object;  // path of the object, or empty
     std::string field;   // field (or key) at fault, or empty
     std::string message;
-    int line = 0;        // where the parser knows it
+    int line = 0;  // where the parser knows it
     std::string ToString() const;
 };
 
@@ -30,7 +30,7 @@ struct SceneLoadResult {
 };
 
 class SceneLoader {
-public:
+  public:
     // Objects deeper than this in the file (or JSON nested deeper) are refused: parsers and
     // copies of the document recurse.
     static constexpr int kMaxDepth = 64;
@@ -38,7 +38,8 @@ public:
 
     // Reads an asset table file into the world's assets.
     static SceneLoadResult LoadAssets(World& world, const std::string& path);
-    static SceneLoadResult LoadAssetsText(World& world, std::string_view text, const std::string& file);
+    static SceneLoadResult LoadAssetsText(World& world, std::string_view text,
+                                          const std::string& file);
 
     // Builds the scene of the file into the world (at once, as a scene builder does).
     static SceneLoadResult Build(World& world, const std::string& path);

@@ -50,7 +50,8 @@ void Event::Invoke(const Value& value) const {
             if (arg.ToBool(on))
                 target->SetActive(on);
             else
-                Log::Warning(fmt::format("Binding SetActive on \"{}\" needs true or false", target->Path()));
+                Log::Warning(
+                    fmt::format("Binding SetActive on \"{}\" needs true or false", target->Path()));
             continue;
         }
         for (size_t i = 0; i < target->components().size(); ++i) {
@@ -65,10 +66,11 @@ void Event::Invoke(const Value& value) const {
             if (!b.type.empty()) break;  // a typed binding calls one component
         }
         if (!called)
-            Log::Warning(fmt::format("Binding: no {}{}{} on object \"{}\"", b.type, b.type.empty() ? "" : ".",
-                                     b.op, target->Path()));
+            Log::Warning(fmt::format("Binding: no {}{}{} on object \"{}\"", b.type,
+                                     b.type.empty() ? "" : ".", b.op, target->Path()));
     }
-    for (auto& [id, fn] : listeners) fn(value);
+    for (auto& [id, fn] : listeners)
+        fn(value);
 }
 
 }  // namespace kerb

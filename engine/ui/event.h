@@ -16,11 +16,11 @@ struct Binding {
     ObjectRef target;
     std::string type;  // component type; empty: every component with the operation
     std::string op;
-    Value arg;         // fixed argument; none: the event's own value is passed
+    Value arg;  // fixed argument; none: the event's own value is passed
 };
 
 class Event {
-public:
+  public:
     std::vector<Binding> bindings;
 
     int AddListener(std::function<void(const Value&)> fn);
@@ -30,7 +30,7 @@ public:
     void Invoke(const Value& value = {}) const;
     bool empty() const { return bindings.empty() && listeners_.empty(); }
 
-private:
+  private:
     std::vector<std::pair<int, std::function<void(const Value&)>>> listeners_;
     int nextId_ = 1;
 };

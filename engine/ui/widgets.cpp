@@ -13,7 +13,9 @@ void Text::SetText(std::string text) {
     if (world().HasObservers()) world().Trace("text", gameObject().Path() + " = \"" + text_ + "\"");
 }
 
-void Image::SetSprite(Sprite* s) { sprite = s; }
+void Image::SetSprite(Sprite* s) {
+    sprite = s;
+}
 
 bool Button::Click() {
     if (!interactable || !IsActiveAndEnabled()) return false;
@@ -76,14 +78,22 @@ void ToggleGroup::NotifyOn(Toggle* on) {
 
 const char* ToString(PointerEventType t) {
     switch (t) {
-        case PointerEventType::PointerDown: return "PointerDown";
-        case PointerEventType::PointerUp: return "PointerUp";
-        case PointerEventType::PointerClick: return "PointerClick";
-        case PointerEventType::BeginDrag: return "BeginDrag";
-        case PointerEventType::Drag: return "Drag";
-        case PointerEventType::EndDrag: return "EndDrag";
-        case PointerEventType::PointerEnter: return "PointerEnter";
-        case PointerEventType::PointerExit: return "PointerExit";
+        case PointerEventType::PointerDown:
+            return "PointerDown";
+        case PointerEventType::PointerUp:
+            return "PointerUp";
+        case PointerEventType::PointerClick:
+            return "PointerClick";
+        case PointerEventType::BeginDrag:
+            return "BeginDrag";
+        case PointerEventType::Drag:
+            return "Drag";
+        case PointerEventType::EndDrag:
+            return "EndDrag";
+        case PointerEventType::PointerEnter:
+            return "PointerEnter";
+        case PointerEventType::PointerExit:
+            return "PointerExit";
     }
     return "?";
 }
@@ -105,7 +115,9 @@ KERB_REGISTER_TYPE(Text) {
         .Op("SetText", &Text::SetText);
 }
 KERB_REGISTER_TYPE(Image) {
-    type.Field("sprite", &Image::sprite).Field("color", &Image::color).Field("fillAmount", &Image::fillAmount);
+    type.Field("sprite", &Image::sprite)
+        .Field("color", &Image::color)
+        .Field("fillAmount", &Image::fillAmount);
 }
 KERB_REGISTER_TYPE(CanvasGroup) {
     type.Field("alpha", &CanvasGroup::alpha)
@@ -113,7 +125,9 @@ KERB_REGISTER_TYPE(CanvasGroup) {
         .Field("blocksRaycasts", &CanvasGroup::blocksRaycasts);
 }
 KERB_REGISTER_TYPE(Button) {
-    type.Field("onClick", &Button::onClick).Field("interactable", &Button::interactable).Op("Click", &Button::Click);
+    type.Field("onClick", &Button::onClick)
+        .Field("interactable", &Button::interactable)
+        .Op("Click", &Button::Click);
 }
 KERB_REGISTER_TYPE(Toggle) {
     type.Property("isOn", &Toggle::isOn, &Toggle::SetIsOnWithoutNotify)
@@ -123,7 +137,9 @@ KERB_REGISTER_TYPE(Toggle) {
         .Op("SetIsOn", &Toggle::SetIsOn)
         .Op("Click", &Toggle::Click);
 }
-KERB_REGISTER_TYPE(ToggleGroup) { type.Field("allowSwitchOff", &ToggleGroup::allowSwitchOff); }
+KERB_REGISTER_TYPE(ToggleGroup) {
+    type.Field("allowSwitchOff", &ToggleGroup::allowSwitchOff);
+}
 KERB_REGISTER_TYPE(EventTrigger) {
     type.Field("onPointerDown", &EventTrigger::onPointerDown)
         .Field("onPointerUp", &EventTrigger::onPointerUp)

@@ -12,7 +12,7 @@
 namespace kerb {
 
 class Text : public Component {
-public:
+  public:
     const std::string& text() const { return text_; }
     void SetText(std::string text);
     Color color = Color::White();
@@ -20,12 +20,12 @@ public:
     void SetColor(Color c) { color = c; }
     int fontSize = 14;
 
-private:
+  private:
     std::string text_;
 };
 
 class Image : public Component {
-public:
+  public:
     Sprite* sprite = nullptr;
     Color color = Color::White();
     float fillAmount = 1.0f;
@@ -34,14 +34,14 @@ public:
 };
 
 class CanvasGroup : public Component {
-public:
+  public:
     float alpha = 1.0f;
     bool interactable = true;
     bool blocksRaycasts = true;
 };
 
 class Button : public Component {
-public:
+  public:
     Event onClick;
     bool interactable = true;
     // A player's click: runs the bindings when the button can be clicked.
@@ -51,7 +51,7 @@ public:
 class ToggleGroup;
 
 class Toggle : public Component {
-public:
+  public:
     Event onValueChanged;  // receives the new state (bool)
     Ref<ToggleGroup> group;
     bool interactable = true;
@@ -66,24 +66,33 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
-private:
+  private:
     bool isOn_ = false;
 };
 
 // At most one toggle of the group is on; with allowSwitchOff false, one always is.
 class ToggleGroup : public Component {
-public:
+  public:
     bool allowSwitchOff = false;
     void NotifyOn(Toggle* t);
     void Add(Toggle* t);
     void Remove(Toggle* t);
     std::vector<Toggle*> toggles() const;
 
-private:
+  private:
     std::vector<Ref<Toggle>> toggles_;
 };
 
-enum class PointerEventType { PointerDown, PointerUp, PointerClick, BeginDrag, Drag, EndDrag, PointerEnter, PointerExit };
+enum class PointerEventType {
+    PointerDown,
+    PointerUp,
+    PointerClick,
+    BeginDrag,
+    Drag,
+    EndDrag,
+    PointerEnter,
+    PointerExit
+};
 const char* ToString(PointerEventType t);
 
 struct PointerEventData {
@@ -95,7 +104,7 @@ struct PointerEventData {
 };
 
 class EventTrigger : public Component {
-public:
+  public:
     using Callback = std::function<void(PointerEventData&)>;
     struct Entry {
         PointerEventType type;

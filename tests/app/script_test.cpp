@@ -1,6 +1,6 @@
 // The scenario language: what parses, what is refused with which line, and how paths resolve.
-#include "app/runner.h"
 #include "app/script.h"
+#include "app/runner.h"
 #include "engine/ui/widgets.h"
 #include "tests/support/test_world.h"
 
@@ -56,7 +56,8 @@ TEST(ScriptParse, MalformedLinesNameTheirLine) {
         {"call A Op", 1, "call: \"Op\" is not TYPE.OPERATION"},
         {"ads sometimes", 1, "ads: the mode is ready, none or alternate"},
         {"expect text A \"open", 1, "unclosed quote"},
-        {"expect weather sunny", 1, "unknown expectation \"weather\" (scene, active, text, store, timescale, log, field)"},
+        {"expect weather sunny", 1,
+         "unknown expectation \"weather\" (scene, active, text, store, timescale, log, field)"},
         {"expect active A", 1, "usage: expect active PATH on|off"},
         {"click", 1, "usage: click PATH"},
         {"click a\"b", 1, "a quote inside a word"},
@@ -103,7 +104,8 @@ TEST_F(ScriptRun, FailedExpectationStopsWithItsLine) {
     auto* t = Create("Label");
     t->AddComponent<Text>()->SetText("0 /5");
     app::Script s;
-    ASSERT_FALSE(app::ParseScript("expect text Label \"0 /5\"\nexpect text Label \"1 /5\"\nrun 100", "t.kerb", s));
+    ASSERT_FALSE(app::ParseScript("expect text Label \"0 /5\"\nexpect text Label \"1 /5\"\nrun 100",
+                                  "t.kerb", s));
     std::FILE* err = std::tmpfile();
     app::Runner r(world, s, err);
     EXPECT_EQ(r.Run(), 1);

@@ -60,7 +60,7 @@ TEST_F(Calls, ValuePicksTheOneArgumentForm) {
     auto* a = o->AddComponent<Target>();
     o->SendMessage("Set", 3.0f);
     o->SendMessage("Set");
-    o->SendMessage("Set", 2);  // an int serves a float
+    o->SendMessage("Set", 2);   // an int serves a float
     o->SendMessage("Ping", 7);  // a receiver without an argument gets none
     EXPECT_EQ(a->got, (std::vector<std::string>{"set 3", "set", "set 2", "ping"}));
 }
@@ -71,7 +71,8 @@ TEST_F(Calls, MissingReceiverRules) {
     EXPECT_FALSE(o->SendMessage("Nope"));
     EXPECT_TRUE(Errors().empty());
     EXPECT_FALSE(o->SendMessage("StartRace", {}, Receiver::Required));
-    EXPECT_EQ(Errors(), std::vector<std::string>{"SendMessage StartRace has no receiver on object \"Hub\""});
+    EXPECT_EQ(Errors(),
+              std::vector<std::string>{"SendMessage StartRace has no receiver on object \"Hub\""});
     o->SetActive(false);  // switched-off objects receive nothing
     EXPECT_FALSE(o->SendMessage("Ping"));
 }
@@ -81,7 +82,8 @@ TEST_F(Calls, WrongArgumentTypeIsALoggedError) {
     auto* a = o->AddComponent<Target>();
     o->SendMessage("Take", std::string("x"));
     EXPECT_TRUE(a->got.empty());
-    EXPECT_EQ(Errors(), std::vector<std::string>{"Operation Target.Take takes a int, not a string"});
+    EXPECT_EQ(Errors(),
+              std::vector<std::string>{"Operation Target.Take takes a int, not a string"});
 }
 
 TEST_F(Calls, FieldsByName) {
@@ -137,8 +139,9 @@ TEST_F(Calls, RoutineWaitsGameSecondsAndFrames) {
     Seconds(0.95f);
     EXPECT_EQ(a->got.size(), 1u);
     int frames = 0;
-    while (a->got.size() < 2 && frames < 10) Frames(1), ++frames;
-    EXPECT_EQ(frames, 3);  // the 60th frame of 1/60 s
+    while (a->got.size() < 2 && frames < 10)
+        Frames(1), ++frames;
+    EXPECT_EQ(frames, 3);          // the 60th frame of 1/60 s
     EXPECT_EQ(a->got.size(), 2u);  // the next-frame wait is not met in the same frame
     Frames(1);
     EXPECT_EQ(a->got.size(), 3u);
@@ -226,7 +229,8 @@ TEST_F(Calls, SceneLoadHappensOnceAtFrameEndAndKeepsSurvivors) {
     EXPECT_NE(world.Find("InB"), nullptr);
     EXPECT_EQ(world.Find("Keeper"), keeper);
     EXPECT_FALSE(world.LoadSceneNow("Nowhere"));
-    EXPECT_EQ(Errors(), std::vector<std::string>{"Scene \"Nowhere\" cannot be loaded: no scene of that name"});
+    EXPECT_EQ(Errors(), std::vector<std::string>{
+                            "Scene \"Nowhere\" cannot be loaded: no scene of that name"});
 }
 
 }  // namespace

@@ -33,9 +33,11 @@ struct Counter : Component {
 };
 
 class Lifecycle : public TestWorld {
-protected:
+  protected:
     Lifecycle() { g_calls.clear(); }
-    Recorder* Rec(SceneObject* o, std::string id) { return o->AddComponent<Recorder>(std::move(id)); }
+    Recorder* Rec(SceneObject* o, std::string id) {
+        return o->AddComponent<Recorder>(std::move(id));
+    }
 };
 
 TEST_F(Lifecycle, HooksRunInFrameOrder) {
@@ -43,8 +45,8 @@ TEST_F(Lifecycle, HooksRunInFrameOrder) {
     Rec(o, "a");
     EXPECT_EQ(g_calls, (std::vector<std::string>{"a.create", "a.enable"}));
     Frames(2);
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"a.create", "a.enable", "a.start", "a.update", "a.late",
-                                                 "a.update", "a.late"}));
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"a.create", "a.enable", "a.start", "a.update",
+                                                 "a.late", "a.update", "a.late"}));
 }
 
 TEST_F(Lifecycle, InactiveObjectIsNotCreatedUntilSwitchedOn) {
@@ -94,10 +96,13 @@ TEST_F(Lifecycle, DisabledComponentSkipsUpdatesButKeepsObject) {
 }
 
 TEST_F(Lifecycle, TypeWithoutPerFrameHookIsNeverVisited) {
-    EXPECT_EQ(TypeOf<Quiet>().hooks() & (kHookUpdate | kHookLateUpdate | kHookFixedUpdate | kHookStart), 0u);
+    EXPECT_EQ(
+        TypeOf<Quiet>().hooks() & (kHookUpdate | kHookLateUpdate | kHookFixedUpdate | kHookStart),
+        0u);
     EXPECT_NE(TypeOf<Counter>().hooks() & kHookUpdate, 0u);
     auto* o = Create("o");
-    for (int i = 0; i < 100; ++i) o->AddComponent<Quiet>();
+    for (int i = 0; i < 100; ++i)
+        o->AddComponent<Quiet>();
     Frames(3);
     // Nothing waits for a start pass and nothing sits in the per-frame lists.
     auto* c = o->AddComponent<Counter>();
@@ -113,7 +118,8 @@ TEST_F(Lifecycle, StartRunsOnceEvenWhenToggled) {
     o->SetActive(true);
     Frames(1);
     int starts = 0;
-    for (auto& c : g_calls) starts += c == "a.start";
+    for (auto& c : g_calls)
+        starts += c == "a.start";
     EXPECT_EQ(starts, 1);
 }
 
@@ -156,7 +162,9 @@ TEST_F(Lifecycle, DestroyIsDeferredToFrameEndAndRefsReadEmpty) {
 struct Destroyer : Component {
     void Boom() { world().Destroy(&gameObject()); }
 };
-KERB_REGISTER_TYPE(Destroyer) { type.Op("Boom", &Destroyer::Boom); }
+KERB_REGISTER_TYPE(Destroyer) {
+    type.Op("Boom", &Destroyer::Boom);
+}
 
 TEST_F(Lifecycle, ObjectDestroyedByAMessageItIsHandling) {
     auto* o = Create("o");

@@ -80,29 +80,36 @@ struct BadCase {
 };
 
 std::string Obj(const std::string& fields) {
-    return R"({"objects": [{"name": "A"}, {"name": "B", "components": [{"type": "Panel", "fields": )" + fields +
-           "}]}]}";
+    return R"({"objects": [{"name": "A"}, {"name": "B", "components": [{"type": "Panel", "fields": )" +
+           fields + "}]}]}";
 }
 
 TEST_F(SceneFiles, BadFilesGiveTheirErrorAndBuildNothing) {
     const BadCase cases[] = {
-        {"malformed", "{\"objects\": [\n  {\"name\": \"A\",]\n}", "f.json:2: -: -: malformed JSON: syntax error while parsing object key - unexpected ']'; expected string literal"},
+        {"malformed", "{\"objects\": [\n  {\"name\": \"A\",]\n}",
+         "f.json:2: -: -: malformed JSON: syntax error while parsing object key - unexpected ']'; "
+         "expected string literal"},
         {"unknown type", R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})",
          "f.json: A: Nope: unknown component type \"Nope\""},
-        {"unknown field", Obj(R"({"colour": 1})"), "f.json: B: Panel.colour: unknown field of Panel"},
-        {"wrong type", Obj(R"({"count": "three"})"), "f.json: B: Panel.count: expected a whole number, got \"three\""},
+        {"unknown field", Obj(R"({"colour": 1})"),
+         "f.json: B: Panel.colour: unknown field of Panel"},
+        {"wrong type", Obj(R"({"count": "three"})"),
+         "f.json: B: Panel.count: expected a whole number, got \"three\""},
         {"dangling object", Obj(R"({"other": "Nowhere/X"})"),
          "f.json: B: Panel.other: dangling reference: no object \"Nowhere/X\" in this file"},
         {"dangling component", Obj(R"({"label": "A"})"),
          "f.json: B: Panel.label: dangling reference: object \"A\" has no Text component"},
         {"unknown asset", Obj(R"({"look": "Blue"})"),
          "f.json: B: Panel.look: unknown material \"Blue\" (not in the asset table)"},
-        {"parent cycle", R"({"objects": [{"name": "A", "id": "a", "parent": "$b"}, {"name": "B", "id": "b", "parent": "$a"}]})",
+        {"parent cycle",
+         R"({"objects": [{"name": "A", "id": "a", "parent": "$b"}, {"name": "B", "id": "b", "parent": "$a"}]})",
          "f.json: A: parent: parent cycle"},
         {"duplicate id", R"({"objects": [{"name": "A", "id": "x"}, {"name": "B", "id": "x"}]})",
          "f.json: B: id: duplicate id \"x\" (also on A)"},
-        {"deep nesting", std::string(100, '[') + std::string(100, ']'), "f.json:1: -: -: nested deeper than 64 levels"},
-        {"huge number", Obj(R"({"speed": 1e300})"), "f.json: B: Panel.speed: expected a number within float range, got 1e+300"},
+        {"deep nesting", std::string(100, '[') + std::string(100, ']'),
+         "f.json:1: -: -: nested deeper than 64 levels"},
+        {"huge number", Obj(R"({"speed": 1e300})"),
+         "f.json: B: Panel.speed: expected a number within float range, got 1e+300"},
         {"bad binding", Obj(R"({"onHit": [{"target": "A", "op": "Hit"}]})"),
          "f.json: B: Panel.onHit: binding 0: no operation Hit on object \"A\""},
         {"not an object", "[1, 2]", "f.json:1: -: -: the file must hold a JSON object"},
