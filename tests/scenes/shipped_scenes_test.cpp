@@ -24,16 +24,18 @@ class ShippedScenes : public TestWorld, public ::testing::WithParamInterface<std
 
 TEST_P(ShippedScenes, LoadsAndRunsTenSecondsQuietly) {
     SceneLoadResult errors;
-    auto names = SceneLoader::RegisterFolder(world, ScenesDir(), &errors);
+    SceneLoader::RegisterFolder(world, ScenesDir(), &errors);
     ASSERT_TRUE(errors.ok()) << errors.Summary();
     const std::string& name = GetParam();
     ASSERT_TRUE(world.LoadSceneNow(name)) << Log::Lines().back().text;
-    std::string start = world.activeSceneName();
     // Scenes that move on by themselves (logo, loading) do so within 10 s; that is fine.
     Seconds(10);
     auto allowed = kExpected.count(name) ? kExpected.at(name) : std::set<std::string>{};
-    for (auto& l : Log::Lines())
-        if (l.level != LogLevel::Info) EXPECT_TRUE(allowed.count(l.text)) << name << ": " << l.text;
+    for (auto& l : Log::Lines()) {
+        if (l.level != LogLevel::Info) {
+            EXPECT_TRUE(allowed.count(l.text)) << name << ": " << l.text;
+        }
+    }
 }
 
 std::vector<std::string> SceneNames() {
