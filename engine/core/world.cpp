@@ -24,8 +24,12 @@ SceneObject* ResolveObject(uint32_t index, uint32_t gen) {
 Component* ResolveComponent(uint32_t index, uint32_t gen) {
     return World::Current() ? World::Current()->ResolveComponent(index, gen) : nullptr;
 }
-SlotId IdOf(const SceneObject* o) { return {o->slot_, o->gen_}; }
-SlotId IdOf(const Component* c) { return {c->slot_, c->gen_}; }
+SlotId IdOf(const SceneObject* o) {
+    return {o->slot_, o->gen_};
+}
+SlotId IdOf(const Component* c) {
+    return {c->slot_, c->gen_};
+}
 }  // namespace detail
 
 namespace {
@@ -33,6 +37,13 @@ constexpr int kUpdate = 0, kLate = 1, kFixed = 2;
 constexpr uint32_t kRoutineIndexBits = 20;
 constexpr uint32_t kRoutineIndexMask = (1u << kRoutineIndexBits) - 1;
 constexpr uint32_t kPerFrameHooks = kHookStart | kHookUpdate | kHookLateUpdate | kHookFixedUpdate;
+constexpr size_t kTimerAhead = 8;  // how far ahead due timers are prefetched
+
+// A component's own fields start past the base's bookkeeping: fetch both lines.
+inline void PrefetchComponent(const Component* c) {
+    __builtin_prefetch(c);
+    __builtin_prefetch(reinterpret_cast<const char*>(c) + 64);
+}
 }  // namespace
 
 // --- scene registry --------------------------------------------------------------------
@@ -40,14 +51,17 @@ constexpr uint32_t kPerFrameHooks = kHookStart | kHookUpdate | kHookLateUpdate |
 void SceneRegistry::Register(std::string name, SceneBuilder builder) {
     builders_[std::move(name)] = std::move(builder);
 }
-bool SceneRegistry::Has(std::string_view name) const { return builders_.find(name) != builders_.end(); }
+bool SceneRegistry::Has(std::string_view name) const {
+    return builders_.find(name) != builders_.end();
+}
 const SceneBuilder* SceneRegistry::Find(std::string_view name) const {
     auto it = builders_.find(name);
     return it == builders_.end() ? nullptr : &it->second;
 }
 std::vector<std::string> SceneRegistry::Names() const {
     std::vector<std::string> out;
-    for (auto& [n, b] : builders_) out.push_back(n);
+    for (auto& [n, b] : builders_)
+        out.push_back(n);
     return out;
 }
 
@@ -56,7 +70,7 @@ std::vector<std::string> SceneRegistry::Names() const {
 World::World() {
     previous_ = current_;
     current_ = this;
-    objects_.push_back({});     // slot 0 is never used, so a zero id is always empty
+    objects_.push_back({});  // slot 0 is never used, so a zero id is always empty
     components_.push_back({});
     routines_.push_back({});
     invokes_.push_back({});
@@ -72,14 +86,17 @@ World::World() {
 
 World::~World() {
     // Tear down like a scene unload so that hooks see a consistent world.
-    for (auto& r : std::vector<SceneObject*>(roots_)) DestroyNow(r);
+    for (auto& r : std::vector<SceneObject*>(roots_))
+        DestroyNow(r);
     for (size_t i = 1; i < routines_.size(); ++i)
         if (routines_[i].live && routines_[i].handle) routines_[i].handle.destroy();
     services_.clear();
     if (current_ == this) current_ = previous_;
 }
 
-void World::SetStore(std::unique_ptr<SettingsStore> store) { store_ = std::move(store); }
+void World::SetStore(std::unique_ptr<SettingsStore> store) {
+    store_ = std::move(store);
+}
 
 void World::SetTimeScale(float scale) {
     if (scale < 0) scale = 0;
@@ -93,7 +110,8 @@ void World::RemoveObserver(WorldObserver* o) {
 }
 
 void World::Trace(std::string_view category, std::string_view text) {
-    for (auto* o : std::vector<WorldObserver*>(observers_)) o->OnEvent(category, text);
+    for (auto* o : std::vector<WorldObserver*>(observers_))
+        o->OnEvent(category, text);
 }
 
 // --- frame -----------------------------------------------------------------------------
@@ -122,15 +140,15 @@ void World::Step(float realDt) {
             break;
         }
         clock_.inFixedStep = true;
-        RunList(kFixed, &Component::OnFixedUpdate);
+        RunList<kFixed>();
         physics_->Step(clock_.fixedDeltaTime);
         clock_.inFixedStep = false;
     }
 
     RunStarts();
-    RunList(kUpdate, &Component::OnUpdate);
+    RunList<kUpdate>();
     RunTimers();
-    RunList(kLate, &Component::OnLateUpdate);
+    RunList<kLate>();
     render_->UpdateVisibility();
     FlushDestroys();
     CompactLists();
@@ -142,12 +160,25 @@ void World::Step(float realDt) {
     }
 }
 
-void World::RunList(int list, void (Component::*hook)()) {
-    auto& items = lists_[list].items;
+template <int List>
+void World::RunList() {
+    auto& items = lists_[List].items;
     ++walking_;
-    // Entries added during the walk wait for the next one; removed ones are holes.
-    for (size_t i = 0, n = items.size(); i < n; ++i)
-        if (Component* c = items[i]) (c->*hook)();
+    // Entries added during the walk wait for the next one; removed ones are holes. Read
+    // through data(): a hook may add entries and so move the storage.
+    constexpr size_t kAhead = 8;  // components live all over the heap: fetch them early
+    for (size_t i = 0, n = items.size(); i < n; ++i) {
+        if (i + kAhead < n)
+            if (Component* ahead = items.data()[i + kAhead]) PrefetchComponent(ahead);
+        Component* c = items.data()[i];
+        if (!c) continue;
+        if constexpr (List == kUpdate)
+            c->OnUpdate();
+        else if constexpr (List == kLate)
+            c->OnLateUpdate();
+        else
+            c->OnFixedUpdate();
+    }
     --walking_;
 }
 
@@ -214,7 +245,8 @@ void World::Register(Component* c) {
 }
 
 void World::Unregister(Component* c) {
-    for (int l = 0; l < 3; ++l) RemoveFromList(l, c);
+    for (int l = 0; l < 3; ++l)
+        RemoveFromList(l, c);
 }
 
 void World::ActivateComponent(Component* c) {
@@ -309,7 +341,8 @@ void World::RefreshActive(SceneObject* o) {
         for (size_t i = 0; i < o->components_.size() && !o->activeInHierarchy_; ++i) {
             Component* c = o->components_[i].get();
             DeactivateComponent(c);
-            if (!c->routineIds_.empty()) StopRoutines(*c, nullptr);  // routines end with their object
+            if (!c->routineIds_.empty())
+                StopRoutines(*c, nullptr);  // routines end with their object
         }
     }
 }
@@ -325,9 +358,11 @@ void World::ForEachObject(const std::function<void(SceneObject&)>& fn) const {
     std::function<void(SceneObject*)> walk = [&](SceneObject* o) {
         if (o->destroyed_) return;
         fn(*o);
-        for (size_t i = 0; i < o->children_.size(); ++i) walk(o->children_[i]);
+        for (size_t i = 0; i < o->children_.size(); ++i)
+            walk(o->children_[i]);
     };
-    for (size_t i = 0; i < roots_.size(); ++i) walk(roots_[i]);
+    for (size_t i = 0; i < roots_.size(); ++i)
+        walk(roots_[i]);
 }
 
 namespace {
@@ -401,7 +436,8 @@ SceneObject* World::CloneTree(const SceneObject& src, SceneObject* parent,
         if (!copy) {
             copy = c->type_->Create();
             if (!copy) continue;
-            for (auto* f : c->type_->AllFields()) f->set(*copy, f->get(*c));
+            for (auto* f : c->type_->AllFields())
+                f->set(*copy, f->get(*c));
             copy->enabled_ = c->enabled_;
         }
         Component* raw = copy.get();
@@ -433,14 +469,16 @@ SceneObject* World::Instantiate(const SceneObject& model, SceneObject* parent) {
                 if (c->get() == s) return Value(ComponentRef(d));
         } else if (auto* l = v.As<Value::List>()) {
             Value::List out;
-            for (auto& e : *l) out.push_back(self(self, e));
+            for (auto& e : *l)
+                out.push_back(self(self, e));
             return Value(std::move(out));
         }
         return v;
     };
     for (auto& [s, d] : compMap)
         for (auto* f : d->type_->AllFields()) {
-            if (f->kind != ValueKind::Object && f->kind != ValueKind::Component && f->kind != ValueKind::List)
+            if (f->kind != ValueKind::Object && f->kind != ValueKind::Component &&
+                f->kind != ValueKind::List)
                 continue;
             Value before = f->get(*d);
             Value after = mapValue(mapValue, before);
@@ -515,7 +553,8 @@ void World::DestroyComponentNow(Component* c) {
     components_[c->slot_].gen++;
     freeComponents_.push_back(c->slot_);
     auto& list = c->object_->components_;
-    list.erase(std::remove_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; }), list.end());
+    list.erase(std::remove_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; }),
+               list.end());
 }
 
 void World::DestroyNow(SceneObject* o) {
@@ -533,7 +572,8 @@ void World::DestroyNow(SceneObject* o) {
         CancelInvokes(*c, nullptr);
         StopRoutines(*c, nullptr);
         if (c->pendingStart_)
-            std::replace(startQueue_.begin(), startQueue_.end(), c, static_cast<Component*>(nullptr));
+            std::replace(startQueue_.begin(), startQueue_.end(), c,
+                         static_cast<Component*>(nullptr));
         components_[c->slot_].ptr = nullptr;
         components_[c->slot_].gen++;
         freeComponents_.push_back(c->slot_);
@@ -549,7 +589,9 @@ void World::DestroyNow(SceneObject* o) {
 
 // --- scenes ----------------------------------------------------------------------------
 
-void World::LoadScene(std::string_view name) { pendingScene_ = std::string(name); }
+void World::LoadScene(std::string_view name) {
+    pendingScene_ = std::string(name);
+}
 
 bool World::LoadSceneNow(std::string_view name) {
     pendingScene_.clear();
@@ -590,22 +632,40 @@ void World::DoLoadScene(const std::string& name) {
         return;
     }
     if (HasObservers()) Trace("scene", name);
-    for (auto* r : std::vector<SceneObject*>(roots_)) RefreshActive(r);
-    for (auto& fn : std::vector(sceneLoaded_)) fn(name);
+    for (auto* r : std::vector<SceneObject*>(roots_))
+        RefreshActive(r);
+    for (auto& fn : std::vector(sceneLoaded_))
+        fn(name);
 }
 
 void World::EndBuilding() {
     if (buildDepth_ == 0) return;
     if (--buildDepth_ > 0) return;
     building_ = false;
-    for (auto* r : std::vector<SceneObject*>(roots_)) RefreshActive(r);
+    for (auto* r : std::vector<SceneObject*>(roots_))
+        RefreshActive(r);
 }
 
 // --- delayed calls -----------------------------------------------------------------------
 
 void World::PushTimer(double due, uint32_t id, bool routine, bool realtime) {
-    TimerEntry e{due, timerSeq_++, id, routine, realtime};
-    (realtime ? realtimeTimers_ : timers_).push(e);
+    (realtime ? realtimeTimers_ : timers_).push(due, timerSeq_++, id, routine, realtime);
+}
+
+// What a timer a few places ahead will touch: routines and components live all over the heap.
+void World::PrefetchTimer(const TimerEntry& e) const {
+    if (e.routine) {
+        uint32_t idx = e.id & kRoutineIndexMask;
+        if (idx >= routines_.size() || !routines_[idx].handle) return;
+        const RoutineRecord& r = routines_[idx];
+        __builtin_prefetch(r.handle.address());
+        if (r.owner.index < components_.size())
+            if (const Component* c = components_[r.owner.index].ptr) PrefetchComponent(c);
+    } else if (e.id < invokes_.size()) {
+        uint32_t slot = invokes_[e.id].target.index;
+        if (slot < components_.size())
+            if (const Component* c = components_[slot].ptr) PrefetchComponent(c);
+    }
 }
 
 void World::ScheduleInvoke(Component& c, Name op, float delay, float rate) {
@@ -618,9 +678,13 @@ void World::ScheduleInvoke(Component& c, Name op, float delay, float rate) {
         invokes_.push_back({});
     }
     auto& r = invokes_[id];
-    r.target = ComponentRef(&c);
+    r.target = detail::IdOf(&c);
     r.hash = op.hash;
-    r.name = std::string(op.text);
+    r.op = c.type_->FindOp(op.hash);
+    if (r.op)
+        r.name.clear();  // the table's own name serves; no copy per call
+    else
+        r.name.assign(op.text);
     r.rate = rate;
     r.live = true;
     c.invokeIds_.push_back(id);
@@ -648,17 +712,21 @@ bool World::HasInvoke(const Component& c, Name op) const {
 }
 
 void World::RunTimers() {
-    // Routines waiting one frame: those asked for in an earlier frame.
+    // Routines waiting one frame: those asked for in an earlier frame. The two lists swap so
+    // that neither gives its storage back between frames.
     if (!nextFrameRoutines_.empty()) {
-        auto due = std::move(nextFrameRoutines_);
-        nextFrameRoutines_.clear();
-        for (auto& [id, frame] : due) {
+        auto& due = nextFrameScratch_;
+        due.swap(nextFrameRoutines_);
+        for (size_t i = 0, n = due.size(); i < n; ++i) {
+            if (i + kTimerAhead < n) PrefetchTimer({0, 0, due[i + kTimerAhead].first, true, false});
+            auto [id, frame] = due[i];
             if (frame >= clock_.frameCount) {
                 nextFrameRoutines_.emplace_back(id, frame);
                 continue;
             }
-            if (Record(id)) ResumeRoutine(id);
+            ResumeRoutine(id);
         }
+        due.clear();
     }
     for (int q = 0; q < 2; ++q) {
         auto& heap = q == 0 ? timers_ : realtimeTimers_;
@@ -666,9 +734,10 @@ void World::RunTimers() {
         while (!heap.empty()) {
             TimerEntry e = heap.top();
             if (e.due > now || e.seq >= frameStartSeq_) break;
+            if (const TimerEntry* ahead = heap.peek(kTimerAhead)) PrefetchTimer(*ahead);
             heap.pop();
             if (e.routine) {
-                if (Record(e.id)) ResumeRoutine(e.id);
+                ResumeRoutine(e.id);  // a routine ended meanwhile is skipped there
                 continue;
             }
             InvokeRecord& r = invokes_[e.id];
@@ -676,13 +745,16 @@ void World::RunTimers() {
                 freeInvokes_.push_back(e.id);
                 continue;
             }
-            Component* c = r.target.get();
+            Component* c = ResolveComponent(r.target.index, r.target.gen);
             if (!c || c->destroyed_) {
                 r.live = false;
                 freeInvokes_.push_back(e.id);
                 continue;
             }
-            std::string name = r.name;
+            // Read before the call: the call may schedule more and so move invokes_.
+            const OpInfo* op = r.op;
+            std::string name;
+            if (!op) name = r.name;
             if (r.rate >= 0) {
                 PushTimer(e.due + std::max(r.rate, 1e-6f), e.id, false, false);
             } else {
@@ -691,7 +763,10 @@ void World::RunTimers() {
                 ids.erase(std::remove(ids.begin(), ids.end(), e.id), ids.end());
                 freeInvokes_.push_back(e.id);
             }
-            c->Call(Name(name));
+            if (op)
+                c->CallOp(*op, Name(op->name, op->hash), {}, nullptr);
+            else
+                c->Call(Name(name));
         }
     }
 }
@@ -723,7 +798,7 @@ uint32_t World::NewRoutineRecord(Component& c, Routine::Handle h, uint64_t nameH
     r.gen = (r.gen + 1) & ((1u << (32 - kRoutineIndexBits)) - 1);
     if (r.gen == 0) r.gen = 1;
     r.handle = h;
-    r.owner = ComponentRef(&c);
+    r.owner = detail::IdOf(&c);
     r.nameHash = nameHash;
     r.parent = r.child = 0;
     r.live = true;
@@ -738,7 +813,8 @@ uint32_t World::StartRoutine(Component& c, Routine r, uint64_t nameHash) {
     if (!r.Valid()) return 0;
     if (c.destroyed_ || !c.object_->activeInHierarchy_) {
         // Routines belong to live objects only.
-        Log::Warning(fmt::format("Routine not started: object \"{}\" is not active", c.object_->Path()));
+        Log::Warning(
+            fmt::format("Routine not started: object \"{}\" is not active", c.object_->Path()));
         return 0;
     }
     uint32_t id = NewRoutineRecord(c, r.Release(), nameHash);
@@ -752,6 +828,26 @@ void World::ResumeRoutine(uint32_t id) {
     r->executing = true;
     Routine::Handle h = r->handle;
     h.resume();
+    // The usual outcome inline: a wait for time or for the next frame. A record cannot end
+    // while it executes (EndRoutine only marks it), but the vector may have grown.
+    r = &routines_[id & kRoutineIndexMask];
+    auto& p = h.promise();
+    if (!r->stopRequested && !h.done()) {
+        switch (p.waitKind) {
+            case Routine::WaitKind::Seconds:
+                r->executing = false;
+                p.waitKind = Routine::WaitKind::None;
+                PushTimer(clock_.time + std::max(0.0f, p.waitSeconds), id, true, false);
+                return;
+            case Routine::WaitKind::Frame:
+                r->executing = false;
+                p.waitKind = Routine::WaitKind::None;
+                nextFrameRoutines_.emplace_back(id, clock_.frameCount);
+                return;
+            default:
+                break;
+        }
+    }
     AfterResume(id);
 }
 
@@ -788,7 +884,7 @@ void World::AfterResume(uint32_t id) {
             break;
         case Routine::WaitKind::Child: {
             Routine::Handle child = std::exchange(p.child, {});
-            Component* owner = r->owner.get();
+            Component* owner = ResolveComponent(r->owner.index, r->owner.gen);
             if (!owner) {
                 child.destroy();
                 EndRoutine(id, false);
@@ -814,12 +910,12 @@ void World::EndRoutine(uint32_t id, bool resumeParent) {
     }
     uint32_t parent = r->parent, child = r->child;
     Routine::Handle h = r->handle;
-    ComponentRef owner = r->owner;
+    detail::SlotId owner = r->owner;
     r->live = false;
     r->handle = {};
     --liveRoutines_;
     freeRoutines_.push_back(id & kRoutineIndexMask);
-    if (Component* c = owner.get()) {
+    if (Component* c = ResolveComponent(owner.index, owner.gen)) {
         auto& ids = c->routineIds_;
         ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
     }

@@ -27,6 +27,7 @@
 #include "engine/core/clock.h"
 #include "engine/core/component.h"
 #include "engine/core/scene_object.h"
+#include "engine/core/timer_queue.h"
 
 namespace kerb {
 
@@ -40,7 +41,7 @@ class Random;
 
 // Receives what a player would see, for traces.
 class WorldObserver {
-public:
+  public:
     virtual ~WorldObserver() = default;
     virtual void OnEvent(std::string_view category, std::string_view text) = 0;
 };
@@ -48,18 +49,18 @@ public:
 using SceneBuilder = std::function<bool(World&, std::string* error)>;
 
 class SceneRegistry {
-public:
+  public:
     void Register(std::string name, SceneBuilder builder);
     bool Has(std::string_view name) const;
     const SceneBuilder* Find(std::string_view name) const;
     std::vector<std::string> Names() const;
 
-private:
+  private:
     std::map<std::string, SceneBuilder, std::less<>> builders_;
 };
 
 class World {
-public:
+  public:
     World();
     ~World();
     World(const World&) = delete;
@@ -76,7 +77,9 @@ public:
     const Clock& clock() const { return clock_; }
     float timeScale() const { return clock_.timeScale; }
     void SetTimeScale(float scale);
-    float deltaTime() const { return clock_.inFixedStep ? clock_.fixedDeltaTime : clock_.deltaTime; }
+    float deltaTime() const {
+        return clock_.inFixedStep ? clock_.fixedDeltaTime : clock_.deltaTime;
+    }
     double time() const { return clock_.time; }
     double timeSinceLevelLoad() const { return clock_.timeSinceLevelLoad; }
     void SetFixedDeltaTime(float dt) { clock_.fixedDeltaTime = dt; }
@@ -134,7 +137,9 @@ public:
     void EndBuilding();
     bool sceneLoadPending() const { return !pendingScene_.empty(); }
     // Called after each scene load (the store checkpoints here).
-    void OnSceneLoaded(std::function<void(const std::string&)> fn) { sceneLoaded_.push_back(std::move(fn)); }
+    void OnSceneLoaded(std::function<void(const std::string&)> fn) {
+        sceneLoaded_.push_back(std::move(fn));
+    }
 
     // --- services ----------------------------------------------------------------------
     SettingsStore& store() { return *store_; }
@@ -174,14 +179,15 @@ public:
     void StopRoutines(Component& c, const uint64_t* nameHash);
     size_t routineCount() const { return liveRoutines_; }
     SceneObject* ResolveObject(uint32_t index, uint32_t gen) const {
-        return index < objects_.size() && objects_[index].gen == gen ? objects_[index].ptr : nullptr;
+        return index < objects_.size() && objects_[index].gen == gen ? objects_[index].ptr
+                                                                     : nullptr;
     }
     Component* ResolveComponent(uint32_t index, uint32_t gen) const {
         return index < components_.size() && components_[index].gen == gen ? components_[index].ptr
-                                                                            : nullptr;
+                                                                           : nullptr;
     }
 
-private:
+  private:
     friend class SceneObject;
     friend class Component;
 
@@ -197,24 +203,18 @@ private:
         std::vector<Component*> items;
         size_t holes = 0;
     };
-    struct TimerEntry {
-        double due;
-        uint64_t seq;
-        uint32_t id;  // index into invokes_ or routine record
-        bool routine;
-        bool realtime;
-        bool operator>(const TimerEntry& o) const { return due != o.due ? due > o.due : seq > o.seq; }
-    };
+    using TimerEntry = detail::TimerEntry;  // id: index into invokes_ or routine id
     struct InvokeRecord {
-        ComponentRef target;
+        detail::SlotId target;
         uint64_t hash = 0;
-        std::string name;
+        const OpInfo* op = nullptr;  // found when scheduled (a type's table never changes)
+        std::string name;            // kept only when there is no such operation, for the error
         float rate = -1;
         bool live = false;
     };
     struct RoutineRecord {
         Routine::Handle handle;
-        ComponentRef owner;
+        detail::SlotId owner;  // resolved in this world
         uint64_t nameHash = 0;
         uint32_t parent = 0;  // routine waiting for this one to end (0: none)
         uint32_t child = 0;   // routine this one waits for (0: none)
@@ -237,7 +237,8 @@ private:
     void RemoveFromList(int list, Component* c);
     void CompactLists();
     void RunStarts();
-    void RunList(int list, void (Component::*hook)());
+    template <int List>
+    void RunList();
     void RunTimers();
     void DestroyNow(SceneObject* o);
     void DestroyComponentNow(Component* c);
@@ -252,6 +253,7 @@ private:
     void AfterResume(uint32_t id);
     void EndRoutine(uint32_t id, bool resumeParent);
     void PushTimer(double due, uint32_t id, bool routine, bool realtime);
+    void PrefetchTimer(const TimerEntry& e) const;
     RoutineRecord* Record(uint32_t id);
 
     static World* current_;
@@ -272,16 +274,17 @@ private:
     bool building_ = false;  // a scene is being built: activation waits until it is complete
     int buildDepth_ = 0;
 
-    std::priority_queue<TimerEntry, std::vector<TimerEntry>, std::greater<>> timers_;
+    detail::TimerQueue timers_;
     uint64_t timerSeq_ = 0;
     std::vector<InvokeRecord> invokes_;
     std::vector<uint32_t> freeInvokes_;
     std::vector<RoutineRecord> routines_;
     std::vector<uint32_t> freeRoutines_;
     std::vector<std::pair<uint32_t, uint64_t>> nextFrameRoutines_;  // id, frame it was asked in
+    std::vector<std::pair<uint32_t, uint64_t>> nextFrameScratch_;   // the list being resumed
     size_t liveRoutines_ = 0;
     uint64_t frameStartSeq_ = 0;  // timers made during a frame wait at least for the next one
-    std::priority_queue<TimerEntry, std::vector<TimerEntry>, std::greater<>> realtimeTimers_;
+    detail::TimerQueue realtimeTimers_;
 
     SceneRegistry scenes_;
     std::string activeScene_;

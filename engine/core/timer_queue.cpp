@@ -1,0 +1,81 @@
+#include "engine/core/timer_queue.h"
+
+#include <algorithm>
+
+namespace kerb::detail {
+
+void TimerQueue::PushSlow(const TimerEntry& e) {
+    // Tails ascend and `e` comes after every entry of equal due, so the run to extend is the
+    // last one whose tail is due no later than `e`; extending it keeps the tails in order.
+    auto it = std::upper_bound(byTail_.begin(), byTail_.end(), e.due,
+                               [](double due, const Run* r) { return due < r->items.back().due; });
+    if (it != byTail_.begin()) {
+        last_ = *(it - 1);
+        last_->items.push_back(e);
+        nextTail_ =
+            it == byTail_.end() ? std::numeric_limits<double>::infinity() : (*it)->items.back().due;
+        return;
+    }
+    // Earlier than every tail: a new run, first in tail order.
+    Run* r;
+    if (!spare_.empty()) {
+        r = spare_.back();
+        spare_.pop_back();
+    } else {
+        owned_.push_back(std::make_unique<Run>());
+        r = owned_.back().get();
+    }
+    r->items.push_back(e);
+    nextTail_ = byTail_.empty() ? std::numeric_limits<double>::infinity()
+                                : byTail_.front()->items.back().due;
+    byTail_.insert(byTail_.begin(), r);
+    last_ = r;
+    heap_.push_back(r);
+    SiftUp(heap_.size() - 1);
+    top_ = heap_[0];
+}
+
+void TimerQueue::Settle() {
+    Run* r = heap_[0];
+    if (r->head < r->items.size()) {
+        // Drop the consumed front now and then: amortised, and the run stays contiguous.
+        if (r->head >= kCompactAt && r->head * 2 >= r->items.size()) {
+            r->items.erase(r->items.begin(), r->items.begin() + std::ptrdiff_t(r->head));
+            r->head = 0;
+        }
+        SiftDown(0);
+    } else {
+        r->items.clear();
+        r->head = 0;
+        spare_.push_back(r);
+        byTail_.erase(std::find(byTail_.begin(), byTail_.end(), r));
+        if (last_ == r) last_ = nullptr;  // the next push looks its run up
+        heap_[0] = heap_.back();
+        heap_.pop_back();
+        if (!heap_.empty()) SiftDown(0);
+    }
+    top_ = heap_.empty() ? nullptr : heap_[0];
+}
+
+void TimerQueue::SiftUp(std::size_t i) {
+    while (i > 0) {
+        std::size_t p = (i - 1) / 2;
+        if (!RunBefore(heap_[i], heap_[p])) break;
+        std::swap(heap_[i], heap_[p]);
+        i = p;
+    }
+}
+
+void TimerQueue::SiftDown(std::size_t i) {
+    std::size_t n = heap_.size();
+    for (;;) {
+        std::size_t l = 2 * i + 1, best = i;
+        if (l < n && RunBefore(heap_[l], heap_[best])) best = l;
+        if (l + 1 < n && RunBefore(heap_[l + 1], heap_[best])) best = l + 1;
+        if (best == i) return;
+        std::swap(heap_[i], heap_[best]);
+        i = best;
+    }
+}
+
+}  // namespace kerb::detail
