@@ -110,6 +110,8 @@ void World::RemoveObserver(WorldObserver* o) {
 }
 
 void World::Trace(std::string_view category, std::string_view text) {
+    // A scene's own set-up while it is built is not news to a player.
+    if (building_) return;
     for (auto* o : std::vector<WorldObserver*>(observers_))
         o->OnEvent(category, text);
 }
