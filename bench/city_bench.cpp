@@ -1,0 +1,328 @@
+// A whole city frame: the shipped city scene grown to 1,000 traffic cars on looping paths,
+// 1,000 spinning props and 500 money packs over a 4 km square, with the HUD up and the
+// collect mission running. Each iteration is one World::Step(1/60) on the running game;
+// median and p99 come from per-frame timings. The calibration loop runs, in the same
+// process and just before, a plain contiguous loop over as many items as the world has
+// objects (integrate a position, make its bounds); `*_vs_cal` is frame time over it.
+//
+// The demo benchmark times the whole `kerb play` process on scenes/demo.kerb (or, while
+// that is missing, the city part scenes/city_demo.kerb) and reports game seconds played
+// per wall second. It needs the `kerb` program built next to this one (build/app/kerb).
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/world.h"
+#include "engine/physics/physics_world.h"
+#include "engine/render/render_system.h"
+#include "engine/render/renderer.h"
+#include "engine/scene/scene_loader.h"
+#include "engine/vehicle/path_mover.h"
+#include "missions/missions_controller.h"
+#include "world/traffic_move.h"
+
+namespace kerb {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr int kTrafficCars = 1000;
+constexpr int kProps = 1000;
+constexpr int kMoneyPacks = 500;
+// Traffic loops: squares of kLoopSide on a kGrid x kGrid lattice of kPitch, centred on
+// the start point, which sits in the gap between loops.
+constexpr int kGrid = 16;
+constexpr float kPitch = 250.0f;
+constexpr float kLoopSide = 200.0f;
+constexpr int kLoopPoints = 8;  // corners and mid-sides
+constexpr int kCarsPerLoop = 4;
+constexpr int kWarmupFrames = 180;
+
+fs::path SourceDir() {
+    if (const char* env = std::getenv("KERB_SOURCE_DIR")) return env;
+    return fs::path(__FILE__).parent_path().parent_path();
+}
+
+struct Stats {
+    double median = 0, p99 = 0, mean = 0, max = 0;
+};
+
+Stats Summarise(std::vector<double> v) {
+    Stats s;
+    if (v.empty()) return s;
+    std::sort(v.begin(), v.end());
+    s.median = v[v.size() / 2];
+    s.p99 = v[std::min(v.size() - 1, size_t(std::ceil(0.99 * double(v.size()))) - 1)];
+    s.max = v.back();
+    for (double x : v)
+        s.mean += x;
+    s.mean /= double(v.size());
+    return s;
+}
+
+// Nanoseconds per pass of a plain contiguous loop over `n` items.
+double CalibrationNs(size_t n) {
+    struct Item {
+        Vec3 pos, vel, min, max;
+    };
+    std::vector<Item> items(n);
+    std::mt19937 rng(1);
+    std::uniform_real_distribution<float> u(-1, 1);
+    for (auto& it : items) {
+        it.pos = Vec3(u(rng), 0, u(rng)) * 100.0f;
+        it.vel = Vec3(u(rng), 0, u(rng)) * 10.0f;
+    }
+    const Vec3 half(1, 0.75f, 2);
+    std::vector<double> samples;
+    for (int rep = 0; rep < 2000; ++rep) {
+        auto t0 = std::chrono::steady_clock::now();
+        for (auto& it : items) {
+            it.pos += it.vel * kFrame;
+            it.min = it.pos - half;
+            it.max = it.pos + half;
+        }
+        benchmark::DoNotOptimize(items.data());
+        benchmark::ClobberMemory();
+        samples.push_back(
+            std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0)
+                .count());
+    }
+    return Summarise(std::move(samples)).median;
+}
+
+class BigCity {
+  public:
+    bool Build(std::string* err) {
+        Log::SetEcho(false);
+        SceneLoadResult errors;
+        SceneLoader::RegisterFolder(world, (SourceDir() / "scenes").string(), &errors);
+        if (!errors.ok()) return Fail(err, errors.Summary());
+        if (!world.LoadSceneNow("City")) return Fail(err, "the City scene does not load");
+        world.Step(kFrame);
+
+        SceneObject* car = world.FindAny("Traffic/TrafficCar0");
+        SceneObject* traffic = world.FindAny("Traffic");
+        SceneObject* prop = world.FindAny("Props/SpinningSign");
+        SceneObject* props = world.FindAny("Props");
+        SceneObject* pack = world.FindAny("MoneyPacks/Pack0");
+        SceneObject* packs = world.FindAny("MoneyPacks");
+        auto* missions = world.FindObjectOfType<MissionsController>();
+        if (!car || !traffic || !prop || !props || !pack || !packs || !missions)
+            return Fail(err, "the City scene lacks a traffic car, prop, money pack or missions");
+
+        std::mt19937 rng(7);
+        const float half = kGrid * kPitch / 2;
+        // A spot inside a loop, away from its roads (props and packs stand in blocks).
+        std::uniform_int_distribution<int> cell(0, kGrid - 1);
+        std::uniform_real_distribution<float> inner(40, kLoopSide - 40), turn(0, 360);
+        auto blockSpot = [&](float y) {
+            float x0 = -half + cell(rng) * kPitch + (kPitch - kLoopSide) / 2;
+            float z0 = -half + cell(rng) * kPitch + (kPitch - kLoopSide) / 2;
+            return Vec3(x0 + inner(rng), y, z0 + inner(rng));
+        };
+
+        int cars = int(world.FindObjectsOfType<TrafficMove>().size());
+        std::uniform_real_distribution<float> loopSpeed(6, 10);
+        for (int loop = 0; cars < kTrafficCars && loop < kGrid * kGrid; ++loop) {
+            float x0 = -half + float(loop % kGrid) * kPitch + (kPitch - kLoopSide) / 2;
+            float z0 = -half + float(loop / kGrid) * kPitch + (kPitch - kLoopSide) / 2;
+            SceneObject* path = world.CreateObject(fmt::format("Loop{}", loop), traffic);
+            std::vector<ObjectRef> points;
+            const float s = kLoopSide, m = kLoopSide / 2;
+            const Vec2 corners[kLoopPoints] = {{0, 0}, {m, 0}, {s, 0}, {s, m},
+                                               {s, s}, {m, s}, {0, s}, {0, m}};
+            for (int i = 0; i < kLoopPoints; ++i) {
+                SceneObject* w = world.CreateObject(fmt::format("W{}", i), path);
+                w->SetPosition(Vec3(x0 + corners[i].x, 0, z0 + corners[i].y));
+                points.emplace_back(w);
+            }
+            float speed = loopSpeed(rng);  // one speed a loop: cars keep their spacing
+            for (int k = 0; k < kCarsPerLoop && cars < kTrafficCars; ++k, ++cars) {
+                int first = k * kLoopPoints / kCarsPerLoop;
+                SceneObject* copy =
+                    world.Instantiate(*car, points[size_t(first)]->position(), Identity(), traffic);
+                auto* mover = copy->GetComponent<PathMover>();
+                mover->waypoints.clear();
+                for (int i = 0; i < kLoopPoints; ++i)
+                    mover->waypoints.push_back(points[size_t((first + i) % kLoopPoints)]);
+                mover->speed = speed;
+            }
+        }
+        for (int i = 1; i < kProps; ++i)
+            world.Instantiate(*prop, blockSpot(6), AngleAxis(turn(rng), kUp), props);
+        for (int i = int(packs->children().size()); i < kMoneyPacks; ++i)
+            world.Instantiate(*pack, blockSpot(0), Identity(), packs);
+
+        world.Step(kFrame);
+        missions->MissionPointTriggered(0);
+        world.Step(kFrame);
+        missions->OnBtnBriefOk();
+        for (int i = 0; i < kWarmupFrames; ++i)
+            world.Step(kFrame);
+        if (world.timeScale() != 1) return Fail(err, "the mission did not start");
+        logLinesAfterBuild = Log::Lines().size();
+        for (auto& l : Log::Lines())
+            if (l.level != LogLevel::Info) {
+                if (std::getenv("KERB_CITY_VERBOSE")) std::fprintf(stderr, "%s\n", l.text.c_str());
+                ++buildWarnings;
+            }
+        return true;
+    }
+
+    size_t Visible() const {
+        size_t n = 0;
+        for (auto* r : world.FindObjectsOfType<Renderer>())
+            n += r->isVisible();
+        return n;
+    }
+
+    World world;
+    size_t logLinesAfterBuild = 0;
+    int buildWarnings = 0;
+
+  private:
+    static bool Fail(std::string* err, std::string text) {
+        *err = std::move(text);
+        return false;
+    }
+};
+
+BigCity* City(std::string* err) {
+    static std::unique_ptr<BigCity> city;
+    static std::string failure;
+    if (!city && failure.empty()) {
+        auto c = std::make_unique<BigCity>();
+        if (c->Build(&failure))
+            city = std::move(c);
+        else if (failure.empty())
+            failure = "build failed";
+    }
+    *err = failure;
+    return city.get();
+}
+
+void BM_CityFrame(benchmark::State& state) {
+    std::string err;
+    BigCity* city = City(&err);
+    if (!city) {
+        state.SkipWithError(err.c_str());
+        return;
+    }
+    World& w = city->world;
+    double calNs = CalibrationNs(w.objectCount());
+    std::vector<double> us;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        w.Step(kFrame);
+        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(s);
+        us.push_back(s * 1e6);
+    }
+    Stats st = Summarise(us);
+    double calUs = calNs / 1e3;
+    state.counters["median_us"] = st.median;
+    state.counters["p99_us"] = st.p99;
+    state.counters["max_us"] = st.max;
+    state.counters["cal_us"] = calUs;
+    state.counters["median_vs_cal"] = calUs > 0 ? st.median / calUs : 0;
+    state.counters["p99_vs_cal"] = calUs > 0 ? st.p99 / calUs : 0;
+    state.counters["objects"] = double(w.objectCount());
+    state.counters["colliders"] = double(w.physics().colliderCount());
+    state.counters["renderers"] = double(w.render().rendererCount());
+    state.counters["visible"] = double(city->Visible());
+    state.counters["build_warnings"] = double(city->buildWarnings);
+    state.counters["contacts"] = double(w.physics().contactCount());
+    state.counters["new_log_lines"] = double(Log::Lines().size() - city->logLinesAfterBuild);
+}
+// A fixed frame count so that p99 always stands on the same sample; KERB_CITY_FRAMES
+// shortens it for profiling runs.
+int64_t CityFrames() {
+    const char* env = std::getenv("KERB_CITY_FRAMES");
+    return env && std::atoll(env) > 0 ? std::atoll(env) : 3000;
+}
+BENCHMARK(BM_CityFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(CityFrames());
+
+// --- the headless demo, as a whole process -------------------------------------------------
+
+fs::path KerbProgram() {
+    std::error_code ec;
+    fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return self.parent_path().parent_path() / "app" / "kerb";
+}
+
+// Runs `kerb play` on the script; returns the game seconds it reports, or < 0.
+double PlayOnce(const fs::path& kerb, const fs::path& script, bool demo, std::string* err) {
+    std::string cmd =
+        demo ? fmt::format("'{}' play 2>&1", kerb.string())
+             : fmt::format("'{}' play --memory --trace '{}' 2>&1", kerb.string(), script.string());
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) {
+        *err = fmt::format("cannot start {}", kerb.string());
+        return -1;
+    }
+    std::string last, line;
+    char buf[4096];
+    while (fgets(buf, sizeof buf, p)) {
+        line += buf;
+        if (!line.empty() && line.back() == '\n') {
+            if (line.find(" s of play)") != std::string::npos) last = line;
+            line.clear();
+        }
+    }
+    int rc = pclose(p);
+    double seconds = -1;
+    auto at = last.find(" frames (");
+    if (at != std::string::npos) seconds = std::atof(last.c_str() + at + 9);
+    if (rc != 0 || seconds < 0) {
+        *err = fmt::format("kerb play {} failed: {}", script.string(), last);
+        return -1;
+    }
+    return seconds;
+}
+
+void BM_DemoPlay(benchmark::State& state) {
+    fs::path kerb = KerbProgram();
+    fs::path scenes = SourceDir() / "scenes";
+    bool demo = fs::exists(scenes / "demo.kerb");
+    fs::path script = demo ? scenes / "demo.kerb" : scenes / "city_demo.kerb";
+    if (!fs::exists(kerb)) {
+        state.SkipWithError(fmt::format("no kerb program at {}", kerb.string()).c_str());
+        return;
+    }
+    std::string err;
+    double game = 0, wall = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        double s = PlayOnce(kerb, script, demo, &err);
+        double w = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (s < 0) {
+            state.SkipWithError(err.c_str());
+            return;
+        }
+        state.SetIterationTime(w);
+        game += s;
+        wall += w;
+    }
+    state.SetLabel(script.filename().string());
+    state.counters["game_s"] = game / double(state.iterations());
+    state.counters["x_realtime"] = wall > 0 ? game / wall : 0;
+}
+BENCHMARK(BM_DemoPlay)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+}  // namespace kerb
