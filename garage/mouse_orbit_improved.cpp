@@ -25,8 +25,7 @@ void MouseOrbitImproved::OnStart() {
     if (auto* body = gameObject().GetComponent<Rigidbody>()) body->freezeRotation = true;
 }
 
-// After the frame's updates, so that the camera sees where the target ended up.
-void MouseOrbitImproved::OnLateUpdate() {
+void MouseOrbitImproved::OnUpdate() {
     SceneObject* aim = target.get();
     SceneObject* self = myTransform.get();
     if (!aim || !self || !self->GetComponent<Camera>()) return;

@@ -34,7 +34,7 @@ class MouseOrbitImproved : public Component {
 
     void OnCreate() override;
     void OnStart() override;
-    void OnLateUpdate() override;
+    void OnUpdate() override;
 
     void ManualRotate();
     static float ClampAngle(float angle, float min, float max);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/routine.h"
 #include "engine/render/renderer.h"
 #include "garage/mouse_orbit_improved.h"
 #include "tests/support/test_world.h"
@@ -48,6 +49,31 @@ TEST_F(OrbitCameraTest, CirclesOneDegreeASecondLookingAtTheTargetAndStandsStillW
     const float x1 = orbit->x;
     Seconds(1);
     EXPECT_NEAR(orbit->x, x1, 1e-5f);
+}
+
+// Resumes with the frame's due routines, after the update hooks and before the late ones.
+class RoutineWatcher : public Component {
+  public:
+    MouseOrbitImproved* orbit = nullptr;
+    float seenX = 0;
+    Vec3 seenPosition{};
+    void Watch() { StartRoutine(Loop()); }
+    Routine Loop() {
+        for (;;) {
+            co_await NextFrame();
+            seenX = orbit->x;
+            seenPosition = orbit->gameObject().position();
+        }
+    }
+};
+
+TEST_F(OrbitCameraTest, TurnsAndPlacesInTheFramesUpdate) {
+    auto* watcher = Create("Watcher")->AddComponent<RoutineWatcher>();
+    watcher->orbit = orbit;
+    watcher->Watch();
+    Frames(3);
+    EXPECT_EQ(watcher->seenX, orbit->x);
+    EXPECT_EQ(watcher->seenPosition, orbit->gameObject().position());
 }
 
 TEST_F(OrbitCameraTest, OneFingerTurnsByTheDragFactorsAndOnlyWhileMoving) {
