@@ -47,8 +47,9 @@ void TranslatingPanel::OnUpdate() {
 void TranslatingPanel::Move() {
     SceneObject* t = myTrans.get();
     if (!t) t = &gameObject();
+    // A zero speed (or a negative one) leaves the panel at the start of its slide.
     float fraction = 1;
-    if (journeyLength > 0 && speed > 0)
+    if (journeyLength > 0)
         fraction =
             std::clamp(float(world().time() - startTime) * speed / journeyLength, 0.0f, 1.0f);
     Vec3 p = start + (end - start) * fraction;

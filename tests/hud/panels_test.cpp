@@ -42,6 +42,17 @@ TEST_F(PanelsTest, SlideInTakesSixTenthsOfASecondFromSixtyAbove) {
     EXPECT_FALSE(p->isMoving);
 }
 
+TEST_F(PanelsTest, WithoutAPositiveSpeedThePanelStaysWhereItsSlideBegins) {
+    for (float speed : {0.0f, -50.0f}) {
+        TranslatingPanel* p = MakePanel();
+        p->speed = speed;
+        p->Show(true);
+        Seconds(1);
+        EXPECT_EQ(Pos(p), Vec3(0, 60, 0)) << "speed " << speed;
+        EXPECT_TRUE(p->isMoving) << "speed " << speed;
+    }
+}
+
 TEST_F(PanelsTest, SlideOutWaitsItsDelayAndStaysSwitchedOn) {
     TranslatingPanel* p = MakePanel(2);
     p->Show(false);
