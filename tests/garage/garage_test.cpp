@@ -194,6 +194,30 @@ TEST_F(GarageTest, ShortOfMoneyOrVideoOnlyOpensTheirDialogs) {
     EXPECT_EQ(store().GetInt("Money", -1), 1799);
 }
 
+TEST_F(GarageTest, OneCarListShowsTheSameCarAgainWithAFreshLockTestAndTuningReload) {
+    Open();
+    SceneObject* car0 = garage->cars[0].get();
+    SceneObject* car2 = garage->cars[2].get();
+    garage->cars = {ObjectRef(car0)};
+    tuning->OnBtnCategory(2);
+    tuning->OnBtnPart(1);
+    garage->OnBtnNext();
+    EXPECT_EQ(Shown(), car0);
+    EXPECT_EQ(store().GetString("InstalledParts0"), "00100000");
+    EXPECT_EQ(InstalledParts(car0), (std::vector<int>{0, 0, 1}));
+    EXPECT_TRUE(tuning->initComplete);
+
+    // A locked car alone in the list, keyed by its position 0.
+    garage->cars = {ObjectRef(car2)};
+    garage->OnBtnPrev();
+    EXPECT_EQ(Shown(), car2);
+    EXPECT_EQ(PanelState(), "00111");
+    store().SetInt("Car0Open", 1);
+    garage->OnBtnPrev();
+    EXPECT_EQ(PanelState(), "01000");
+    EXPECT_TRUE(TuningPanelsOn());
+}
+
 // --- showroom ------------------------------------------------------------------------------
 
 SceneObject* ShowroomCar(World& w, const std::string& name, int lockedIndex, int price, int colorId,
