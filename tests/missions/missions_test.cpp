@@ -2,6 +2,7 @@
 
 #include "engine/ads/ads_sdk.h"
 #include "engine/ads/fake_ads.h"
+#include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/renderer.h"
 #include "frontend/ads_manager.h"
@@ -244,6 +245,28 @@ TEST_F(PlayThrough, TimedCheckpointsLostAndTakenAgain) {
         EXPECT_TRUE(On(cp));
     EXPECT_TRUE(On(startTrigger));
     EXPECT_FALSE(timer->startTimer);
+}
+
+TEST_F(PlayThrough, StartTriggerCountsOnlyThePlayerLeavingAndOnlyOncePerStart) {
+    TakeMission(1);
+    SceneObject* traffic = Create("TrafficCar");
+    traffic->SetTag("car");
+    traffic->AddComponent<Rigidbody>()->isKinematic = true;
+    traffic->AddComponent<SphereCollider>();
+    EnterTrigger(startTrigger, traffic);
+    LeaveTrigger(traffic);
+    EXPECT_FALSE(timer->startTimer);
+    EXPECT_TRUE(On(startTrigger));
+
+    Leave();
+    EXPECT_TRUE(timer->startTimer);
+    EXPECT_FALSE(On(startTrigger));
+    Seconds(2);
+    float left = timer->timeLeft;
+    DriveThrough(startTrigger);  // switched off: no second start of the countdown
+    EXPECT_LT(timer->timeLeft, 45 - 1.5f);
+    EXPECT_LE(timer->timeLeft, left);
+    EXPECT_TRUE(Errors().empty());
 }
 
 TEST_F(PlayThrough, TimedCheckpointsWonWithoutEverLeavingTheStart) {
