@@ -613,9 +613,11 @@ void World::DoLoadScene(const std::string& name) {
         return;
     }
     SceneBuilder build = *builder;  // the builder may register scenes
+    unloading_ = true;
     for (auto* r : std::vector<SceneObject*>(roots_))
         if (!r->survives_) DestroyNow(r);
     FlushDestroys();
+    unloading_ = false;
     CompactLists();
     activeScene_ = name;
     clock_.timeSinceLevelLoad = 0;

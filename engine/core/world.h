@@ -136,6 +136,9 @@ class World {
     void BeginBuilding() { ++buildDepth_, building_ = true; }
     void EndBuilding();
     bool sceneLoadPending() const { return !pendingScene_.empty(); }
+    // True while the old scene is torn down for a new one: contacts between its objects end
+    // without exits, since their receivers may already be gone.
+    bool unloadingScene() const { return unloading_; }
     // Called after each scene load (the store checkpoints here).
     void OnSceneLoaded(std::function<void(const std::string&)> fn) {
         sceneLoaded_.push_back(std::move(fn));
@@ -273,6 +276,7 @@ class World {
     std::vector<ComponentRef> pendingComponentDestroy_;
     bool building_ = false;  // a scene is being built: activation waits until it is complete
     int buildDepth_ = 0;
+    bool unloading_ = false;
 
     detail::TimerQueue timers_;
     uint64_t timerSeq_ = 0;

@@ -179,11 +179,13 @@ void PhysicsWorld::Remove(Collider* c) {
     int idx = c->proxy_;
     if (m.proxies[size_t(idx)].contacts > 0) {
         // Its contacts end now; the exits go to whichever side is still there to hear them.
+        const bool unloading = World::Current() && World::Current()->unloadingScene();
         for (const auto& k : m.contacts) {
             if (k.a != c && k.b != c) continue;
             Collider* other = k.a == c ? k.b : k.a;
             m.proxies[size_t(other->proxy_)].contacts--;
             if (!k.entered) continue;  // its enter, still queued, is dropped
+            if (unloading) continue;   // the scene is going away as a whole
             Rigidbody* ba =
                 RegisteredBody(&k.a->gameObject(), [](const Rigidbody* b) { return b->index_; });
             Rigidbody* bb =

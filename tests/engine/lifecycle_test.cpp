@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/physics/collider.h"
+#include "engine/physics/rigidbody.h"
 #include "tests/support/test_world.h"
 
 namespace kerb::test {
@@ -216,6 +218,43 @@ TEST_F(Lifecycle, EulerRoundTrips) {
     Quat q = LookRotation({1, 0, 0});
     Vec3 f = q * kForward;
     EXPECT_NEAR(f.x, 1, 1e-5);
+}
+
+}  // namespace
+}  // namespace kerb::test
+
+namespace kerb::test {
+namespace {
+
+struct ExitCounter : Component {
+    static inline int exits = 0;
+    void OnTriggerExit(Collider&) override { ++exits; }
+};
+
+// Tearing a scene down ends its contacts without exits: their receivers may be gone already.
+TEST_F(Lifecycle, SceneUnloadEndsContactsWithoutExits) {
+    world.scenes().Register("A", [](World& w, std::string*) {
+        auto* zone = w.CreateObject("Zone");
+        zone->AddComponent<BoxCollider>()->isTrigger = true;
+        zone->AddComponent<ExitCounter>();
+        auto* car = w.CreateObject("Car");
+        car->AddComponent<Rigidbody>();
+        car->AddComponent<BoxCollider>();
+        car->AddComponent<ExitCounter>();
+        return true;
+    });
+    world.scenes().Register("B", [](World&, std::string*) { return true; });
+    ASSERT_TRUE(world.LoadSceneNow("A"));
+    Frames(3);
+    auto* car = world.Find("Car");
+    ExitCounter::exits = 0;
+    car->SetActive(false);  // an ordinary switch-off still reports the exit to the zone
+    EXPECT_EQ(ExitCounter::exits, 1);
+    car->SetActive(true);
+    Frames(3);
+    ExitCounter::exits = 0;
+    ASSERT_TRUE(world.LoadSceneNow("B"));
+    EXPECT_EQ(ExitCounter::exits, 0);
 }
 
 }  // namespace
