@@ -224,7 +224,12 @@ TEST_F(PlayThrough, TimedCheckpointsLostAndTakenAgain) {
     Seconds(45);  // the countdown runs out
     EXPECT_TRUE(game->isGameOver);
     EXPECT_FALSE(On(loseGui));
+    // The rest reached within the second before the lose panel: only the count changes.
+    DriveThrough(raceCheckpoints[1]);
+    DriveThrough(raceCheckpoints[2]);
+    EXPECT_EQ(Status(1), "3 /3");
     Seconds(1.1f);
+    EXPECT_FALSE(On(winGui));
     EXPECT_FLOAT_EQ(TimeScale(), 1e-9f);
     EXPECT_TRUE(On(loseGui));
     EXPECT_FALSE(game->weAreInMission);
