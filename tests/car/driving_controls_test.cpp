@@ -159,6 +159,17 @@ TEST_F(SteeringWheelTest, DeadZoneTurnsNothingButTracksTheDirection) {
     EXPECT_NEAR(wheel->wheelAngle, -45, 1e-3);
 }
 
+TEST_F(SteeringWheelTest, PressOnTheExactCentreReadsAsStraightUp) {
+    // A zero-length direction must not turn into NaN, which would stick in the angle.
+    Pointer(PointerEventType::PointerDown, Vec2(0, 0));
+    Frames(1);
+    EXPECT_EQ(wheel->wheelTempAngle, 0);
+    EXPECT_EQ(wheel->wheelAngle, 0);
+    DragTo(Vec2(100, 0));
+    EXPECT_NEAR(wheel->wheelAngle, 90, 1e-3);
+    EXPECT_FLOAT_EQ(probe->inputs.back(), 0.18f);
+}
+
 TEST_F(SteeringWheelTest, PressWithoutDragStaysHeldUntilADragEnds) {
     wheel->wheelAngle = 40;
     Pointer(PointerEventType::PointerDown, Vec2(0, 100));
