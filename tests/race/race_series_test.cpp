@@ -177,6 +177,45 @@ TEST_F(RaceSeries, CancelInTheSecondAfterTheLastPieceIsNoWin) {
     EXPECT_FALSE(On(winLabel));
 }
 
+// Restart switches the content off and on within one call: the pending win must not survive
+// it, and the dropped one must not keep a later full run from winning, once.
+TEST_F(RaceSeries, RestartOrCancelInTheSecondAfterTheLastPieceThenAFullRunWinsOnce) {
+    for (bool restart : {true, false}) {
+        SCOPED_TRACE(restart ? "restart" : "cancel");
+        store().DeleteAll();
+        const std::vector<SceneObject*> old = world.roots();
+        for (SceneObject* r : old)
+            world.Destroy(r);
+        world.FlushDestroys();
+        content.clear();
+        course.clear();
+        BuildScene({{250, "Gold", true, 0, 1}, {}});
+        Seconds(kDelay + 0.1f);
+        Click(startButton);
+        Click(okButton);
+        CollectGold(0, 0);
+        Seconds(0.5f);
+        gui->ShowMissionTimeIsOut();
+        ASSERT_TRUE(Click(restart ? restartButton : abandonButton));
+        Seconds(2);
+        EXPECT_EQ(money->money, 0);
+        EXPECT_EQ(missions->curMission, 0);
+        if (!restart) {
+            Seconds(kDelay);
+            ASSERT_TRUE(Click(startButton));
+            Click(okButton);
+        }
+        ASSERT_TRUE(On(content[0]));
+        EXPECT_TRUE(On(content[0]->GetChild(0)));
+        CollectGold(0, 0);
+        Seconds(1.1f);
+        EXPECT_EQ(money->money, 250);
+        EXPECT_EQ(missions->curMission, 1);
+        Seconds(3);
+        EXPECT_EQ(money->money, 250);
+    }
+}
+
 TEST_F(RaceSeries, FinishedSeriesNeverOffersAnotherRace) {
     BuildScene({{100, "Gold", false, 0, 1}}, 0);
     Seconds(kDelay + 0.1f);
