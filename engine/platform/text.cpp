@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace kerb {
 
@@ -16,6 +17,11 @@ std::string Md5Hex(std::string_view bytes) {
     for (unsigned int i = 0; i < len; ++i)
         out += fmt::format("{:02x}", digest[i]);
     return out;
+}
+
+std::string FormatNumber(float value, std::string_view format) {
+    std::string shortest = fmt::format("{}", value);
+    return FormatNumber(std::strtod(shortest.c_str(), nullptr), format);
 }
 
 std::string FormatNumber(double value, std::string_view format) {

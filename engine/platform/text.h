@@ -12,5 +12,7 @@ std::string Md5Hex(std::string_view bytes);
 // zeros before the point, exactly as many decimals as after it, rounded half away from
 // zero. Formats without a point give integers.
 std::string FormatNumber(double value, std::string_view format);
+// A float is rounded as the decimal it prints as (27.945f shows as 27.95, not 27.94).
+std::string FormatNumber(float value, std::string_view format);
 
 }  // namespace kerb

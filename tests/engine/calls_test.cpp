@@ -235,3 +235,23 @@ TEST_F(Calls, SceneLoadHappensOnceAtFrameEndAndKeepsSurvivors) {
 
 }  // namespace
 }  // namespace kerb::test
+
+#include "engine/platform/text.h"
+
+namespace kerb::test {
+namespace {
+
+TEST(Text, NumberFormatRoundsTheDecimalAsShown) {
+    struct Case {
+        double value;
+        const char* text;
+    };
+    for (auto c : {Case{5.5, "05.50"}, Case{125.257, "125.26"}, Case{0, "00.00"}, Case{0.004, "00.00"},
+                   Case{9.995, "10.00"}, Case{-1.5, "-01.50"}})
+        EXPECT_EQ(FormatNumber(c.value, "00.00"), c.text) << c.value;
+    EXPECT_EQ(FormatNumber(27.945f, "00.00"), "27.95");  // the float prints as 27.945
+    EXPECT_EQ(FormatNumber(3.5, "0"), "4");
+}
+
+}  // namespace
+}  // namespace kerb::test
