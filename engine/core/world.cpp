@@ -581,7 +581,9 @@ void World::DestroyNow(SceneObject* o) {
         freeComponents_.push_back(c->slot_);
     }
     auto& from = o->parent_ ? o->parent_->children_ : roots_;
-    from.erase(std::remove(from.begin(), from.end(), o), from.end());
+    // Each object is once in its list; a teardown destroys the first root each time, so a
+    // search from the front keeps unloading many roots linear, where a full remove was not.
+    if (auto it = std::find(from.begin(), from.end(), o); it != from.end()) from.erase(it);
     uint32_t slot = o->slot_;
     objects_[slot].ptr = nullptr;
     objects_[slot].gen++;

@@ -435,12 +435,20 @@ class Planner {
             auto it = ids_.find(ref.substr(1));
             return it == ids_.end() ? -1 : it->second;
         }
+        // By map: a file of thousands of objects and references stays linear.
+        auto it = byPath_.find(ref);
+        return it == byPath_.end() ? -1 : it->second;
+    }
+
+    // The first object of each path (as a walk in file order finds it).
+    void IndexPaths() {
+        byPath_.clear();
         for (size_t i = 0; i < objects_.size(); ++i)
-            if (objects_[i].path == ref) return int(i);
-        return -1;
+            byPath_.emplace(objects_[i].path, int(i));
     }
 
     void ResolveParents() {
+        IndexPaths();
         for (auto& [index, ref] : pendingParents_) {
             int p = Lookup(ref);
             if (p < 0) {
@@ -450,24 +458,41 @@ class Planner {
             }
             objects_[index].parent = p;
         }
-        // Cycles, then paths from the real roots.
+        // Cycles and depth, then paths from the real roots. Each object's depth is found
+        // once (a walk stops at an object already measured), so that long parent chains cost
+        // linear time; chains deeper than the limit are refused like deep "children", as the
+        // walks below and the built hierarchy recurse.
+        std::vector<int> depth(objects_.size(), 0), walkOf(objects_.size(), -1);
+        std::vector<int> walk;
         for (size_t i = 0; i < objects_.size(); ++i) {
-            std::set<int> seen;
-            for (int k = int(i); k >= 0; k = objects_[k].parent) {
-                if (!seen.insert(k).second) {
+            walk.clear();
+            int k = int(i);
+            while (k >= 0 && depth[k] == 0) {
+                if (walkOf[k] == int(i)) {
                     Error(objects_[i].path, "parent", "parent cycle");
                     return;
                 }
+                walkOf[k] = int(i);
+                walk.push_back(k);
+                k = objects_[k].parent;
+            }
+            int d = k >= 0 ? depth[k] : 0;
+            for (auto it = walk.rbegin(); it != walk.rend(); ++it)
+                depth[*it] = ++d;
+            if (depth[i] > SceneLoader::kMaxDepth) {
+                Error(objects_[i].path, "parent",
+                      fmt::format("objects nested deeper than {}", SceneLoader::kMaxDepth));
+                return;
             }
         }
         std::function<std::string(int)> pathOf = [&](int k) -> std::string {
             return objects_[k].parent < 0 ? objects_[k].name
                                           : pathOf(objects_[k].parent) + "/" + objects_[k].name;
         };
-        std::map<std::string, int> byPath;
+        byPath_.clear();
         for (size_t i = 0; i < objects_.size(); ++i) {
             objects_[i].path = pathOf(int(i));
-            auto [it, fresh] = byPath.emplace(objects_[i].path, int(i));
+            auto [it, fresh] = byPath_.emplace(objects_[i].path, int(i));
             if (!fresh)
                 Error(objects_[i].path, "name",
                       "two objects with the same path; give one another name or an id");
@@ -871,6 +896,7 @@ class Planner {
     SceneLoadResult& r_;
     std::vector<PlannedObject> objects_;
     std::map<std::string, int> ids_;
+    std::map<std::string, int, std::less<>> byPath_;  // path -> first object with it
     std::vector<std::pair<int, std::string>> pendingParents_;
     std::vector<int> order_;
 };
