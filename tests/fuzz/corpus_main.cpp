@@ -1,0 +1,39 @@
+// Runs a fuzz target over its corpus once, without the fuzzer: each argument is a file or a
+// folder of files. The regular build runs it as a test, so that every seed and every input
+// that once failed stays fixed.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+int main(int argc, char** argv) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> files;
+    for (int i = 1; i < argc; ++i) {
+        fs::path p(argv[i]);
+        if (fs::is_directory(p)) {
+            for (auto& e : fs::recursive_directory_iterator(p))
+                if (e.is_regular_file()) files.push_back(e.path());
+        } else {
+            files.push_back(p);
+        }
+    }
+    std::sort(files.begin(), files.end());
+    if (files.empty()) {
+        std::fprintf(stderr, "no corpus files given\n");
+        return 1;
+    }
+    for (auto& f : files) {
+        std::ifstream in(f, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    }
+    std::printf("%zu inputs ran\n", files.size());
+    return 0;
+}
