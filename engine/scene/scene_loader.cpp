@@ -121,6 +121,14 @@ bool Parse(std::string_view text, const std::string& file, json& doc, SceneLoadR
              "malformed JSON: " + (colon == std::string::npos ? msg : msg.substr(colon + 2)),
              LineOf(text, e.byte > 0 ? e.byte - 1 : 0)});
         return false;
+    } catch (const json::exception& e) {
+        // Not a syntax error but as fatal: a number too large for a double (1e999).
+        std::string msg = e.what();
+        auto close = msg.find("] ");
+        r.errors.push_back(
+            {file, "", "",
+             "malformed JSON: " + (close == std::string::npos ? msg : msg.substr(close + 2))});
+        return false;
     }
     if (!doc.is_object()) {
         r.errors.push_back({file, "", "", "the file must hold a JSON object", 1});
