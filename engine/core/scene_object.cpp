@@ -180,7 +180,10 @@ Component* SceneObject::Attach(std::unique_ptr<Component> c, const TypeInfo& typ
 bool SceneObject::SendMessage(Name name, const Value& arg, Receiver receiver) {
     bool any = false;
     if (activeInHierarchy_ && !destroyed_) {
-        // By index: a receiver may add components to this object.
+        // By index: a receiver may add components to this object. A receiver may also free
+        // it at once (a scene loaded now): then stop, touching nothing of it.
+        World* world = world_;
+        const uint32_t slot = slot_, gen = gen_;
         for (size_t i = 0; i < components_.size(); ++i) {
             Component* c = components_[i].get();
             if (c->destroyed_) continue;
@@ -188,6 +191,7 @@ bool SceneObject::SendMessage(Name name, const Value& arg, Receiver receiver) {
             if (!op) continue;
             any = true;
             c->CallOp(*op, name, arg, nullptr);
+            if (world->ResolveObject(slot, gen) != this) return true;
         }
     }
     if (!any && receiver == Receiver::Required)
