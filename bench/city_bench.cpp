@@ -257,6 +257,36 @@ int64_t CityFrames() {
 }
 BENCHMARK(BM_CityFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(CityFrames());
 
+// The visibility pass alone, on the same city after the frame benchmark (nothing moves
+// between passes; every renderer is still placed and tested).
+template <class Part>
+void CityPart(benchmark::State& state, Part part) {
+    std::string err;
+    BigCity* city = City(&err);
+    if (!city) {
+        state.SkipWithError(err.c_str());
+        return;
+    }
+    World& w = city->world;
+    double calNs = CalibrationNs(w.objectCount());
+    std::vector<double> us;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        part(w);
+        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(s);
+        us.push_back(s * 1e6);
+    }
+    Stats st = Summarise(us);
+    state.counters["median_us"] = st.median;
+    state.counters["p99_us"] = st.p99;
+    state.counters["median_vs_cal"] = calNs > 0 ? st.median / (calNs / 1e3) : 0;
+}
+void BM_CityVisibilityPass(benchmark::State& state) {
+    CityPart(state, [](World& w) { w.render().UpdateVisibility(); });
+}
+BENCHMARK(BM_CityVisibilityPass)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(1000);
+
 // --- the headless demo, as a whole process -------------------------------------------------
 
 fs::path KerbProgram() {

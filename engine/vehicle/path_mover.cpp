@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
@@ -12,17 +13,55 @@
 
 namespace kerb {
 
-std::vector<Vec3> PathMover::Path() const {
-    std::vector<Vec3> out;
-    if (!waypoints.empty()) {
-        out.reserve(waypoints.size());
-        for (auto& w : waypoints)
-            if (SceneObject* o = w.get())
-                out.push_back(o->position());  // a destroyed one drops out
-    } else {
-        out = points;
+const std::vector<Vec3>& PathMover::Path() {
+    if (waypoints.empty()) {
+        readsValid_ = false;
+        return points;
     }
-    return out;
+    if (!WaypointsUnchanged()) ReadWaypoints();
+    return path_;
+}
+
+bool PathMover::WaypointsUnchanged() const {
+    if (!readsValid_ || reads_.size() != waypoints.size()) return false;
+    for (size_t i = 0; i < waypoints.size(); ++i) {
+        const SceneObject* o = waypoints[i].get();
+        const WaypointRead& r = reads_[i];
+        if (o != r.object) return false;
+        if (!o) continue;
+        if (r.links == 0) return false;
+        const ChainLink* link = chain_.data() + r.firstLink;
+        const SceneObject* p = o;
+        for (uint32_t k = 0; k < r.links; ++k, p = p->parent())
+            if (p != link[k].object || p->transformVersion() != link[k].version) return false;
+        if (p) return false;  // the chain grew
+    }
+    return true;
+}
+
+void PathMover::ReadWaypoints() {
+    path_.clear();
+    reads_.clear();
+    chain_.clear();
+    lapKnown_ = false;
+    for (auto& w : waypoints) {
+        SceneObject* o = w.get();
+        WaypointRead r{o, uint32_t(chain_.size()), 0};
+        if (o) {
+            path_.push_back(o->position());  // a destroyed one drops out
+            uint32_t n = 0;
+            const SceneObject* p = o;
+            for (; p && n < kMaxChain; p = p->parent(), ++n)
+                chain_.push_back({p, p->transformVersion()});
+            if (p) {
+                chain_.resize(r.firstLink);  // too deep: read again each time
+            } else {
+                r.links = n;
+            }
+        }
+        reads_.push_back(r);
+    }
+    readsValid_ = true;
 }
 
 void PathMover::Pause(float seconds) {
@@ -40,7 +79,7 @@ void PathMover::Resume() {
 }
 
 void PathMover::OnStart() {
-    auto path = Path();
+    const std::vector<Vec3>& path = Path();
     if (path.size() < 2) {
         if (!warned_)
             Log::Warning(fmt::format("PathMover on \"{}\" has {} path points; it needs two to move",
@@ -62,7 +101,7 @@ void PathMover::OnUpdate() {
         Resume();
     }
     if (finished_) return;
-    auto path = Path();
+    const std::vector<Vec3>& path = Path();
     if (path.size() < 2) return;
     float s = std::isfinite(speed) ? std::max(speed, 0.0f) : 0.0f;
     if (s * dt <= 0) return;
@@ -76,9 +115,16 @@ void PathMover::Advance(const std::vector<Vec3>& path, float distance) {
     segment_ = std::clamp(segment_, 0, legs - 1);
     if (loop) {
         // A long frame on a short loop: whole laps change nothing but the distance.
-        float lap = 0;
-        for (int i = 0; i < n; ++i)
-            lap += glm::distance(path[size_t(i)], path[size_t((i + 1) % n)]);
+        bool cached = &path == &path_ && lapKnown_;
+        float lap = cached ? lap_ : 0;
+        if (!cached) {
+            for (int i = 0; i < n; ++i)
+                lap += glm::distance(path[size_t(i)], path[size_t((i + 1) % n)]);
+            if (&path == &path_) {
+                lap_ = lap;
+                lapKnown_ = true;
+            }
+        }
         if (lap <= 1e-6f) return;
         if (distance > lap) {
             float laps = std::floor(distance / lap);
@@ -126,7 +172,17 @@ void PathMover::Place(const std::vector<Vec3>& path) {
     float len = glm::length(d);
     float t = len > 1e-6f ? std::clamp(along_ / len, 0.0f, 1.0f) : 0.0f;
     o.SetPosition(a + d * t);
-    if (orientToPath && len > 1e-6f) o.SetRotation(LookRotation(d / len));
+    if (orientToPath && len > 1e-6f) {
+        // The same leg faces the same way: compared bit for bit, so the result is exact.
+        if (!facingKnown_ || std::memcmp(&a, &facedFrom_, sizeof a) != 0 ||
+            std::memcmp(&b, &facedTo_, sizeof b) != 0) {
+            facing_ = LookRotation(d / len);
+            facedFrom_ = a;
+            facedTo_ = b;
+            facingKnown_ = true;
+        }
+        o.SetRotation(facing_);
+    }
 }
 
 KERB_REGISTER_TYPE(PathMover) {
