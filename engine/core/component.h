@@ -2,13 +2,16 @@
 // The base of every piece of logic. Hooks are optional: the engine calls a hook only for
 // types that override it (found when the type is first seen), so a component without a
 // per-frame hook costs nothing per frame. Override hooks as public members.
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/core/handle.h"
 #include "engine/core/name.h"
+#include "engine/core/pool.h"
 #include "engine/core/routine.h"
 #include "engine/core/value.h"
 
@@ -30,6 +33,17 @@ class Component {
     Component(const Component& other) : enabled_(other.enabled_) {}
     Component& operator=(const Component&) = delete;
     virtual ~Component() = default;
+
+    // Components live in the engine's pool (engine/core/pool.h), next to those made with them.
+    static void* operator new(std::size_t size) { return detail::PoolAllocate(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { detail::PoolFree(p, size); }
+    // Over-aligned types keep the global forms.
+    static void* operator new(std::size_t size, std::align_val_t a) {
+        return ::operator new(size, a);
+    }
+    static void operator delete(void* p, std::size_t size, std::align_val_t a) noexcept {
+        ::operator delete(p, size, a);
+    }
 
     // --- hooks -------------------------------------------------------------------------
     virtual void OnCreate() {}       // once, when its object is first active in the hierarchy

@@ -9,8 +9,11 @@
 // They run on the logic thread between frames, end with their component's object (switched
 // off or destroyed) and may be started or stopped by name.
 #include <coroutine>
+#include <cstddef>
 #include <exception>
 #include <utility>
+
+#include "engine/core/pool.h"
 
 namespace kerb {
 
@@ -30,6 +33,12 @@ class Routine {
     enum class WaitKind { None, Seconds, Realtime, Frame, Child };
 
     struct promise_type {
+        // Frames live in the engine's pool, next to those of routines started with them.
+        static void* operator new(std::size_t size) { return detail::PoolAllocate(size); }
+        static void operator delete(void* p, std::size_t size) noexcept {
+            detail::PoolFree(p, size);
+        }
+
         WaitKind waitKind = WaitKind::None;
         float waitSeconds = 0;
         std::coroutine_handle<promise_type> child;

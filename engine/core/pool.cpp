@@ -1,0 +1,94 @@
+#include "engine/core/pool.h"
+
+#include <mutex>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KERB_POOL_PASSTHROUGH 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KERB_POOL_PASSTHROUGH 1
+#endif
+#endif
+
+namespace kerb::detail {
+
+#ifdef KERB_POOL_PASSTHROUGH
+
+void* PoolAllocate(std::size_t size) {
+    return ::operator new(size);
+}
+void PoolFree(void* p, std::size_t) noexcept {
+    ::operator delete(p);
+}
+
+#else
+
+namespace {
+
+constexpr std::size_t kAlign = alignof(std::max_align_t);
+constexpr std::size_t kMaxBlock = 1024;  // larger ones go to operator new
+constexpr std::size_t kClasses = kMaxBlock / kAlign;
+constexpr std::size_t kSlab = 256 * 1024;
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+struct Pool {
+    std::mutex mutex;  // the engine is single-threaded; tools and tests may not be
+    FreeBlock* free[kClasses] = {};
+    char* cur = nullptr;
+    char* end = nullptr;
+};
+
+Pool& ThePool() {
+    static Pool* pool = new Pool;  // never destroyed: blocks may be freed during static teardown
+    return *pool;
+}
+
+std::size_t ClassOf(std::size_t size) {
+    return (size + kAlign - 1) / kAlign - 1;
+}
+
+}  // namespace
+
+void* PoolAllocate(std::size_t size) {
+    if (size == 0) size = 1;
+    if (size > kMaxBlock) return ::operator new(size);
+    std::size_t k = ClassOf(size);
+    Pool& p = ThePool();
+    std::lock_guard lock(p.mutex);
+    if (FreeBlock* b = p.free[k]) {
+        p.free[k] = b->next;
+        return b;
+    }
+    std::size_t bytes = (k + 1) * kAlign;
+    if (std::size_t(p.end - p.cur) < bytes) {
+        // The rest of the old slab is left unused: slabs are large and blocks small.
+        p.cur = static_cast<char*>(::operator new(kSlab));
+        p.end = p.cur + kSlab;
+    }
+    void* out = p.cur;
+    p.cur += bytes;
+    return out;
+}
+
+void PoolFree(void* ptr, std::size_t size) noexcept {
+    if (!ptr) return;
+    if (size == 0) size = 1;
+    if (size > kMaxBlock) {
+        ::operator delete(ptr);
+        return;
+    }
+    Pool& p = ThePool();
+    std::lock_guard lock(p.mutex);
+    auto* b = static_cast<FreeBlock*>(ptr);
+    std::size_t k = ClassOf(size);
+    b->next = p.free[k];
+    p.free[k] = b;
+}
+
+#endif
+
+}  // namespace kerb::detail
