@@ -190,14 +190,19 @@ bool SceneObject::SendMessage(Name name, const Value& arg, Receiver receiver) {
             const OpInfo* op = c->type_->FindOp(name.hash);
             if (!op) continue;
             any = true;
-            c->CallOp(*op, name, arg, nullptr);
+            if (op->run0 && arg.IsNone())
+                op->run0(*op, *c);  // what CallOp would do, one call less
+            else
+                c->CallOp(*op, name, arg, nullptr);
             if (world->ResolveObject(slot, gen) != this) return true;
         }
     }
-    if (!any && receiver == Receiver::Required)
-        Log::Error(
-            fmt::format("SendMessage {} has no receiver on object \"{}\"", name.text, Path()));
+    if (!any && receiver == Receiver::Required) NoReceiver(name);
     return any;
+}
+
+void SceneObject::NoReceiver(Name name) const {
+    Log::Error(fmt::format("SendMessage {} has no receiver on object \"{}\"", name.text, Path()));
 }
 
 }  // namespace kerb

@@ -145,7 +145,8 @@ class SceneObject {
     // --- messages ------------------------------------------------------------------------
     // Delivered at once to every component of this object that has the operation.
     // Returns whether any component received it.
-    bool SendMessage(Name name, const Value& arg = {}, Receiver receiver = Receiver::Optional);
+    bool SendMessage(Name name, const Value& arg = kNoValue,
+                     Receiver receiver = Receiver::Optional);
 
   private:
     friend class World;
@@ -153,6 +154,7 @@ class SceneObject {
     friend class Component;
     SceneObject(World* world, std::string name);
     Component* Attach(std::unique_ptr<Component> c, const TypeInfo& type);
+    [[gnu::cold, gnu::noinline]] void NoReceiver(Name name) const;  // keeps the send path small
     void Touch() { ++transformVersion_; }
 
     template <class T>

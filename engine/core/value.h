@@ -72,4 +72,8 @@ class Value {
         v_;
 };
 
+// The none value, made at compile time: a default argument that refers to it builds and
+// destroys no Value per call.
+inline constinit const Value kNoValue{};
+
 }  // namespace kerb

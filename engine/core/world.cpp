@@ -769,8 +769,10 @@ void World::RunTimers() {
                 ids.erase(std::remove(ids.begin(), ids.end(), e.id), ids.end());
                 freeInvokes_.push_back(e.id);
             }
-            if (op)
-                c->CallOp(*op, Name(op->name, op->hash), {}, nullptr);
+            if (op && op->run0)
+                op->run0(*op, *c);  // what CallOp does for a call without a value
+            else if (op)
+                c->CallOp(*op, Name(op->name, op->hash), kNoValue, nullptr);
             else
                 c->Call(Name(name));
         }
