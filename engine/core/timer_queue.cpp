@@ -35,6 +35,27 @@ void TimerQueue::PushSlow(const TimerEntry& e) {
     top_ = heap_[0];
 }
 
+std::size_t TimerQueue::TakeDue(double now, uint64_t seqLimit, std::vector<TimerEntry>& out) {
+    out.clear();
+    if (!top_) return 0;
+    const TimerEntry* other = nullptr;  // the earliest head among the other runs
+    if (heap_.size() > 1) {
+        other = &heap_[1]->Head();
+        if (heap_.size() > 2 && Before(heap_[2]->Head(), *other)) other = &heap_[2]->Head();
+    }
+    Run* r = top_;
+    std::size_t from = r->head, to = from, n = r->items.size();
+    for (; to < n; ++to) {
+        const TimerEntry& t = r->items[to];
+        if (t.due > now || t.seq >= seqLimit || (other && !Before(t, *other))) break;
+    }
+    if (to == from) return 0;
+    out.assign(r->items.begin() + std::ptrdiff_t(from), r->items.begin() + std::ptrdiff_t(to));
+    r->head = to;
+    Settle();
+    return to - from;
+}
+
 void TimerQueue::Settle() {
     Run* r = heap_[0];
     if (r->head < r->items.size()) {

@@ -35,7 +35,8 @@ class TimerQueue {
         return top_->head + k < top_->items.size() ? &top_->items[top_->head + k] : nullptr;
     }
     // `seq` must be larger than that of every entry pushed before.
-    void push(double due, uint64_t seq, uint32_t id, bool routine, bool realtime) {
+    [[gnu::always_inline]] void push(double due, uint64_t seq, uint32_t id, bool routine,
+                                     bool realtime) {
         // The run pushed to last is still the one while no later run's tail is due by then.
         if (last_ && last_->items.back().due <= due && due < nextTail_) {
             last_->items.push_back({due, seq, id, routine, realtime});
@@ -43,6 +44,10 @@ class TimerQueue {
         }
         PushSlow({due, seq, id, routine, realtime});
     }
+    // Moves to `out` (cleared first) the entries that come next and are due: those of the top
+    // run up to `now`, pushed before `seqLimit`, and before every other run's head, so that
+    // the caller walks a plain list. Returns how many.
+    std::size_t TakeDue(double now, uint64_t seqLimit, std::vector<TimerEntry>& out);
     void pop() {
         Run* r = top_;
         ++r->head;

@@ -737,46 +737,54 @@ void World::RunTimers() {
     for (int q = 0; q < 2; ++q) {
         auto& heap = q == 0 ? timers_ : realtimeTimers_;
         double now = q == 0 ? clock_.time : clock_.unscaledTime;
-        while (!heap.empty()) {
-            TimerEntry e = heap.top();
-            if (e.due > now || e.seq >= frameStartSeq_) break;
-            if (const TimerEntry* ahead = heap.peek(kTimerAhead)) PrefetchTimer(*ahead);
-            heap.pop();
-            if (e.routine) {
-                ResumeRoutine(e.id);  // a routine ended meanwhile is skipped there
-                continue;
+        // Due entries come in batches copied out of the queue, walked like a plain list. Calls
+        // may queue more, but nothing they queue is due before the next frame, so the order
+        // is the queue's.
+        auto& batch = timerBatch_;
+        while (heap.TakeDue(now, frameStartSeq_, batch)) {
+            for (size_t i = 0, n = batch.size(); i < n; ++i) {
+                if (i + kTimerAhead < n) PrefetchTimer(batch[i + kTimerAhead]);
+                const TimerEntry& e = batch[i];
+                if (e.routine)
+                    ResumeRoutine(e.id);  // a routine ended meanwhile is skipped there
+                else
+                    RunInvoke(e);
             }
-            InvokeRecord& r = invokes_[e.id];
-            if (!r.live) {
-                freeInvokes_.push_back(e.id);
-                continue;
-            }
-            Component* c = ResolveComponent(r.target.index, r.target.gen);
-            if (!c || c->destroyed_) {
-                r.live = false;
-                freeInvokes_.push_back(e.id);
-                continue;
-            }
-            // Read before the call: the call may schedule more and so move invokes_.
-            const OpInfo* op = r.op;
-            std::string name;
-            if (!op) name = r.name;
-            if (r.rate >= 0) {
-                PushTimer(e.due + std::max(r.rate, 1e-6f), e.id, false, false);
-            } else {
-                r.live = false;
-                auto& ids = c->invokeIds_;
-                ids.erase(std::remove(ids.begin(), ids.end(), e.id), ids.end());
-                freeInvokes_.push_back(e.id);
-            }
-            if (op && op->run0)
-                op->run0(*op, *c);  // what CallOp does for a call without a value
-            else if (op)
-                c->CallOp(*op, Name(op->name, op->hash), kNoValue, nullptr);
-            else
-                c->Call(Name(name));
         }
+        batch.clear();
     }
+}
+
+[[gnu::always_inline]] inline void World::RunInvoke(const TimerEntry& e) {
+    InvokeRecord& r = invokes_[e.id];
+    if (!r.live) {
+        freeInvokes_.push_back(e.id);
+        return;
+    }
+    Component* c = ResolveComponent(r.target.index, r.target.gen);
+    if (!c || c->destroyed_) {
+        r.live = false;
+        freeInvokes_.push_back(e.id);
+        return;
+    }
+    // Read before the call: the call may schedule more and so move invokes_.
+    const OpInfo* op = r.op;
+    std::string name;
+    if (!op) name = r.name;
+    if (r.rate >= 0) {
+        PushTimer(e.due + std::max(r.rate, 1e-6f), e.id, false, false);
+    } else {
+        r.live = false;
+        auto& ids = c->invokeIds_;
+        ids.erase(std::remove(ids.begin(), ids.end(), e.id), ids.end());
+        freeInvokes_.push_back(e.id);
+    }
+    if (op && op->run0)
+        op->run0(*op, *c);  // what CallOp does for a call without a value
+    else if (op)
+        c->CallOp(*op, Name(op->name, op->hash), kNoValue, nullptr);
+    else
+        c->Call(Name(name));
 }
 
 // --- routines --------------------------------------------------------------------------

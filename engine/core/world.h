@@ -257,6 +257,7 @@ class World {
     void EndRoutine(uint32_t id, bool resumeParent);
     void PushTimer(double due, uint32_t id, bool routine, bool realtime);
     void PrefetchTimer(const TimerEntry& e) const;
+    void RunInvoke(const TimerEntry& e);
     RoutineRecord* Record(uint32_t id);
 
     static World* current_;
@@ -289,6 +290,7 @@ class World {
     size_t liveRoutines_ = 0;
     uint64_t frameStartSeq_ = 0;  // timers made during a frame wait at least for the next one
     detail::TimerQueue realtimeTimers_;
+    std::vector<TimerEntry> timerBatch_;  // due timers being run (kept for its storage)
 
     SceneRegistry scenes_;
     std::string activeScene_;

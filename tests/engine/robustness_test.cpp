@@ -102,7 +102,9 @@ TEST_F(Robustness, ObjectDestroyedByTheMessageItIsHandling) {
         auto* w = o->AddComponent<Witness>();
         Ref<Witness> ref(w);
         EXPECT_TRUE(o->SendMessage("Boom", {}, Receiver::Required));
-        if (!now) EXPECT_EQ(w->got, 1) << "the object lives to the end of the frame";
+        if (!now) {
+            EXPECT_EQ(w->got, 1) << "the object lives to the end of the frame";
+        }
         Frames(1);
         EXPECT_EQ(world.Find("Bomb"), nullptr);
         EXPECT_EQ(ref.get(), nullptr);
