@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds kerb and plays the game headless. Arguments go to `kerb play`.
+# Builds the game (Release, without tests) and plays it headless. Arguments go to
+# `kerb play`: none plays the demo.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-bash "$root/scripts/build.sh" "$root/build" >/dev/null
-exec "$root/build/app/kerb" play "$@"
+KERB_BUILD_TYPE=Release bash "$root/scripts/build.sh" "$root/build-play" -DKERB_BUILD_TESTS=OFF -DKERB_BUILD_BENCH=OFF >/dev/null
+exec "$root/build-play/app/kerb" play "$@"
