@@ -41,8 +41,8 @@ class Component {
     static void* operator new(std::size_t size, std::align_val_t a) {
         return ::operator new(size, a);
     }
-    static void operator delete(void* p, std::size_t size, std::align_val_t a) noexcept {
-        ::operator delete(p, size, a);
+    static void operator delete(void* p, std::size_t, std::align_val_t a) noexcept {
+        ::operator delete(p, a);
     }
 
     // --- hooks -------------------------------------------------------------------------
