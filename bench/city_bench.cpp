@@ -287,6 +287,42 @@ void BM_CityVisibilityPass(benchmark::State& state) {
 }
 BENCHMARK(BM_CityVisibilityPass)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(1000);
 
+// The frame in two parts: everything but physics (World::Step with the fixed step held
+// off), then one physics step run by hand, as the frame would have run it.
+void BM_CityFrameSplit(benchmark::State& state) {
+    std::string err;
+    BigCity* city = City(&err);
+    if (!city) {
+        state.SkipWithError(err.c_str());
+        return;
+    }
+    World& w = city->world;
+    double calNs = CalibrationNs(w.objectCount());
+    float fixed = w.clock().fixedDeltaTime;
+    w.SetFixedDeltaTime(1e9f);
+    std::vector<double> rest, physics, visibility;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        w.Step(kFrame);
+        auto t1 = std::chrono::steady_clock::now();
+        w.physics().Step(fixed);
+        auto t2 = std::chrono::steady_clock::now();
+        w.render().UpdateVisibility();
+        auto t3 = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
+        rest.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        physics.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+        visibility.push_back(std::chrono::duration<double, std::micro>(t3 - t2).count());
+    }
+    w.SetFixedDeltaTime(fixed);
+    double calUs = calNs / 1e3;
+    state.counters["frame_no_physics_us"] = Summarise(rest).median;
+    state.counters["physics_step_us"] = Summarise(physics).median;
+    state.counters["visibility_pass_us"] = Summarise(visibility).median;
+    state.counters["physics_vs_cal"] = calUs > 0 ? Summarise(physics).median / calUs : 0;
+}
+BENCHMARK(BM_CityFrameSplit)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(1000);
+
 // --- the headless demo, as a whole process -------------------------------------------------
 
 fs::path KerbProgram() {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
@@ -46,6 +47,23 @@ struct PhysicsWorld::Impl {
         uint32_t serial;
         int contacts;  // open contacts, so that removal skips the scan when 0
         bool warnedBadPose;
+        uint8_t volume;  // kBox, kSphere or kOtherVolume: what its shape is made from
+    };
+    static constexpr uint8_t kOtherVolume = 0, kBox = 1, kSphere = 2;
+    // What a proxy's shape and body were found from at the last step. The same chain of
+    // objects up to the root at the same transform versions, with the same volume, gives
+    // the same shape; the same chain with no body registered or removed since gives the
+    // same body.
+    struct ShapeSource {
+        static constexpr int kLinks = 6;
+        const SceneObject* chain[kLinks];
+        uint64_t version[kLinks];
+        uint8_t links = 0;  // 0: nothing kept
+        bool shapeKept = false;
+        bool bodyKept = false;
+        uint64_t bodies = 0;  // bodyGeneration when the body was found
+        Vec3 center{0}, size{0};
+        float radius = 0;
     };
     struct Contact {
         uint64_t key;
@@ -85,6 +103,8 @@ struct PhysicsWorld::Impl {
     std::vector<ColliderShape> shapes;
     std::vector<Rigidbody*> bodyOf;
     std::vector<uint8_t> triggerOf;  // read once per step: the pair loop must not chase colliders
+    std::vector<ShapeSource> sources;
+    uint64_t bodyGeneration = 0;  // counts bodies registered and removed
     std::vector<Found> found;
     std::vector<Contact> next;
     BroadPhase broad;
@@ -92,6 +112,9 @@ struct PhysicsWorld::Impl {
     // delivery scratch
     std::vector<ComponentRef> receivers;
 
+    void Forget(int proxy) {
+        if (proxy >= 0 && size_t(proxy) < sources.size()) sources[size_t(proxy)].links = 0;
+    }
     void Integrate(float dt);
     void BuildShapes();
     void FindPairs();
@@ -170,7 +193,11 @@ void PhysicsWorld::SetCellSize(float metres) {
 void PhysicsWorld::Add(Collider* c) {
     if (!c || c->proxy_ >= 0) return;
     c->proxy_ = int(impl_->proxies.size());
-    impl_->proxies.push_back({c, impl_->nextSerial++, 0, false});
+    uint8_t volume = dynamic_cast<BoxCollider*>(c)      ? Impl::kBox
+                     : dynamic_cast<SphereCollider*>(c) ? Impl::kSphere
+                                                        : Impl::kOtherVolume;
+    impl_->proxies.push_back({c, impl_->nextSerial++, 0, false, volume});
+    impl_->Forget(c->proxy_);
 }
 
 void PhysicsWorld::Remove(Collider* c) {
@@ -200,6 +227,7 @@ void PhysicsWorld::Remove(Collider* c) {
     }
     m.proxies[size_t(idx)] = m.proxies.back();
     m.proxies[size_t(idx)].collider->proxy_ = idx;
+    m.Forget(idx);  // another collider's now
     m.proxies.pop_back();
     c->proxy_ = -1;
     m.Deliver();  // at once, or after the event now being delivered
@@ -209,6 +237,7 @@ void PhysicsWorld::Add(Rigidbody* b) {
     if (!b || b->index_ >= 0) return;
     b->index_ = int(impl_->bodies.size());
     impl_->bodies.push_back(b);
+    impl_->bodyGeneration++;
 }
 
 void PhysicsWorld::Remove(Rigidbody* b) {
@@ -219,6 +248,7 @@ void PhysicsWorld::Remove(Rigidbody* b) {
     v[size_t(idx)]->index_ = idx;
     v.pop_back();
     b->index_ = -1;
+    impl_->bodyGeneration++;
 }
 
 // --- [SECTION] step -----------------------------------------------------------------------
@@ -273,22 +303,112 @@ void PhysicsWorld::Impl::Integrate(float dt) {
     }
 }
 
+namespace {
+
+// PoseOf over a chain of objects (chain[0] the object, chain[n - 1] its root), sharing the
+// part of the chain the previous call had: the same operations in the same order, so the
+// same bits. Valid while no transform changes.
+class PoseWalk {
+  public:
+    static constexpr int kMax = 32;
+    WorldPose Of(const SceneObject* const* chain, int n) {
+        int shared = 0;
+        while (shared < count_ && shared < n && nodes_[shared] == chain[n - 1 - shared])
+            ++shared;
+        // Carried in a local: reading back what was just stored stalls.
+        WorldPose w = shared == 0 ? WorldPose{} : acc_[shared - 1];
+        for (int k = shared; k < n; ++k) {
+            const SceneObject* p = chain[n - 1 - k];
+            w.position = w.position + w.rotation * (w.scale * p->localPosition());
+            w.rotation = w.rotation * p->localRotation();
+            w.scale = w.scale * p->localScale();
+            acc_[k] = w;
+            nodes_[k] = p;
+        }
+        count_ = n;
+        w.rotation = glm::normalize(w.rotation);
+        return w;
+    }
+
+  private:
+    const SceneObject* nodes_[kMax];
+    WorldPose acc_[kMax];
+    int count_ = 0;
+};
+
+bool SameBits(const Vec3& a, const Vec3& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+}  // namespace
+
 void PhysicsWorld::Impl::BuildShapes() {
     size_t n = proxies.size();
     boxes.resize(n);
     shapes.resize(n);
     bodyOf.resize(n);
     triggerOf.resize(n);
+    sources.resize(n);
+    PoseWalk walk;
     for (size_t i = 0; i < n; ++i) {
         // Colliders and objects are scattered on the heap: ask for the next ones early.
         if (i + 8 < n) __builtin_prefetch(proxies[i + 8].collider);
         if (i + 4 < n) __builtin_prefetch(&proxies[i + 4].collider->gameObject());
         Proxy& p = proxies[i];
-        triggerOf[i] = p.collider->isTrigger;
-        const SceneObject& o = p.collider->gameObject();
-        bodyOf[i] = RegisteredBody(&o, [](const Rigidbody* b) { return b->index_; });
-        shapes[i] = p.collider->ShapeAt(PoseOf(o));
-        shapes[i].Bounds(boxes[i].min, boxes[i].max);
+        ShapeSource& src = sources[i];
+        Collider* c = p.collider;
+        triggerOf[i] = c->isTrigger;
+        const SceneObject& o = c->gameObject();
+
+        // The chain up to the root, compared with the one the last shape came from.
+        const SceneObject* chain[PoseWalk::kMax];
+        int depth = 0;
+        bool deep = false, sameObjects = src.links > 0, sameVersions = sameObjects;
+        for (const SceneObject* q = &o; q; q = q->parent()) {
+            if (depth == PoseWalk::kMax) {
+                deep = true;
+                break;
+            }
+            if (sameObjects) {
+                if (depth >= src.links || src.chain[depth] != q)
+                    sameObjects = sameVersions = false;
+                else if (src.version[depth] != q->transformVersion())
+                    sameVersions = false;
+            }
+            chain[depth++] = q;
+        }
+        if (deep || depth != src.links) sameObjects = sameVersions = false;
+
+        if (!(sameObjects && src.bodyKept && src.bodies == bodyGeneration)) {
+            bodyOf[i] = RegisteredBody(&o, [](const Rigidbody* b) { return b->index_; });
+            src.bodyKept = true;
+            src.bodies = bodyGeneration;
+        }
+
+        bool sameVolume = false;
+        if (p.volume == kBox) {
+            auto* box = static_cast<const BoxCollider*>(c);
+            sameVolume = SameBits(box->center, src.center) && SameBits(box->size, src.size);
+        } else if (p.volume == kSphere) {
+            auto* sphere = static_cast<const SphereCollider*>(c);
+            sameVolume = SameBits(sphere->center, src.center) &&
+                         std::memcmp(&sphere->radius, &src.radius, sizeof(float)) == 0;
+        }
+        if (!(sameVersions && src.shapeKept && sameVolume)) {
+            shapes[i] = c->ShapeAt(deep ? PoseOf(o) : walk.Of(chain, depth));
+            shapes[i].Bounds(boxes[i].min, boxes[i].max);
+            // Kept only when the whole chain fits.
+            src.shapeKept = p.volume != kOtherVolume && !deep && depth <= ShapeSource::kLinks;
+            src.links = src.shapeKept ? uint8_t(depth) : 0;
+            for (int k = 0; k < src.links; ++k) {
+                src.chain[k] = chain[k];
+                src.version[k] = chain[k]->transformVersion();
+            }
+            if (!src.shapeKept) src.bodyKept = false;
+            src.center = c->center;
+            if (p.volume == kBox) src.size = static_cast<const BoxCollider*>(c)->size;
+            if (p.volume == kSphere) src.radius = static_cast<const SphereCollider*>(c)->radius;
+        }
         if (!Finite(boxes[i].min) || !Finite(boxes[i].max)) {
             // The broad phase leaves non-finite boxes out; say so once per collider.
             if (!p.warnedBadPose)

@@ -41,23 +41,31 @@ class Placer {
         int shared = 0;
         while (shared < count_ && shared < n && nodes_[shared] == chain[n - 1 - shared])
             ++shared;
+        if (shared == n) return levels_[n - 1].position;
+        // Carried in a local: reading back what was just stored stalls.
+        Level up = shared > 0 ? Full(shared - 1) : Level{};
         for (int k = shared; k < n; ++k) {
             const SceneObject* node = chain[n - 1 - k];
             nodes_[k] = node;
-            Level& l = levels_[k];
+            Level l;
             if (k == 0) {
                 l.position = node->localPosition();
                 l.rotation = node->localRotation();
                 l.scale = node->localScale();
                 l.full = true;
-                continue;
+            } else {
+                l.position = up.position + up.rotation * (up.scale * node->localPosition());
+                if (k + 1 < n) {  // a parent here: its rotation and scale are needed now
+                    l.rotation = glm::normalize(up.rotation * node->localRotation());
+                    l.scale = up.scale * node->localScale();
+                    l.full = true;
+                }
             }
-            Level& up = Full(k - 1);
-            l.position = up.position + up.rotation * (up.scale * node->localPosition());
-            l.full = false;  // rotation and scale wait until a child needs them
+            levels_[k] = l;
+            up = l;
         }
         count_ = n;
-        return levels_[n - 1].position;
+        return up.position;
     }
     void Forget() { count_ = 0; }
 

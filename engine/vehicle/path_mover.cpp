@@ -24,6 +24,10 @@ const std::vector<Vec3>& PathMover::Path() {
 
 bool PathMover::WaypointsUnchanged() const {
     if (!readsValid_ || reads_.size() != waypoints.size()) return false;
+    // Waypoints are mostly siblings: once a parent's chain has been checked, a sibling
+    // whose recorded parent is that same object needs only its own link checked (all links
+    // were recorded in one read).
+    const SceneObject* checkedParent = nullptr;
     for (size_t i = 0; i < waypoints.size(); ++i) {
         const SceneObject* o = waypoints[i].get();
         const WaypointRead& r = reads_[i];
@@ -31,10 +35,18 @@ bool PathMover::WaypointsUnchanged() const {
         if (!o) continue;
         if (r.links == 0) return false;
         const ChainLink* link = chain_.data() + r.firstLink;
-        const SceneObject* p = o;
-        for (uint32_t k = 0; k < r.links; ++k, p = p->parent())
+        if (o->transformVersion() != link[0].version) return false;
+        const SceneObject* p = o->parent();
+        if (r.links == 1) {
+            if (p) return false;  // the chain grew
+            continue;
+        }
+        if (p != link[1].object) return false;
+        if (p == checkedParent) continue;
+        for (uint32_t k = 1; k < r.links; ++k, p = p->parent())
             if (p != link[k].object || p->transformVersion() != link[k].version) return false;
         if (p) return false;  // the chain grew
+        checkedParent = link[1].object;
     }
     return true;
 }
