@@ -352,8 +352,19 @@ void PhysicsWorld::Impl::BuildShapes() {
     PoseWalk walk;
     for (size_t i = 0; i < n; ++i) {
         // Colliders and objects are scattered on the heap: ask for the next ones early.
+        // An object's transform and parent sit past its name and tag, up to its third line.
         if (i + 8 < n) __builtin_prefetch(proxies[i + 8].collider);
-        if (i + 4 < n) __builtin_prefetch(&proxies[i + 4].collider->gameObject());
+        if (i + 4 < n) {
+            auto* o = reinterpret_cast<const char*>(&proxies[i + 4].collider->gameObject());
+            __builtin_prefetch(o + 64);
+            __builtin_prefetch(o + 128);
+            __builtin_prefetch(o + 159);
+        }
+        if (i + 2 < n)
+            if (const SceneObject* up = proxies[i + 2].collider->gameObject().parent()) {
+                __builtin_prefetch(reinterpret_cast<const char*>(up) + 64);
+                __builtin_prefetch(reinterpret_cast<const char*>(up) + 128);
+            }
         Proxy& p = proxies[i];
         ShapeSource& src = sources[i];
         Collider* c = p.collider;

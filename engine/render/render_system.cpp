@@ -96,11 +96,12 @@ class Placer {
 // a few renderers ahead, each stage reading what an earlier one fetched.
 void Prefetch(const std::vector<Renderer*>& list, size_t i) {
     constexpr size_t kRenderer = 16, kObject = 8, kParent = 4;
+    // An object's transform and parent sit past its name and tag, up to its third line.
     auto lines = [](const void* p) {
         auto* c = static_cast<const char*>(p);
-        __builtin_prefetch(c);
         __builtin_prefetch(c + 64);
         __builtin_prefetch(c + 128);
+        __builtin_prefetch(c + 159);
     };
     size_t n = list.size();
     if (i + kRenderer < n) {

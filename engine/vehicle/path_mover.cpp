@@ -183,7 +183,18 @@ void PathMover::Place(const std::vector<Vec3>& path) {
     Vec3 d = b - a;
     float len = glm::length(d);
     float t = len > 1e-6f ? std::clamp(along_ / len, 0.0f, 1.0f) : 0.0f;
-    o.SetPosition(a + d * t);
+    Vec3 target = a + d * t;
+    const SceneObject* parent = o.parent();
+    bool framed = parent && ParentFrameCurrent(parent);
+    if (framed) {
+        // What SetPosition does, with the parent's placement already at hand.
+        Vec3 local = parentInverse_ * (target - parentPosition_);
+        Vec3 s = parentScale_;
+        o.SetLocalPosition({s.x != 0 ? local.x / s.x : 0, s.y != 0 ? local.y / s.y : 0,
+                            s.z != 0 ? local.z / s.z : 0});
+    } else {
+        o.SetPosition(target);
+    }
     if (orientToPath && len > 1e-6f) {
         // The same leg faces the same way: compared bit for bit, so the result is exact.
         if (!facingKnown_ || std::memcmp(&a, &facedFrom_, sizeof a) != 0 ||
@@ -193,8 +204,32 @@ void PathMover::Place(const std::vector<Vec3>& path) {
             facedTo_ = b;
             facingKnown_ = true;
         }
-        o.SetRotation(facing_);
+        if (framed)
+            o.SetLocalRotation(parentInverse_ * facing_);  // what SetRotation does
+        else
+            o.SetRotation(facing_);
     }
+}
+
+bool PathMover::ParentFrameCurrent(const SceneObject* parent) {
+    bool same = !parentChain_.empty();
+    size_t k = 0;
+    for (const SceneObject* p = parent; same && p; p = p->parent(), ++k)
+        same = k < parentChain_.size() && parentChain_[k].object == p &&
+               parentChain_[k].version == p->transformVersion();
+    if (same && k == parentChain_.size()) return true;
+    parentChain_.clear();
+    for (const SceneObject* p = parent; p; p = p->parent()) {
+        if (parentChain_.size() == kMaxChain) {
+            parentChain_.clear();  // too deep to keep: the object's own setters do it
+            return false;
+        }
+        parentChain_.push_back({p, p->transformVersion()});
+    }
+    parentPosition_ = parent->position();
+    parentScale_ = parent->lossyScale();
+    parentInverse_ = glm::inverse(parent->rotation());
+    return true;
 }
 
 KERB_REGISTER_TYPE(PathMover) {

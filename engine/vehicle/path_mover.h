@@ -68,6 +68,12 @@ class PathMover : public Component {
     Vec3 facedFrom_{0}, facedTo_{0};
     Quat facing_{1, 0, 0, 0};
     bool facingKnown_ = false;
+    // The parent's placement as SetPosition and SetRotation read it, kept while the
+    // parent's chain is unchanged (same objects, same transform versions).
+    bool ParentFrameCurrent(const SceneObject* parent);
+    std::vector<ChainLink> parentChain_;
+    Vec3 parentPosition_{0}, parentScale_{1};
+    Quat parentInverse_{1, 0, 0, 0};
     bool paused_ = false;
     double resumeAt_ = 0;  // game time; 0: no automatic resume
     int segment_ = 0;      // heading from point segment_ to segment_ + 1
