@@ -184,6 +184,7 @@ bool SceneObject::SendMessage(Name name, const Value& arg, Receiver receiver) {
         // it at once (a scene loaded now): then stop, touching nothing of it.
         World* world = world_;
         const uint32_t slot = slot_, gen = gen_;
+        const uint64_t destroyed = world->objectsDestroyed_;
         for (size_t i = 0; i < components_.size(); ++i) {
             Component* c = components_[i].get();
             if (c->destroyed_) continue;
@@ -194,7 +195,8 @@ bool SceneObject::SendMessage(Name name, const Value& arg, Receiver receiver) {
                 op->run0(*op, *c);  // what CallOp would do, one call less
             else
                 c->CallOp(*op, name, arg, nullptr);
-            if (world->ResolveObject(slot, gen) != this) return true;
+            if (world->objectsDestroyed_ != destroyed && world->ResolveObject(slot, gen) != this)
+                return true;
         }
     }
     if (!any && receiver == Receiver::Required) NoReceiver(name);

@@ -562,6 +562,7 @@ void World::DestroyComponentNow(Component* c) {
 void World::DestroyNow(SceneObject* o) {
     if (o->destroyed_) return;
     o->destroyed_ = true;
+    ++objectsDestroyed_;
     RefreshActive(o);  // disabled hooks of the subtree run first
     for (auto* ch : std::vector<SceneObject*>(o->children_)) {
         DestroyNow(ch);

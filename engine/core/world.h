@@ -272,6 +272,8 @@ class World {
     std::vector<std::unique_ptr<SceneObject>> owned_;  // by slot index
     HookList lists_[3];
     int walking_ = 0;  // > 0 while a hook list is walked
+    uint64_t objectsDestroyed_ =
+        0;  // lets a caller holding a raw pointer tell cheaply that none went
     std::vector<Component*> startQueue_;
     std::vector<std::pair<double, ObjectRef>> pendingDestroy_;
     std::vector<ComponentRef> pendingComponentDestroy_;
