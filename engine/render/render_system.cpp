@@ -95,7 +95,7 @@ class Placer {
 // Renderers, their objects and those objects' parents are all over the heap: ask for them
 // a few renderers ahead, each stage reading what an earlier one fetched.
 void Prefetch(const std::vector<Renderer*>& list, size_t i) {
-    constexpr size_t kRenderer = 16, kObject = 8, kParent = 4;
+    constexpr size_t kRenderer = 24, kObject = 12, kParent = 6;
     // An object's transform and parent sit past its name and tag, up to its third line.
     auto lines = [](const void* p) {
         auto* c = static_cast<const char*>(p);
