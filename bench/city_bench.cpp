@@ -5,9 +5,12 @@
 // process and just before, a plain contiguous loop over as many items as the world has
 // objects (integrate a position, make its bounds); `*_vs_cal` is frame time over it.
 //
-// The demo benchmark times the whole `kerb play` process on scenes/demo.kerb (or, while
-// that is missing, the city part scenes/city_demo.kerb) and reports game seconds played
-// per wall second. It needs the `kerb` program built next to this one (build/app/kerb).
+// Two splits of the same city: the visibility pass alone, and the frame without physics
+// plus one physics step run by hand.
+//
+// The demo benchmark times the whole `kerb play` process on scenes/demo.kerb and reports
+// game seconds played per wall second. It needs the `kerb` program built next to this one
+// (build/app/kerb).
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <sys/wait.h>
@@ -331,11 +334,10 @@ fs::path KerbProgram() {
     return self.parent_path().parent_path() / "app" / "kerb";
 }
 
-// Runs `kerb play` on the script; returns the game seconds it reports, or < 0.
-double PlayOnce(const fs::path& kerb, const fs::path& script, bool demo, std::string* err) {
-    std::string cmd =
-        demo ? fmt::format("'{}' play 2>&1", kerb.string())
-             : fmt::format("'{}' play --memory --trace '{}' 2>&1", kerb.string(), script.string());
+// Runs `kerb play` (the demo, on a fresh save of its own, as shipped); returns the game
+// seconds it reports, or < 0.
+double PlayOnce(const fs::path& kerb, const fs::path& scenes, std::string* err) {
+    std::string cmd = fmt::format("'{}' --scenes '{}' play 2>&1", kerb.string(), scenes.string());
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) {
         *err = fmt::format("cannot start {}", kerb.string());
@@ -355,7 +357,7 @@ double PlayOnce(const fs::path& kerb, const fs::path& script, bool demo, std::st
     auto at = last.find(" frames (");
     if (at != std::string::npos) seconds = std::atof(last.c_str() + at + 9);
     if (rc != 0 || seconds < 0) {
-        *err = fmt::format("kerb play {} failed: {}", script.string(), last);
+        *err = fmt::format("kerb play failed: {}", last);
         return -1;
     }
     return seconds;
@@ -364,8 +366,11 @@ double PlayOnce(const fs::path& kerb, const fs::path& script, bool demo, std::st
 void BM_DemoPlay(benchmark::State& state) {
     fs::path kerb = KerbProgram();
     fs::path scenes = SourceDir() / "scenes";
-    bool demo = fs::exists(scenes / "demo.kerb");
-    fs::path script = demo ? scenes / "demo.kerb" : scenes / "city_demo.kerb";
+    fs::path script = scenes / "demo.kerb";
+    if (!fs::exists(script)) {
+        state.SkipWithError("no scenes/demo.kerb");
+        return;
+    }
     if (!fs::exists(kerb)) {
         state.SkipWithError(fmt::format("no kerb program at {}", kerb.string()).c_str());
         return;
@@ -374,7 +379,7 @@ void BM_DemoPlay(benchmark::State& state) {
     double game = 0, wall = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
-        double s = PlayOnce(kerb, script, demo, &err);
+        double s = PlayOnce(kerb, scenes, &err);
         double w = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         if (s < 0) {
             state.SkipWithError(err.c_str());
