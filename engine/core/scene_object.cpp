@@ -39,8 +39,25 @@ void SceneObject::SetLocalScale(Vec3 s) {
     Touch();
 }
 
+void SceneObject::RefreshWorld() const {
+    if (!worldStale_) return;
+    if (parent_) {
+        parent_->RefreshWorld();
+        worldPosition_ =
+            parent_->worldPosition_ + parent_->worldRotation_ * (parent_->worldScale_ * localPosition_);
+        worldRotation_ = glm::normalize(parent_->worldRotation_ * localRotation_);
+        worldScale_ = parent_->worldScale_ * localScale_;
+    } else {
+        worldPosition_ = localPosition_;
+        worldRotation_ = localRotation_;
+        worldScale_ = localScale_;
+    }
+    worldStale_ = false;
+}
+
 Vec3 SceneObject::position() const {
-    return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+    RefreshWorld();
+    return worldPosition_;
 }
 
 void SceneObject::SetPosition(Vec3 p) {
@@ -48,7 +65,8 @@ void SceneObject::SetPosition(Vec3 p) {
 }
 
 Quat SceneObject::rotation() const {
-    return parent_ ? glm::normalize(parent_->rotation() * localRotation_) : localRotation_;
+    RefreshWorld();
+    return worldRotation_;
 }
 
 void SceneObject::SetRotation(Quat q) {
@@ -61,7 +79,8 @@ void SceneObject::SetPositionAndRotation(Vec3 p, Quat q) {
 }
 
 Vec3 SceneObject::lossyScale() const {
-    return parent_ ? parent_->lossyScale() * localScale_ : localScale_;
+    RefreshWorld();
+    return worldScale_;
 }
 
 Vec3 SceneObject::TransformPoint(Vec3 local) const {

@@ -155,7 +155,17 @@ class SceneObject {
     SceneObject(World* world, std::string name);
     Component* Attach(std::unique_ptr<Component> c, const TypeInfo& type);
     [[gnu::cold, gnu::noinline]] void NoReceiver(Name name) const;  // keeps the send path small
-    void Touch() { ++transformVersion_; }
+    // A local change makes this object's world placement, and its subtree's, stale.
+    void Touch() {
+        ++transformVersion_;
+        MarkWorldStale();
+    }
+    void MarkWorldStale() {
+        if (worldStale_) return;  // a stale object's subtree is stale already
+        worldStale_ = true;
+        for (auto* c : children_) c->MarkWorldStale();
+    }
+    void RefreshWorld() const;
 
     template <class T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
@@ -180,6 +190,12 @@ class SceneObject {
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1};
     uint64_t transformVersion_ = 0;
+    // World placement, computed from the parent's on demand and kept until a local change
+    // above or here marks it stale.
+    mutable bool worldStale_ = true;
+    mutable Vec3 worldPosition_{0};
+    mutable Quat worldRotation_{1, 0, 0, 0};
+    mutable Vec3 worldScale_{1};
     SceneObject* parent_ = nullptr;
     std::vector<SceneObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;

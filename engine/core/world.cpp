@@ -322,6 +322,7 @@ void World::Reparent(SceneObject* o, SceneObject* parent) {
     from.erase(std::remove(from.begin(), from.end(), o), from.end());
     o->parent_ = parent;
     (parent ? parent->children_ : roots_).push_back(o);
+    o->MarkWorldStale();
 }
 
 void World::RefreshActive(SceneObject* o) {
