@@ -259,3 +259,33 @@ TEST_F(Lifecycle, SceneUnloadEndsContactsWithoutExits) {
 
 }  // namespace
 }  // namespace kerb::test
+
+namespace kerb::test {
+namespace {
+
+// World placements are kept between reads; every change above an object must reach it.
+TEST_F(Lifecycle, KeptWorldPlacementFollowsEveryChangeAbove) {
+    auto* a = Create("a");
+    auto* b = Create("b", a);
+    auto* c = Create("c", b);
+    c->SetLocalPosition({0, 0, 1});
+    EXPECT_NEAR(c->position().z, 1, 1e-5);  // read once: now kept
+    a->SetPosition({5, 0, 0});
+    EXPECT_NEAR(c->position().x, 5, 1e-5);
+    b->SetLocalRotation(Euler(0, 90, 0));  // c is one forward of b, now facing +x
+    EXPECT_NEAR(c->position().x, 6, 1e-4);
+    EXPECT_NEAR(c->position().z, 0, 1e-4);
+    a->SetLocalScale({2, 2, 2});
+    EXPECT_NEAR(c->position().x, 7, 1e-4);
+    EXPECT_NEAR(c->lossyScale().x, 2, 1e-5);
+    auto* d = Create("d");
+    d->SetPosition({0, 10, 0});
+    c->SetParent(d, false);  // keeps its local placement under the new parent
+    EXPECT_NEAR(c->position().y, 10, 1e-5);
+    EXPECT_NEAR(c->position().z, 1, 1e-5);
+    d->SetPosition({0, 20, 0});
+    EXPECT_NEAR(c->position().y, 20, 1e-5);
+}
+
+}  // namespace
+}  // namespace kerb::test
