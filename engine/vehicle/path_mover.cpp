@@ -14,66 +14,32 @@
 namespace kerb {
 
 const std::vector<Vec3>& PathMover::Path() {
-    if (waypoints.empty()) {
-        readsValid_ = false;
-        return points;
-    }
-    if (!WaypointsUnchanged()) ReadWaypoints();
-    return path_;
-}
-
-bool PathMover::WaypointsUnchanged() const {
-    if (!readsValid_ || reads_.size() != waypoints.size()) return false;
-    // Waypoints are mostly siblings: once a parent's chain has been checked, a sibling
-    // whose recorded parent is that same object needs only its own link checked (all links
-    // were recorded in one read).
-    const SceneObject* checkedParent = nullptr;
-    for (size_t i = 0; i < waypoints.size(); ++i) {
-        const SceneObject* o = waypoints[i].get();
-        const WaypointRead& r = reads_[i];
-        if (o != r.object) return false;
-        if (!o) continue;
-        if (r.links == 0) return false;
-        const ChainLink* link = chain_.data() + r.firstLink;
-        if (o->transformVersion() != link[0].version) return false;
-        const SceneObject* p = o->parent();
-        if (r.links == 1) {
-            if (p) return false;  // the chain grew
-            continue;
-        }
-        if (p != link[1].object) return false;
-        if (p == checkedParent) continue;
-        for (uint32_t k = 1; k < r.links; ++k, p = p->parent())
-            if (p != link[k].object || p->transformVersion() != link[k].version) return false;
-        if (p) return false;  // the chain grew
-        checkedParent = link[1].object;
-    }
-    return true;
-}
-
-void PathMover::ReadWaypoints() {
-    path_.clear();
-    reads_.clear();
-    chain_.clear();
-    lapKnown_ = false;
+    if (waypoints.empty()) return points;
+    // Objects keep their world placement while unchanged, so reading it every frame is
+    // cheap; a change of any point makes the lap length stale.
+    size_t k = 0;
+    bool same = true;
     for (auto& w : waypoints) {
-        SceneObject* o = w.get();
-        WaypointRead r{o, uint32_t(chain_.size()), 0};
-        if (o) {
-            path_.push_back(o->position());  // a destroyed one drops out
-            uint32_t n = 0;
-            const SceneObject* p = o;
-            for (; p && n < kMaxChain; p = p->parent(), ++n)
-                chain_.push_back({p, p->transformVersion()});
-            if (p) {
-                chain_.resize(r.firstLink);  // too deep: read again each time
-            } else {
-                r.links = n;
+        const SceneObject* o = w.get();
+        if (!o) continue;  // a destroyed one drops out
+        Vec3 p = o->position();
+        if (k < path_.size()) {
+            if (std::memcmp(&path_[k], &p, sizeof p) != 0) {
+                path_[k] = p;
+                same = false;
             }
+        } else {
+            path_.push_back(p);
+            same = false;
         }
-        reads_.push_back(r);
+        ++k;
     }
-    readsValid_ = true;
+    if (k != path_.size()) {
+        path_.resize(k);
+        same = false;
+    }
+    if (!same) lapKnown_ = false;
+    return path_;
 }
 
 void PathMover::Pause(float seconds) {
@@ -184,17 +150,7 @@ void PathMover::Place(const std::vector<Vec3>& path) {
     float len = glm::length(d);
     float t = len > 1e-6f ? std::clamp(along_ / len, 0.0f, 1.0f) : 0.0f;
     Vec3 target = a + d * t;
-    const SceneObject* parent = o.parent();
-    bool framed = parent && ParentFrameCurrent(parent);
-    if (framed) {
-        // What SetPosition does, with the parent's placement already at hand.
-        Vec3 local = parentInverse_ * (target - parentPosition_);
-        Vec3 s = parentScale_;
-        o.SetLocalPosition({s.x != 0 ? local.x / s.x : 0, s.y != 0 ? local.y / s.y : 0,
-                            s.z != 0 ? local.z / s.z : 0});
-    } else {
-        o.SetPosition(target);
-    }
+    o.SetPosition(target);
     if (orientToPath && len > 1e-6f) {
         // The same leg faces the same way: compared bit for bit, so the result is exact.
         if (!facingKnown_ || std::memcmp(&a, &facedFrom_, sizeof a) != 0 ||
@@ -204,32 +160,8 @@ void PathMover::Place(const std::vector<Vec3>& path) {
             facedTo_ = b;
             facingKnown_ = true;
         }
-        if (framed)
-            o.SetLocalRotation(parentInverse_ * facing_);  // what SetRotation does
-        else
-            o.SetRotation(facing_);
+        o.SetRotation(facing_);
     }
-}
-
-bool PathMover::ParentFrameCurrent(const SceneObject* parent) {
-    bool same = !parentChain_.empty();
-    size_t k = 0;
-    for (const SceneObject* p = parent; same && p; p = p->parent(), ++k)
-        same = k < parentChain_.size() && parentChain_[k].object == p &&
-               parentChain_[k].version == p->transformVersion();
-    if (same && k == parentChain_.size()) return true;
-    parentChain_.clear();
-    for (const SceneObject* p = parent; p; p = p->parent()) {
-        if (parentChain_.size() == kMaxChain) {
-            parentChain_.clear();  // too deep to keep: the object's own setters do it
-            return false;
-        }
-        parentChain_.push_back({p, p->transformVersion()});
-    }
-    parentPosition_ = parent->position();
-    parentScale_ = parent->lossyScale();
-    parentInverse_ = glm::inverse(parent->rotation());
-    return true;
 }
 
 KERB_REGISTER_TYPE(PathMover) {

@@ -38,42 +38,17 @@ class PathMover : public Component {
     void OnUpdate() override;
 
   private:
-    // Waypoint positions as last read, with what they were read from: each waypoint's
-    // chain of objects up to its root and their transform versions. A chain that is the
-    // same objects at the same versions gives the same position, so it is not read again.
-    struct WaypointRead {
-        const SceneObject* object;  // nullptr: destroyed, dropped from the path
-        uint32_t firstLink;
-        uint32_t links;  // 0 with an object: too deep to keep, read every time
-    };
-    struct ChainLink {
-        const SceneObject* object;
-        uint64_t version;
-    };
-    static constexpr uint32_t kMaxChain = 16;
-
     const std::vector<Vec3>& Path();
-    bool WaypointsUnchanged() const;
-    void ReadWaypoints();
     void Advance(const std::vector<Vec3>& path, float distance);
     void Place(const std::vector<Vec3>& path);
 
-    std::vector<Vec3> path_;
-    std::vector<WaypointRead> reads_;
-    std::vector<ChainLink> chain_;
-    bool readsValid_ = false;
+    std::vector<Vec3> path_;  // the waypoints' positions as last read
     bool lapKnown_ = false;  // lap_ is the length of path_ as a loop
     float lap_ = 0;
     // The facing of the last leg placed on, by its two ends' bits.
     Vec3 facedFrom_{0}, facedTo_{0};
     Quat facing_{1, 0, 0, 0};
     bool facingKnown_ = false;
-    // The parent's placement as SetPosition and SetRotation read it, kept while the
-    // parent's chain is unchanged (same objects, same transform versions).
-    bool ParentFrameCurrent(const SceneObject* parent);
-    std::vector<ChainLink> parentChain_;
-    Vec3 parentPosition_{0}, parentScale_{1};
-    Quat parentInverse_{1, 0, 0, 0};
     bool paused_ = false;
     double resumeAt_ = 0;  // game time; 0: no automatic resume
     int segment_ = 0;      // heading from point segment_ to segment_ + 1
