@@ -505,5 +505,51 @@ TEST(BroadPhaseGrid, FindsExactlyTheOverlappingPairs) {
     }
 }
 
+// One grid rebuilt step after step keeps the cells of boxes that stayed put: moving,
+// resizing, adding and removing boxes between builds must still find exactly the pairs.
+TEST(BroadPhaseGrid, RebuiltGridFindsExactlyThePairsAsBoxesChange) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> pos(-40, 40), size(0.2f, 5), step(-3, 3);
+    std::uniform_int_distribution<int> pick(0, 9);
+    std::vector<BroadPhase::Box> boxes;
+    for (int i = 0; i < 300; ++i) {
+        Vec3 c(pos(rng), 0, pos(rng)), h(size(rng), 1, size(rng));
+        boxes.push_back({c - h, c + h});
+    }
+    BroadPhase grid;
+    for (int build = 0; build < 60; ++build) {
+        for (auto& b : boxes) {
+            int what = pick(rng);
+            if (what < 3) {  // moves
+                Vec3 d(step(rng), 0, step(rng));
+                b.min += d;
+                b.max += d;
+            } else if (what == 3) {  // grows
+                b.max += Vec3(size(rng), 0, 0);
+            }
+        }
+        if (build % 7 == 3) boxes.resize(boxes.size() - 10);
+        if (build % 7 == 5)
+            for (int i = 0; i < 15; ++i) {
+                Vec3 c(pos(rng), 0, pos(rng)), h(size(rng), 1, size(rng));
+                boxes.push_back({c - h, c + h});
+            }
+        std::set<std::pair<int, int>> brute;
+        for (int i = 0; i < int(boxes.size()); ++i)
+            for (int j = i + 1; j < int(boxes.size()); ++j) {
+                const auto &a = boxes[size_t(i)], &b = boxes[size_t(j)];
+                if (a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y &&
+                    b.min.y <= a.max.y && a.min.z <= b.max.z && b.min.z <= a.max.z)
+                    brute.insert({i, j});
+            }
+        grid.Build(boxes, build % 20 == 10 ? 3.0f : 0.0f);
+        std::vector<std::pair<int, int>> got;
+        grid.ForEachPair([&](int i, int j) { got.emplace_back(i, j); });
+        std::set<std::pair<int, int>> unique(got.begin(), got.end());
+        ASSERT_EQ(unique.size(), got.size()) << "build " << build << ": a pair came twice";
+        ASSERT_EQ(unique, brute) << "build " << build;
+    }
+}
+
 }  // namespace
 }  // namespace kerb::test
