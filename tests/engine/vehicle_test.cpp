@@ -90,6 +90,31 @@ TEST_F(Vehicles, PathMoverFollowsWaypointObjectsAndStopsAtTheEndOfAnOpenPath) {
     EXPECT_TRUE(Near(car->forward(), kRight)) << "keeps facing along its last leg";
 }
 
+// Waypoints are read where they are each frame: one moved (or its parent moved) bends the path.
+TEST_F(Vehicles, PathMoverFollowsWaypointsThatMove) {
+    auto* car = Create("Car");
+    car->SetActive(false);
+    auto* m = car->AddComponent<PathMover>();
+    auto* route = Create("Route");
+    for (Vec3 p : {Vec3(0, 0, 0), Vec3(0, 0, 10)}) {
+        auto* w = Create("Waypoint", route);
+        w->SetLocalPosition(p);
+        m->waypoints.emplace_back(w);
+    }
+    m->loop = false;
+    m->speed = 1;
+    car->SetActive(true);
+    GameSeconds(2);
+    EXPECT_TRUE(Near(car->position(), Vec3(0, 0, 2)));
+    route->SetPosition({100, 0, 0});  // the whole route moves under the car
+    GameSeconds(1);
+    EXPECT_TRUE(Near(car->position(), Vec3(100, 0, 3)));
+    m->waypoints[1]->SetLocalPosition({0, 0, 4});  // the end comes closer
+    GameSeconds(2);
+    EXPECT_TRUE(Near(car->position(), Vec3(100, 0, 4)));
+    EXPECT_TRUE(m->IsFinished());
+}
+
 TEST_F(Vehicles, PauseForATimeResumesByItselfInGameTime) {
     auto* m = Mover(Square(), 5);
     SceneObject& o = m->gameObject();
