@@ -43,8 +43,8 @@ void SceneObject::RefreshWorld() const {
     if (!worldStale_) return;
     if (parent_) {
         parent_->RefreshWorld();
-        worldPosition_ =
-            parent_->worldPosition_ + parent_->worldRotation_ * (parent_->worldScale_ * localPosition_);
+        worldPosition_ = parent_->worldPosition_ +
+                         parent_->worldRotation_ * (parent_->worldScale_ * localPosition_);
         worldRotation_ = glm::normalize(parent_->worldRotation_ * localRotation_);
         worldScale_ = parent_->worldScale_ * localScale_;
     } else {

@@ -163,7 +163,8 @@ class SceneObject {
     void MarkWorldStale() {
         if (worldStale_) return;  // a stale object's subtree is stale already
         worldStale_ = true;
-        for (auto* c : children_) c->MarkWorldStale();
+        for (auto* c : children_)
+            c->MarkWorldStale();
     }
     void RefreshWorld() const;
 

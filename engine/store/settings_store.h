@@ -19,7 +19,7 @@ struct StoreEntry {
 };
 
 class SettingsStore {
-public:
+  public:
     virtual ~SettingsStore() = default;
 
     virtual bool HasKey(std::string_view key) const = 0;
@@ -46,12 +46,12 @@ public:
         observerCtx_ = ctx;
     }
 
-protected:
+  protected:
     void NotifyWrite(std::string_view key, const StoreEntry* entry) const {
         if (observer_) observer_(observerCtx_, key, entry);
     }
 
-private:
+  private:
     WriteObserver observer_ = nullptr;
     void* observerCtx_ = nullptr;
 };

@@ -43,7 +43,7 @@ class PathMover : public Component {
     void Place(const std::vector<Vec3>& path);
 
     std::vector<Vec3> path_;  // the waypoints' positions as last read
-    bool lapKnown_ = false;  // lap_ is the length of path_ as a loop
+    bool lapKnown_ = false;   // lap_ is the length of path_ as a loop
     float lap_ = 0;
     // The facing of the last leg placed on, by its two ends' bits.
     Vec3 facedFrom_{0}, facedTo_{0};

@@ -246,8 +246,8 @@ TEST(Text, NumberFormatRoundsTheDecimalAsShown) {
         double value;
         const char* text;
     };
-    for (auto c : {Case{5.5, "05.50"}, Case{125.257, "125.26"}, Case{0, "00.00"}, Case{0.004, "00.00"},
-                   Case{9.995, "10.00"}, Case{-1.5, "-01.50"}})
+    for (auto c : {Case{5.5, "05.50"}, Case{125.257, "125.26"}, Case{0, "00.00"},
+                   Case{0.004, "00.00"}, Case{9.995, "10.00"}, Case{-1.5, "-01.50"}})
         EXPECT_EQ(FormatNumber(c.value, "00.00"), c.text) << c.value;
     EXPECT_EQ(FormatNumber(27.945f, "00.00"), "27.95");  // the float prints as 27.945
     EXPECT_EQ(FormatNumber(3.5, "0"), "4");
