@@ -23,7 +23,7 @@
 namespace kerb {
 namespace {
 
-using test::CarSpec;
+using test::CarSetup;
 using test::InstalledParts;
 
 // The panel's objects, all children of the hub so that a scene load takes them along.
@@ -65,11 +65,11 @@ bool BuildGarage(World& w, std::string*) {
 
     const int prices[] = {0, 500, 800};
     for (int i = 0; i < 3; ++i) {
-        CarSpec spec;
-        spec.locked = i > 0;
-        spec.price = prices[i];
-        spec.index = i;
-        garage->cars.push_back(test::BuildCar(w, "Car" + std::to_string(i), spec));
+        CarSetup setup;
+        setup.locked = i > 0;
+        setup.price = prices[i];
+        setup.index = i;
+        garage->cars.push_back(test::BuildCar(w, "Car" + std::to_string(i), setup));
     }
     return true;
 }

@@ -11,7 +11,7 @@ namespace kerb {
 namespace {
 
 using test::BuildCar;
-using test::CarSpec;
+using test::CarSetup;
 using test::InstalledParts;
 using test::Probe;
 
@@ -55,10 +55,10 @@ class TuningControllerTest : public test::TestWorld {
 };
 
 TEST_F(TuningControllerTest, FirstVisitWearsPartZeroAndStoresTheRandomPaintAtOnce) {
-    CarSpec spec;
-    spec.partsPerCategory = {3, 2, 2};
-    spec.index = 4;
-    SceneObject* car = Show(BuildCar(world, "Car", spec));
+    CarSetup setup;
+    setup.partsPerCategory = {3, 2, 2};
+    setup.index = 4;
+    SceneObject* car = Show(BuildCar(world, "Car", setup));
 
     EXPECT_EQ(InstalledParts(car), (std::vector<int>{0, 0, 0}));
     EXPECT_TRUE(categories->activeSelf() && parts->activeSelf() && colors->activeSelf());
@@ -66,7 +66,7 @@ TEST_F(TuningControllerTest, FirstVisitWearsPartZeroAndStoresTheRandomPaintAtOnc
     int paint = store().GetInt("CarColor4", -1);
     ASSERT_GE(paint, 0);
     ASSERT_LT(paint, 3);
-    EXPECT_EQ(test::Paint(car), spec.palette[size_t(paint)]);
+    EXPECT_EQ(test::Paint(car), setup.palette[size_t(paint)]);
     EXPECT_FALSE(store().HasKey("InstalledParts4")) << "the record waits for the car to be left";
     // Category 0 is on show: three cells with their icons, the fourth off.
     EXPECT_EQ(CellsOn(), (std::vector<bool>{true, true, true, false}));
@@ -75,17 +75,17 @@ TEST_F(TuningControllerTest, FirstVisitWearsPartZeroAndStoresTheRandomPaintAtOnc
     tuning->OnBtnCategory(7);  // no such category on this car
     EXPECT_EQ(CellsOn(), (std::vector<bool>(kCells, false)));
 
-    Show(BuildCar(world, "Other", CarSpec{}));
+    Show(BuildCar(world, "Other", CarSetup{}));
     EXPECT_EQ(store().GetString("InstalledParts4"), "00000000");
     EXPECT_EQ(store().GetInt("CarColor4", -1), paint);
 }
 
 TEST_F(TuningControllerTest, StoredRecordIsAppliedAndPositionsBeyondTheCategoriesSurviveASave) {
     store().SetString("InstalledParts1", "21056789");
-    CarSpec spec;
-    spec.partsPerCategory = {3, 2, 1};
-    spec.index = 1;
-    SceneObject* car = Show(BuildCar(world, "Car", spec));
+    CarSetup setup;
+    setup.partsPerCategory = {3, 2, 1};
+    setup.index = 1;
+    SceneObject* car = Show(BuildCar(world, "Car", setup));
     EXPECT_EQ(InstalledParts(car), (std::vector<int>{2, 1, 0}));
 
     tuning->OnBtnCategory(1);
@@ -96,7 +96,7 @@ TEST_F(TuningControllerTest, StoredRecordIsAppliedAndPositionsBeyondTheCategorie
 }
 
 TEST_F(TuningControllerTest, RepeatedPressesAreIgnoredUnlessTheCategoryChanged) {
-    SceneObject* car = Show(BuildCar(world, "Car", CarSpec{}));
+    SceneObject* car = Show(BuildCar(world, "Car", CarSetup{}));
     tuning->OnBtnCategory(1);
     tuning->OnBtnPart(1);
     test::PartProbe* chosen = Probe(car, 1, 1);
@@ -117,13 +117,13 @@ TEST_F(TuningControllerTest, RepeatedPressesAreIgnoredUnlessTheCategoryChanged) 
 }
 
 TEST_F(TuningControllerTest, LockedCarHidesThePanelsAndTheNextHandOverSavesNothing) {
-    CarSpec locked;
+    CarSetup locked;
     locked.locked = true;
     locked.index = 3;
     Show(BuildCar(world, "Locked", locked));
     EXPECT_FALSE(categories->activeSelf() || parts->activeSelf() || colors->activeSelf());
     EXPECT_FALSE(tuning->initComplete);
-    CarSpec other;
+    CarSetup other;
     other.index = 5;
     Show(BuildCar(world, "Other", other));
     EXPECT_FALSE(store().HasKey("InstalledParts3") || store().HasKey("CarColor3"));
@@ -133,17 +133,17 @@ TEST_F(TuningControllerTest, LockedCarHidesThePanelsAndTheNextHandOverSavesNothi
 // Loading goes through the button guards; without a fresh start a car whose first digit
 // matched the part already current would keep whatever its category-0 parts showed.
 TEST_F(TuningControllerTest, EveryLoadAppliesAllCategoriesWhateverWasCurrentBefore) {
-    Show(BuildCar(world, "A", CarSpec{}));
+    Show(BuildCar(world, "A", CarSetup{}));
     tuning->OnBtnCategory(0);
     tuning->OnBtnPart(0);  // category 0 current, part 0 current, no change pending
-    CarSpec b;
+    CarSetup b;
     b.index = 1;
     SceneObject* carB = Show(BuildCar(world, "B", b));
     EXPECT_EQ(InstalledParts(carB), (std::vector<int>{0, 0, 0}));
 }
 
 TEST_F(TuningControllerTest, PaintGoesToThePaletteAndEveryPartAndIsSavedWithTheRecord) {
-    SceneObject* car = Show(BuildCar(world, "Car", CarSpec{}));
+    SceneObject* car = Show(BuildCar(world, "Car", CarSetup{}));
     int before = Probe(car, 2, 1)->paintCount;
     tuning->OnBtnColor(1);
     EXPECT_EQ(test::Paint(car), Color::Green());
@@ -176,19 +176,19 @@ TEST_F(TuningControllerTest, DamagedRecordsAreRepairedWithoutTouchingOtherKeys) 
         store().DeleteAll();
         store().SetInt("Money", 777);
         store().SetString("InstalledParts8", "99999999");
-        CarSpec spec;
-        spec.partsPerCategory = {3, 2, 2};
-        spec.index = 2;
+        CarSetup setup;
+        setup.partsPerCategory = {3, 2, 2};
+        setup.index = 2;
         store().SetString("InstalledParts2", c.record);
         store().SetInt("CarColor2", c.storedPaint);
-        SceneObject* car = Show(BuildCar(world, "Car" + std::to_string(n++), spec));
+        SceneObject* car = Show(BuildCar(world, "Car" + std::to_string(n++), setup));
         EXPECT_EQ(InstalledParts(car), c.installed);
         int paint = store().GetInt("CarColor2", -1);
         EXPECT_TRUE(paint >= 0 && paint < 3) << paint;
         if (c.storedPaint >= 0 && c.storedPaint < 3) {
             EXPECT_EQ(paint, c.storedPaint);
         }
-        EXPECT_EQ(test::Paint(car), spec.palette[size_t(paint)]);
+        EXPECT_EQ(test::Paint(car), setup.palette[size_t(paint)]);
 
         tuning->OnBtnCategory(0);
         tuning->OnBtnPart(12);  // no digit: not kept in the record
@@ -207,7 +207,7 @@ class PlayTuningTest : public test::TestWorld {
   protected:
     // The player's car, then the play-mode controller, as a driving scene spawns them.
     SceneObject* Spawn() {
-        SceneObject* car = BuildCar(world, "PlayerCar", CarSpec{});
+        SceneObject* car = BuildCar(world, "PlayerCar", CarSetup{});
         car->SetTag("Player");
         car->SetActive(true);
         SceneObject* o = Create("PlayTuning");

@@ -28,7 +28,7 @@ class PartProbe : public Component {
     void PaintPart() { ++paintCount; }
 };
 
-struct CarSpec {
+struct CarSetup {
     std::vector<int> partsPerCategory{2, 2, 2};
     std::vector<Color> palette{Color::Red(), Color::Green(), Color::White()};
     bool locked = false;
@@ -41,13 +41,13 @@ inline std::string PieceName(int category, int part) {
 }
 
 // Built switched off; whoever shows the car switches it on.
-inline SceneObject* BuildCar(World& w, const std::string& name, const CarSpec& spec) {
+inline SceneObject* BuildCar(World& w, const std::string& name, const CarSetup& setup) {
     SceneObject* car = w.CreateObject(name);
     car->SetActive(false);
     auto* locker = car->AddComponent<CarLocker>();
-    locker->carLocked = spec.locked;
-    locker->carPrice = spec.price;
-    locker->carIndex = spec.index;
+    locker->carLocked = setup.locked;
+    locker->carPrice = setup.price;
+    locker->carIndex = setup.index;
 
     SceneObject* body = w.CreateObject("Body", car);
     auto* paint = w.assets().Add<Material>(name + "_paint");
@@ -57,15 +57,15 @@ inline SceneObject* BuildCar(World& w, const std::string& name, const CarSpec& s
     tuning->SetTag("Tuning");
     SceneObject* colors = w.CreateObject("Colors", tuning);
     auto* palette = colors->AddComponent<ColorSetting>();
-    palette->carColors = spec.palette;
+    palette->carColors = setup.palette;
     palette->carMaterial = {paint};
     palette->colorableParts = {ObjectRef(body)};
 
-    for (int c = 0; c < int(spec.partsPerCategory.size()); ++c) {
+    for (int c = 0; c < int(setup.partsPerCategory.size()); ++c) {
         SceneObject* catObj = w.CreateObject("Category" + std::to_string(c), tuning);
         auto* category = catObj->AddComponent<CarPartCategory>();
         category->carPartCategoryIndex = c;
-        for (int j = 0; j < spec.partsPerCategory[size_t(c)]; ++j) {
+        for (int j = 0; j < setup.partsPerCategory[size_t(c)]; ++j) {
             SceneObject* partObj = w.CreateObject("Part" + std::to_string(j), catObj);
             auto* part = partObj->AddComponent<CommonPart>();
             part->carPartIndex = j;
