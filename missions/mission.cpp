@@ -16,14 +16,19 @@
 
 namespace kerb {
 
-void Mission::OnCreate() {
-    SceneObject* hub = world().FindWithTag("MAIN");
+bool FindCityHub(World& world, Ref<GameController>& gameCtrl, Ref<GuiController>& guiCtrl) {
+    SceneObject* hub = world.FindWithTag("MAIN");
     if (!hub) {
         Log::Warning("GameObject MAIN not found. This is NO GOOD !");
-        return;
+        return false;
     }
     gameCtrl = hub->GetComponent<GameController>();
     guiCtrl = hub->GetComponent<GuiController>();
+    return true;
+}
+
+void Mission::OnCreate() {
+    FindCityHub(world(), gameCtrl, guiCtrl);
 }
 
 SceneObject* Mission::Hub() const {

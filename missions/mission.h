@@ -11,6 +11,13 @@ namespace kerb {
 class GameController;
 class GuiController;
 
+class GameController;
+class GuiController;
+class World;
+
+// The city hub (tagged "MAIN") and its controller and HUD; warns when there is none.
+bool FindCityHub(World& world, Ref<GameController>& gameCtrl, Ref<GuiController>& guiCtrl);
+
 class Mission : public Component {
   public:
     // Set in the scene: the same objects as in the sequencer's record.

@@ -42,13 +42,7 @@ void SetActive(const ObjectRef& o, bool on) {
 }  // namespace
 
 void MissionsController::OnCreate() {
-    SceneObject* hub = world().FindWithTag("MAIN");
-    if (!hub) {
-        Log::Warning("GameObject MAIN not found. This is NO GOOD !");
-        return;
-    }
-    gameCtrl = hub->GetComponent<GameController>();
-    guiCtrl = hub->GetComponent<GuiController>();
+    FindCityHub(world(), gameCtrl, guiCtrl);
 }
 
 MissionDef2* MissionsController::Current() {
