@@ -8,6 +8,21 @@
 
 namespace kerb {
 
+void NotifyVisibility(SceneObject& o, bool seen) {
+    // Copied: a hook may add or remove components.
+    std::vector<Component*> comps;
+    for (auto& c : o.components())
+        comps.push_back(c.get());
+    uint32_t hook = seen ? kHookBecameVisible : kHookBecameInvisible;
+    for (auto* c : comps) {
+        if (!(c->type().hooks() & hook)) continue;
+        if (seen)
+            c->OnBecameVisible();
+        else
+            c->OnBecameInvisible();
+    }
+}
+
 void RenderSystem::Add(Renderer* r) {
     if (std::find(renderers_.begin(), renderers_.end(), r) == renderers_.end())
         renderers_.push_back(r);
@@ -55,18 +70,7 @@ void RenderSystem::UpdateVisibility() {
             i = 0;
         }
         r->visible_ = seen;
-        SceneObject& o = r->gameObject();
-        std::vector<Component*> comps;
-        for (auto& c : o.components())
-            comps.push_back(c.get());
-        uint32_t hook = seen ? kHookBecameVisible : kHookBecameInvisible;
-        for (auto* c : comps) {
-            if (!(c->type().hooks() & hook)) continue;
-            if (seen)
-                c->OnBecameVisible();
-            else
-                c->OnBecameInvisible();
-        }
+        NotifyVisibility(r->gameObject(), seen);
     }
 }
 

@@ -11,6 +11,11 @@ class World;
 class Renderer;
 class Camera;
 
+class SceneObject;
+
+// Calls the became-visible (or -invisible) hook of every component of the object that has one.
+void NotifyVisibility(SceneObject& object, bool seen);
+
 class RenderSystem {
   public:
     explicit RenderSystem(World& world) : world_(world) {}

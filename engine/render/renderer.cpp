@@ -35,11 +35,7 @@ void Renderer::OnDisable() {
     world().render().Remove(this);
     if (!visible_) return;
     visible_ = false;
-    std::vector<Component*> comps;
-    for (auto& p : gameObject().components())
-        comps.push_back(p.get());
-    for (auto* c : comps)
-        if (c->type().hooks() & kHookBecameInvisible) c->OnBecameInvisible();
+    NotifyVisibility(gameObject(), false);
 }
 
 void Camera::OnEnable() {
