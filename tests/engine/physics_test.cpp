@@ -476,6 +476,19 @@ TEST(Shapes, ScaleAndParentsShapeTheVolume) {
     EXPECT_NEAR(mn.z, -4.0f, 1e-5f);
 }
 
+// Every overlapping pair (i < j), found the slow way.
+std::set<std::pair<int, int>> BrutePairs(const std::vector<BroadPhase::Box>& boxes) {
+    std::set<std::pair<int, int>> pairs;
+    for (int i = 0; i < int(boxes.size()); ++i)
+        for (int j = i + 1; j < int(boxes.size()); ++j) {
+            const auto &a = boxes[size_t(i)], &b = boxes[size_t(j)];
+            if (a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y &&
+                b.min.y <= a.max.y && a.min.z <= b.max.z && b.min.z <= a.max.z)
+                pairs.insert({i, j});
+        }
+    return pairs;
+}
+
 TEST(BroadPhaseGrid, FindsExactlyTheOverlappingPairs) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> pos(-60, 60), size(0.2f, 6), height(-1, 1);
@@ -486,14 +499,7 @@ TEST(BroadPhaseGrid, FindsExactlyTheOverlappingPairs) {
         if (i % 97 == 0) h = Vec3(80, 1, 3);  // a few long ones that cover many cells
         boxes.push_back({c - h, c + h});
     }
-    std::set<std::pair<int, int>> brute;
-    for (int i = 0; i < int(boxes.size()); ++i)
-        for (int j = i + 1; j < int(boxes.size()); ++j) {
-            const auto &a = boxes[size_t(i)], &b = boxes[size_t(j)];
-            if (a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y &&
-                b.min.y <= a.max.y && a.min.z <= b.max.z && b.min.z <= a.max.z)
-                brute.insert({i, j});
-        }
+    std::set<std::pair<int, int>> brute = BrutePairs(boxes);
     for (float cell : {0.0f, 1.0f, 7.5f, 500.0f}) {
         BroadPhase grid;
         grid.Build(boxes, cell);
@@ -534,14 +540,7 @@ TEST(BroadPhaseGrid, RebuiltGridFindsExactlyThePairsAsBoxesChange) {
                 Vec3 c(pos(rng), 0, pos(rng)), h(size(rng), 1, size(rng));
                 boxes.push_back({c - h, c + h});
             }
-        std::set<std::pair<int, int>> brute;
-        for (int i = 0; i < int(boxes.size()); ++i)
-            for (int j = i + 1; j < int(boxes.size()); ++j) {
-                const auto &a = boxes[size_t(i)], &b = boxes[size_t(j)];
-                if (a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y &&
-                    b.min.y <= a.max.y && a.min.z <= b.max.z && b.min.z <= a.max.z)
-                    brute.insert({i, j});
-            }
+        std::set<std::pair<int, int>> brute = BrutePairs(boxes);
         grid.Build(boxes, build % 20 == 10 ? 3.0f : 0.0f);
         std::vector<std::pair<int, int>> got;
         grid.ForEachPair([&](int i, int j) { got.emplace_back(i, j); });
