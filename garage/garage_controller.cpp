@@ -1,4 +1,5 @@
 #include "garage/garage_controller.h"
+#include "garage/shown_car.h"
 
 #include <fmt/format.h>
 
@@ -30,16 +31,9 @@ void GarageController::OnStart() {
 
     SettingsStore& store = world().store();
     if (store.HasKey("SelectedCarIndex")) selCarIndex = store.GetInt("SelectedCarIndex", 0);
-    if (cars.empty()) {
-        Log::Warning(fmt::format("GarageController on \"{}\" has no cars", gameObject().Path()));
-        return;
-    }
-    if (selCarIndex < 0 || selCarIndex >= int(cars.size())) {
-        // Left stored as it is: the next Select overwrites it.
-        Log::Warning(fmt::format("SelectedCarIndex {} is outside the {} cars; showing car 0",
-                                 selCarIndex, cars.size()));
-        selCarIndex = 0;
-    }
+    int shown = ShownCarIndex(selCarIndex, cars.size(), *this);
+    if (shown < 0) return;
+    selCarIndex = shown;
     curCarIndex = selCarIndex;
     ShowCar(curCarIndex);
 }

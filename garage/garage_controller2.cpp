@@ -1,4 +1,5 @@
 #include "garage/garage_controller2.h"
+#include "garage/shown_car.h"
 
 #include <fmt/format.h>
 
@@ -23,16 +24,9 @@ void GarageController2::OnCreate() {
 void GarageController2::OnStart() {
     CarCounter* counter = carCounter.get();
     selCarIndex = counter ? counter->GetSelCarIndex() : 0;
-    if (cars.empty()) {
-        Log::Warning(fmt::format("GarageController2 on \"{}\" has no cars", gameObject().Path()));
-        return;
-    }
-    if (selCarIndex < 0 || selCarIndex >= int(cars.size())) {
-        // Left stored as it is: the next Select or purchase overwrites it.
-        Log::Warning(fmt::format("SelectedCarIndex {} is outside the {} cars; showing car 0",
-                                 selCarIndex, cars.size()));
-        selCarIndex = 0;
-    }
+    int shown = ShownCarIndex(selCarIndex, cars.size(), *this);
+    if (shown < 0) return;
+    selCarIndex = shown;
     curCarIndex = selCarIndex;
     UpdateCarStatus();
 }
