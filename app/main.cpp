@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "app/game.h"
+#include "app/play_options.h"
 #include "app/runner.h"
 #include "app/script.h"
 #include "app/trace.h"
@@ -29,24 +30,10 @@ bool ReadText(const std::string& path, std::string& out) {
     return true;
 }
 
-struct PlayArgs {
-    std::string script;
-    std::string save;
-    bool memory = false;
-    std::string start;
-    bool trace = false;
-    uint64_t seed = 1;
-    std::string ads = "ready";
-    std::string scenes;
-};
-
-int Play(const PlayArgs& args) {
-    app::GameOptions opt;
-    opt.scenesDir = args.scenes;
-    opt.seed = args.seed;
-    opt.adsMode = args.ads;
+int Play(const std::string& scriptArg, const app::PlayOptions& args) {
+    app::GameOptions opt = app::ToGameOptions(args);
     std::string scenesDir = args.scenes.empty() ? app::FindScenesDir() : args.scenes;
-    std::string scriptPath = args.script;
+    std::string scriptPath = scriptArg;
     bool demo = scriptPath.empty();
     if (demo) scriptPath = (fs::path(scenesDir) / "demo.kerb").string();
 
@@ -64,11 +51,7 @@ int Play(const PlayArgs& args) {
 
     // The demo plays on a fresh save of its own unless one is named.
     std::string tempSave;
-    if (args.memory) {
-        opt.memory = true;
-    } else if (!args.save.empty()) {
-        opt.savePath = args.save;
-    } else if (demo) {
+    if (!args.memory && args.save.empty() && demo) {
         tempSave =
             (fs::temp_directory_path() / fmt::format("kerb-demo-{}.db", ::getpid())).string();
         opt.savePath = tempSave;
@@ -79,8 +62,9 @@ int Play(const PlayArgs& args) {
         app::Game game(opt);
         if (!game.Setup()) return 1;
         std::unique_ptr<app::Trace> trace;
-        if (args.trace || demo)
-            trace = std::make_unique<app::Trace>(game.world(), stdout);
+        if (!args.trace.empty() || demo)
+            trace = std::make_unique<app::Trace>(game.world(), stdout,
+                                                 args.trace.empty() ? "all" : args.trace);
         else
             Log::SetEcho(true);
         if (!game.Start(args.start.empty() ? app::kFirstScene : args.start)) return 1;
@@ -133,6 +117,11 @@ int Check(std::vector<std::string> files, const std::string& dir) {
 }
 
 int Types(const std::string& only) {
+    if (!only.empty() && !TypeRegistry::Get().Find(only)) {
+        std::fprintf(stderr, "kerb: no component type \"%s\" (kerb types lists them)\n",
+                     only.c_str());
+        return 2;
+    }
     for (auto* t : TypeRegistry::Get().All()) {
         if (!only.empty() && t->name() != only) continue;
         std::printf("%s%s%s\n", t->name().c_str(), t->base() ? " : " : "",
@@ -159,21 +148,13 @@ int main(int argc, char** argv) {
     cli.set_version_flag("--version", "kerb 0.1.0");
     cli.require_subcommand(0, 1);
     std::string scenesDir;
-    cli.add_option("--scenes", scenesDir,
-                   "folder of the scene files (default: the shipped scenes)");
+    app::AddScenesOption(cli, scenesDir);
 
-    PlayArgs play;
+    app::PlayOptions play;
+    std::string script;
     auto* p = cli.add_subcommand("play", "play the game headless: the demo, or a scenario script");
-    p->add_option("script", play.script, "scenario script (default: the demo, scenes/demo.kerb)");
-    auto* saveOpt = p->add_option(
-        "--save", play.save, "save file (SQLite; default: kerb/save.db in the user's data folder)");
-    p->add_flag("--memory", play.memory, "keep the save in memory only")->excludes(saveOpt);
-    p->add_option("--start", play.start, "first scene (default: the logo)");
-    p->add_flag("--trace", play.trace,
-                "print every event with its game time (always on for the demo)");
-    p->add_option("--seed", play.seed, "random seed");
-    p->add_option("--ads", play.ads, "what the advertising SDK has ready")
-        ->check(CLI::IsMember({"ready", "none", "alternate"}));
+    p->add_option("script", script, "scenario script (default: the demo, scenes/demo.kerb)");
+    app::AddPlayOptions(*p, play);
 
     auto* s = cli.add_subcommand("scenes", "list the scenes");
     std::vector<std::string> files;
@@ -185,9 +166,14 @@ int main(int argc, char** argv) {
         cli.add_subcommand("types", "list the component types with their fields and operations");
     t->add_option("type", typeName, "only this type");
 
-    CLI11_PARSE(cli, argc, argv);
+    try {
+        cli.parse(app::CommandLineArgs(argc, argv));
+    } catch (const CLI::ParseError& e) {
+        // --help and --version end well; a refused command line is a usage error.
+        return cli.exit(e) == 0 ? 0 : 2;
+    }
     play.scenes = scenesDir;
-    if (*p) return Play(play);
+    if (*p) return Play(script, play);
     if (*s) return ListScenes(scenesDir);
     if (*c) return Check(files, scenesDir);
     if (*t) return Types(typeName);
