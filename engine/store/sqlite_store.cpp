@@ -163,6 +163,7 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path,
 
 SqliteStore::~SqliteStore() {
     if (!db_) return;
+    Flush();  // a group left open by a caller still goes to disk
     Checkpoint();
     if (HasPendingWrites()) {
         Log::Warning(fmt::format("settings: closing '{}' with {} unsaved change(s)", path_,
@@ -549,7 +550,7 @@ bool SqliteStore::DeleteAll() {
     if (db_) {
         pending_.clear();
         deleteAllPending_ = true;
-        ok = Flush();
+        ok = InGroup() || Flush();
     }
     for (const auto& e : old)
         NotifyWrite(e.key, nullptr);
@@ -560,7 +561,7 @@ bool SqliteStore::Commit(std::string_view key, bool notify) {
     bool ok = false;
     if (db_) {
         if (pending_.find(key) == pending_.end()) pending_.emplace(key);
-        ok = Flush();
+        ok = InGroup() || Flush();
     }
     if (!notify) return ok;
     if (auto e = cache_.Entry(key)) {
@@ -616,9 +617,13 @@ bool SqliteStore::Flush() {
     return true;
 }
 
+bool SqliteStore::CommitGroup() {
+    return db_ && Flush();
+}
+
 bool SqliteStore::Checkpoint() {
     if (!db_) return false;
-    bool ok = Flush();
+    bool ok = InGroup() || Flush();
     int logFrames = 0, done = 0;
     int rc = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, &logFrames, &done);
     if (rc != SQLITE_OK) {
@@ -631,6 +636,7 @@ bool SqliteStore::Checkpoint() {
 
 void SqliteStore::ReportFailure(const char* what) {
     // One warning per run of failures: a full disk must not flood the log every frame.
+    hadFailures_ = true;
     if (failing_) return;
     failing_ = true;
     Log::Warning(
