@@ -2,11 +2,11 @@
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "app/fresh_save.h"
 #include "app/game.h"
 #include "app/play_options.h"
 #include "app/runner.h"
@@ -21,13 +21,21 @@ using namespace kerb;
 
 namespace {
 
-bool ReadText(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return true;
+volatile std::sig_atomic_t gStop = 0;
+
+void OnStopSignal(int) {
+    gStop = 1;
+}
+
+// Ctrl-C or a polite kill ends the run between frames, so the save is closed properly and
+// a run's own save is removed; a second signal ends the process at once.
+void CatchStopSignals() {
+    struct sigaction sa {};
+    sa.sa_handler = OnStopSignal;
+    sa.sa_flags = SA_RESETHAND;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
 }
 
 int Play(const std::string& scriptArg, const app::PlayOptions& args) {
@@ -36,11 +44,18 @@ int Play(const std::string& scriptArg, const app::PlayOptions& args) {
     std::string scriptPath = scriptArg;
     bool demo = scriptPath.empty();
     if (demo) scriptPath = (fs::path(scenesDir) / "demo.kerb").string();
+    if (demo && args.ads != "ready") {
+        std::fprintf(stderr,
+                     "kerb: the demo watches videos and needs --ads ready; play a script of "
+                     "your own to try --ads %s\n",
+                     args.ads.c_str());
+        return 2;
+    }
 
     // Parse first: a malformed script runs nothing.
     std::string text;
-    if (!ReadText(scriptPath, text)) {
-        std::fprintf(stderr, "%s: cannot read the script\n", scriptPath.c_str());
+    if (auto err = app::ReadScriptFile(scriptPath, text)) {
+        std::fprintf(stderr, "%s: %s\n", scriptPath.c_str(), err->c_str());
         return 2;
     }
     app::Script script;
@@ -49,13 +64,19 @@ int Play(const std::string& scriptArg, const app::PlayOptions& args) {
         return 2;
     }
 
-    // The demo plays on a fresh save of its own unless one is named.
-    std::string tempSave;
-    if (!args.memory && args.save.empty() && demo) {
-        tempSave =
-            (fs::temp_directory_path() / fmt::format("kerb-demo-{}.db", ::getpid())).string();
-        opt.savePath = tempSave;
+    // A script (the demo too) plays on a fresh save of its own unless one is named: a
+    // scripted run must neither depend on nor change the player's save.
+    std::unique_ptr<app::FreshSave> fresh;
+    if (!args.memory && args.save.empty()) {
+        fresh = std::make_unique<app::FreshSave>();
+        if (fresh->path().empty()) {
+            std::fprintf(stderr, "kerb: cannot make a save for this run: %s\n",
+                         fresh->error().c_str());
+            return 1;
+        }
+        opt.savePath = fresh->path();
     }
+    CatchStopSignals();
     int rc;
     {
         Log::SetEcho(false);
@@ -70,17 +91,26 @@ int Play(const std::string& scriptArg, const app::PlayOptions& args) {
         if (!game.Start(args.start.empty() ? app::kFirstScene : args.start)) return 1;
         app::RunnerHooks hooks;
         hooks.setAdsMode = [&game](const std::string& m) { return game.SetAdsMode(m); };
+        hooks.stopRequested = [] { return gStop != 0; };
+        if (trace)
+            hooks.onCommand = [&trace](const app::Command& c) {
+                trace->OnEvent("script", fmt::format("{}: {}", c.line, c.text));
+            };
         app::Runner runner(game.world(), script, stderr, hooks);
         rc = runner.Run();
-        if (trace)
-            std::printf("%s: %s after %llu frames (%.1f s of play), trace hash %016llx\n",
-                        scriptPath.c_str(), rc == 0 ? "passed" : "FAILED",
-                        (unsigned long long)runner.framesRun(),
-                        runner.framesRun() * app::kFrameSeconds, (unsigned long long)trace->hash());
+        const char* outcome = rc == 0                      ? "passed"
+                              : rc == app::kRunInterrupted ? "interrupted"
+                                                           : "FAILED";
+        std::string hash =
+            trace ? fmt::format(", trace hash {:016x}", trace->hash()) : std::string();
+        std::printf("%s: %s after %llu frames (%.1f s of play)%s\n", scriptPath.c_str(), outcome,
+                    (unsigned long long)runner.framesRun(), runner.framesRun() * app::kFrameSeconds,
+                    hash.c_str());
+        std::fflush(stdout);
+        trace.reset();
+        // Progress that could not be saved is a failed run, whatever the script said.
+        if (!game.FinishSave() && rc == 0) rc = app::kExitNotSaved;
     }
-    if (!tempSave.empty())
-        for (const char* suffix : {"", "-wal", "-shm"})
-            fs::remove(tempSave + suffix);
     return rc;
 }
 

@@ -51,9 +51,14 @@ SceneObject* Runner::Resolve(const std::string& path) const {
 }
 
 void Runner::Frames(uint64_t n) {
-    for (uint64_t i = 0; i < n; ++i)
+    for (uint64_t i = 0; i < n; ++i) {
+        if (hooks_.stopRequested && hooks_.stopRequested()) {
+            stopped_ = true;
+            return;
+        }
         world_.Step(kFrameSeconds);
-    frames_ += n;
+        ++frames_;
+    }
 }
 
 bool Runner::Fail(const Command& c, const std::string& message) {
@@ -214,9 +219,12 @@ bool Runner::Exec(const Command& c) {
 
 int Runner::Run() {
     logStart_ = Log::Total();
-    for (auto& c : script_.commands)
-        if (!Exec(c)) return 1;
-    return 0;
+    for (auto& c : script_.commands) {
+        if (stopped_ || (hooks_.stopRequested && hooks_.stopRequested())) return kRunInterrupted;
+        if (hooks_.onCommand) hooks_.onCommand(c);
+        if (!Exec(c)) return stopped_ ? kRunInterrupted : 1;
+    }
+    return stopped_ ? kRunInterrupted : 0;
 }
 
 }  // namespace kerb::app

@@ -200,15 +200,27 @@ void SqliteStore::OpenFile() {
         }
     }
 
-    const bool existed = Exists(path_);
+    // A new save is created here, exclusively, so that a failed start removes only a file
+    // this run made, never one another process is writing through.
+    struct stat created {};
+    bool ours = false;
+    if (!Exists(path_)) {
+        int fd = open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            ours = fstat(fd, &created) == 0;
+            close(fd);
+        }
+    }
     std::string reason;
     Attempt a = ForeignFile(&reason) ? Attempt::Damaged : TryOpen(&reason);
     if (a == Attempt::Ok) return;
-    if (!existed && a != Attempt::Damaged) {
+    if (ours && a != Attempt::Damaged) {
         // Do not leave an empty save behind from a start that failed.
         CloseDb();
         struct stat st;
-        if (stat(path_.c_str(), &st) == 0 && st.st_size == 0) unlink(path_.c_str());
+        if (stat(path_.c_str(), &st) == 0 && st.st_size == 0 && st.st_ino == created.st_ino &&
+            st.st_dev == created.st_dev)
+            unlink(path_.c_str());
     }
     if (a == Attempt::ReadOnly) {
         // Keep what could be read: the player sees their settings, only saving is off.

@@ -1,5 +1,9 @@
 // The scenario language: what parses, what is refused with which line, and how paths resolve.
 #include "app/script.h"
+
+#include <filesystem>
+#include <fstream>
+
 #include "app/runner.h"
 #include "engine/ui/widgets.h"
 #include "tests/support/test_world.h"
@@ -61,6 +65,8 @@ TEST(ScriptParse, MalformedLinesNameTheirLine) {
         {"expect active A", 1, "usage: expect active PATH on|off"},
         {"click", 1, "usage: click PATH"},
         {"click a\"b", 1, "a quote inside a word"},
+        {"", 1, "the script has no commands"},
+        {"# only a comment\n\n", 3, "the script has no commands"},
     };
     for (auto& c : cases) {
         app::Script s;
@@ -77,6 +83,49 @@ TEST(ScriptParse, QuotesMayHoldEscapes) {
     std::string e;
     ASSERT_TRUE(app::SplitWords(R"(expect text A "say \"hi\" \\ now")", w, q, e));
     EXPECT_EQ(w[3], "say \"hi\" \\ now");
+}
+
+TEST(ScriptParse, AByteOrderMarkIsSkipped) {
+    app::Script s;
+    auto err = app::ParseScript("\xEF\xBB\xBFrun 1\n", "t.kerb", s);
+    ASSERT_FALSE(err) << err->message;
+    EXPECT_EQ(s.commands.at(0).cmd, app::Cmd::Run);
+}
+
+TEST(ScriptFile, OnlyRegularFilesOfBoundedSizeAreRead) {
+    std::string dir = testing::TempDir() + "kerb-script-files";
+    std::filesystem::create_directories(dir);
+    std::string big = dir + "/big.kerb";
+    {
+        std::ofstream(big) << "run 1\n";
+        std::filesystem::resize_file(big, app::kMaxScriptBytes + 1);
+    }
+    std::string ok = dir + "/ok.kerb";
+    std::ofstream(ok) << "run 1\n";
+    struct Case {
+        std::string path;
+        const char* error;  // nullptr: read
+    };
+    const Case cases[] = {
+        {ok, nullptr},
+        {dir, "the script is a folder, not a file"},
+        {"/dev/null", "the script is not a regular file"},
+        {big, "the script is larger than 16 MiB"},
+        {dir + "/missing.kerb", "cannot read the script (No such file or directory)"},
+    };
+    for (auto& c : cases) {
+        std::string text;
+        auto err = app::ReadScriptFile(c.path, text);
+        if (!c.error) {
+            EXPECT_FALSE(err) << *err;
+            EXPECT_EQ(text, "run 1\n");
+        } else {
+            ASSERT_TRUE(err) << c.path;
+            EXPECT_EQ(*err, c.error);
+            EXPECT_TRUE(text.empty());
+        }
+    }
+    std::filesystem::remove_all(dir);
 }
 
 using ScriptRun = TestWorld;
