@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "engine/ads/ads_sdk.h"
 #include "engine/ads/fake_ads.h"
@@ -21,17 +23,25 @@ namespace fs = std::filesystem;
 
 std::string FindScenesDir() {
     if (const char* env = std::getenv("KERB_SCENES"); env && *env) return env;
+    std::vector<fs::path> searched;
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (!ec) {
-        for (fs::path p :
-             {exe.parent_path() / "scenes", exe.parent_path() / "../share/kerb/scenes"})
-            if (fs::exists(p / "assets.json")) return fs::weakly_canonical(p).string();
+        searched = {exe.parent_path() / "scenes", exe.parent_path() / "../share/kerb/scenes"};
     }
 #ifdef KERB_SOURCE_DIR
-    fs::path src = fs::path(KERB_SOURCE_DIR) / "scenes";
-    if (fs::exists(src)) return src.string();
+    searched.push_back(fs::path(KERB_SOURCE_DIR) / "scenes");
 #endif
+    for (const fs::path& p : searched)
+        if (fs::exists(p / "assets.json", ec)) return fs::weakly_canonical(p, ec).string();
+    // An install without its share/kerb folder: say where we looked, once.
+    std::string where;
+    for (const fs::path& p : searched)
+        where += (where.empty() ? "" : ", ") + p.lexically_normal().string();
+    std::fprintf(stderr,
+                 "kerb: the game's scenes are missing (searched %s); name a folder with --scenes "
+                 "or KERB_SCENES\n",
+                 where.empty() ? "nothing" : where.c_str());
     return "scenes";
 }
 

@@ -12,6 +12,7 @@
 #include "app/runner.h"
 #include "app/script.h"
 #include "app/trace.h"
+#include "kerb_version.h"
 #include "engine/core/log.h"
 #include "engine/core/type_registry.h"
 #include "engine/scene/scene_loader.h"
@@ -174,8 +175,8 @@ int Types(const std::string& only) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App cli{"kerb: a 3D city car game, played headless on its own engine layer"};
-    cli.set_version_flag("--version", "kerb 0.1.0");
+    CLI::App cli{"kerb: a 3D city car game, played headless on its own engine layer", "kerb"};
+    cli.set_version_flag("--version", "kerb " KERB_VERSION " (commit " KERB_COMMIT ")");
     cli.require_subcommand(0, 1);
     std::string scenesDir;
     app::AddScenesOption(cli, scenesDir);
