@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -185,11 +186,15 @@ bool Runner::Exec(const Command& c) {
                 return Fail(c, fmt::format("expected {} = {}, got {}", a[2], a[3], have.ToText()));
             return true;
         }
-        case Cmd::ExpectTimescale:
-            if (!NearlyEqual(world_.timeScale(), c.number))
+        case Cmd::ExpectTimescale: {
+            // Relative only: the city pause (1e-9) and the race freeze (0) are different
+            // states, closer together than any absolute tolerance.
+            double have = world_.timeScale();
+            if (std::abs(have - c.number) > 1e-6 * std::max(std::abs(have), std::abs(c.number)))
                 return Fail(c,
                             fmt::format("expected timescale {}, got {}", a[2], world_.timeScale()));
             return true;
+        }
         case Cmd::ExpectLog: {
             auto& lines = Log::Lines();
             uint64_t first = Log::Total() - lines.size();  // global index of lines[0]
