@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "app/game.h"
+#include "app/game_types.h"
 #include "app/runner.h"
 #include "app/script.h"
 #include "app/trace.h"
@@ -155,6 +156,7 @@ int Types(const std::string& only) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kerb::app::RegisterGameTypes(kerb::TypeRegistry::Get());
     CLI::App cli{"kerb: a 3D city car game, played headless on its own engine layer"};
     cli.set_version_flag("--version", "kerb 0.1.0");
     cli.require_subcommand(0, 1);

@@ -33,10 +33,4 @@ void DriverInput::OnDisable() {
     }
 }
 
-KERB_REGISTER_TYPE(DriverInput) {
-    type.Field("throttleAxis", &DriverInput::throttleAxis)
-        .Field("steerAxis", &DriverInput::steerAxis)
-        .Field("handbrakeKey", &DriverInput::handbrakeKey);
-}
-
 }  // namespace kerb

@@ -163,10 +163,9 @@ TEST_F(Lifecycle, DestroyIsDeferredToFrameEndAndRefsReadEmpty) {
 
 struct Destroyer : Component {
     void Boom() { world().Destroy(&gameObject()); }
+
+    KERB_DECLARE(Destroyer, KERB_OPS(Boom))
 };
-KERB_REGISTER_TYPE(Destroyer) {
-    type.Op("Boom", &Destroyer::Boom);
-}
 
 TEST_F(Lifecycle, ObjectDestroyedByAMessageItIsHandling) {
     auto* o = Create("o");
@@ -288,4 +287,8 @@ TEST_F(Lifecycle, KeptWorldPlacementFollowsEveryChangeAbove) {
 }
 
 }  // namespace
+
+// This file's own types, known by name as the game's are.
+[[maybe_unused]] const bool kLocalTypes = kerb::test::RegisterTypes<Destroyer>();
+
 }  // namespace kerb::test
