@@ -273,34 +273,4 @@ void AdsManager::didCompleteRewardedVideo(const std::string&, int) {
     RewardUser();
 }
 
-KERB_REGISTER_TYPE(AdsManager) {
-    type.Field("market", &AdsManager::market)
-        .Field("placementNetId", &AdsManager::placementNetId)
-        .Field("placementNetZoneV4VC", &AdsManager::placementNetZoneV4VC)
-        .Field("placementNetDefaultZone", &AdsManager::placementNetDefaultZone)
-        .Field("delayBetweenAds", &AdsManager::delayBetweenAds)
-        .Field("curAdsId", &AdsManager::curAdsId)
-        .Field("curAdsV4VCId", &AdsManager::curAdsV4VCId)
-        .Field("timeToShowAdsDelay", &AdsManager::timeToShowAdsDelay)
-        .Field("placementNetZoneIsReady", &AdsManager::placementNetZoneIsReady)
-        .Field("placementNetZoneV4VCIsReady", &AdsManager::placementNetZoneV4VCIsReady)
-        .Op("ShowAds", &AdsManager::ShowAds)
-        .Op("ShowAdsReward", &AdsManager::ShowAdsReward)
-        .Op("MarketUsingPlacementNet", &AdsManager::MarketUsingPlacementNet)
-        .Op("ShowPlacementNet", &AdsManager::ShowPlacementNet)
-        .Op("ShowLocationNet", &AdsManager::ShowLocationNet)
-        .Op("ShowThirdNet", &AdsManager::ShowThirdNet)
-        .Op("ShowPlacementNetReward", &AdsManager::ShowPlacementNetReward)
-        .Op("ShowLocationNetReward", &AdsManager::ShowLocationNetReward)
-        .Op("ShowThirdNetReward", &AdsManager::ShowThirdNetReward)
-        .Op("RewardUser", &AdsManager::RewardUser)
-        .Op("OnInitializationComplete", &AdsManager::OnInitializationComplete)
-        .Op("OnPlacementNetAdLoaded", &AdsManager::OnPlacementNetAdLoaded)
-        .Op("OnPlacementNetShowStart", &AdsManager::OnPlacementNetShowStart)
-        .Op("OnPlacementNetShowClick", &AdsManager::OnPlacementNetShowClick)
-        .Op("didInitialize", &AdsManager::didInitialize)
-        .Op("didDismissInterstitial", &AdsManager::didDismissInterstitial)
-        .Op("didDismissRewardedVideo", &AdsManager::didDismissRewardedVideo);
-}
-
 }  // namespace kerb
