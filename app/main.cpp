@@ -102,6 +102,7 @@ int Play(const std::string& scriptArg, const app::PlayOptions& args) {
         const char* outcome = rc == 0                      ? "passed"
                               : rc == app::kRunInterrupted ? "interrupted"
                                                            : "FAILED";
+        if (trace) trace->Flush();
         std::string hash =
             trace ? fmt::format(", trace hash {:016x}", trace->hash()) : std::string();
         std::printf("%s: %s after %llu frames (%.1f s of play)%s\n", scriptPath.c_str(), outcome,
