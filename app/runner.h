@@ -38,6 +38,9 @@ class Runner {
     bool Exec(const Command& c);
     bool Fail(const Command& c, const std::string& message);
     void Frames(uint64_t n);
+    // Touches from the widget's screen position (or the screen's middle when nullptr) moved
+    // by `delta` over that time, and the widget's pointer events.
+    void Drag(SceneObject* widget, Vec2 delta, double seconds);
 
     World& world_;
     const Script& script_;

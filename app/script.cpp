@@ -142,6 +142,18 @@ std::optional<ParseError> ParseScript(std::string_view text, const std::string& 
             if (w.size() != n) return ParseError{lineNo, fmt::format("usage: {}", usage)};
             return std::nullopt;
         };
+        // Words first .. first + count - 1 are numbers, kept in c.numbers.
+        auto numbers = [&](size_t first, size_t count,
+                           const char* what) -> std::optional<ParseError> {
+            for (size_t k = first; k < first + count; ++k) {
+                double v;
+                if (!Number(w[k], v))
+                    return ParseError{lineNo,
+                                      fmt::format("{}: \"{}\" is not a number", what, w[k])};
+                c.numbers.push_back(v);
+            }
+            return std::nullopt;
+        };
         const std::string& verb = w[0];
         std::optional<ParseError> e;
         if (verb == "run") {
@@ -185,10 +197,33 @@ std::optional<ParseError> ParseScript(std::string_view text, const std::string& 
             if ((e = want(2, "ads ready|none|alternate"))) return e;
             if (w[1] != "ready" && w[1] != "none" && w[1] != "alternate")
                 return ParseError{lineNo, "ads: the mode is ready, none or alternate"};
+        } else if (verb == "hold") {
+            c.cmd = Cmd::Hold;
+            if ((e = want(3, "hold KEY SECONDS"))) return e;
+            if (!Number(w[2], c.number) || c.number < 0 || c.number > 86400)
+                return ParseError{
+                    lineNo,
+                    fmt::format("hold: \"{}\" is not a number of seconds from 0 to 86400", w[2])};
+        } else if (verb == "axis") {
+            c.cmd = Cmd::Axis;
+            if ((e = want(3, "axis NAME VALUE"))) return e;
+            if (!Number(w[2], c.number) || c.number < -1 || c.number > 1)
+                return ParseError{lineNo,
+                                  fmt::format("axis: \"{}\" is not a number from -1 to 1", w[2])};
+        } else if (verb == "drag") {
+            c.cmd = Cmd::Drag;
+            if ((e = want(5, "drag PATH DX DY SECONDS"))) return e;
+            if ((e = numbers(2, 2, "drag"))) return e;
+            if (!Number(w[4], c.number) || c.number <= 0 || c.number > 86400)
+                return ParseError{
+                    lineNo,
+                    fmt::format("drag: \"{}\" is not a number of seconds above 0 up to 86400",
+                                w[4])};
         } else if (verb == "expect") {
             if (w.size() < 2)
                 return ParseError{lineNo,
-                                  "usage: expect scene|active|text|store|timescale|log|field ..."};
+                                  "usage: expect scene|active|text|store|timescale|log|field|near|"
+                                  "position|speed|playing|sound ..."};
             const std::string& what = w[1];
             if (what == "scene") {
                 c.cmd = Cmd::ExpectScene;
@@ -220,9 +255,37 @@ std::optional<ParseError> ParseScript(std::string_view text, const std::string& 
                 if (w[3].find('.') == std::string::npos)
                     return ParseError{lineNo,
                                       fmt::format("expect field: \"{}\" is not TYPE.FIELD", w[3])};
+            } else if (what == "near") {
+                c.cmd = Cmd::ExpectNear;
+                if ((e = want(5, "expect near PATH TARGET DISTANCE"))) return e;
+                if ((e = numbers(4, 1, "expect near"))) return e;
+                if (c.numbers[0] < 0)
+                    return ParseError{lineNo, "expect near: the distance is 0 or more"};
+            } else if (what == "position") {
+                c.cmd = Cmd::ExpectPosition;
+                if ((e = want(7, "expect position PATH X Y Z TOLERANCE"))) return e;
+                if ((e = numbers(3, 4, "expect position"))) return e;
+                if (c.numbers[3] < 0)
+                    return ParseError{lineNo, "expect position: the tolerance is 0 or more"};
+            } else if (what == "speed") {
+                c.cmd = Cmd::ExpectSpeed;
+                if ((e = want(5, "expect speed PATH MIN MAX"))) return e;
+                if ((e = numbers(3, 2, "expect speed"))) return e;
+                if (c.numbers[0] > c.numbers[1])
+                    return ParseError{lineNo, "expect speed: MIN is above MAX"};
+            } else if (what == "playing") {
+                c.cmd = Cmd::ExpectPlaying;
+                if ((e = want(4, "expect playing PATH CLIP"))) return e;
+            } else if (what == "sound") {
+                c.cmd = Cmd::ExpectSound;
+                if ((e = want(3, "expect sound paused|running"))) return e;
+                if (w[2] != "paused" && w[2] != "running")
+                    return ParseError{lineNo, "expect sound: the state is paused or running"};
+                c.flag = w[2] == "paused";
             } else {
                 return ParseError{lineNo, fmt::format("unknown expectation \"{}\" (scene, active, "
-                                                      "text, store, timescale, log, field)",
+                                                      "text, store, timescale, log, field, near, "
+                                                      "position, speed, playing, sound)",
                                                       what)};
             }
         } else {

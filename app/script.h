@@ -22,8 +22,16 @@ enum class Cmd {
     ExpectText,    // expect text PATH "TEXT"
     ExpectStore,   // expect store KEY VALUE | absent
     ExpectTimescale,
-    ExpectLog,    // expect log "LINE"
-    ExpectField,  // expect field PATH TYPE.FIELD VALUE
+    ExpectLog,       // expect log "LINE"
+    ExpectField,     // expect field PATH TYPE.FIELD VALUE
+    Hold,            // hold KEY SECONDS
+    Axis,            // axis NAME VALUE
+    Drag,            // drag PATH DX DY SECONDS
+    ExpectNear,      // expect near PATH TARGET DISTANCE
+    ExpectPosition,  // expect position PATH X Y Z TOLERANCE
+    ExpectSpeed,     // expect speed PATH MIN MAX
+    ExpectPlaying,   // expect playing PATH CLIP
+    ExpectSound,     // expect sound paused|running
 };
 
 struct Command {
@@ -31,7 +39,8 @@ struct Command {
     int line = 0;
     std::vector<std::string> args;  // unquoted words
     std::vector<bool> quoted;       // which args stood in quotes
-    double number = 0;              // run / frames / timescale
+    double number = 0;              // run / frames / timescale / hold / axis / drag seconds
+    std::vector<double> numbers;    // drag DX DY, near, position, speed
     bool flag = false;              // on / off
     std::string text;               // the line as written
 };
