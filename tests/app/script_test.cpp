@@ -200,6 +200,35 @@ TEST_F(ScriptRun, FailedExpectationStopsWithItsLine) {
     std::fclose(err);
 }
 
+TEST_F(ScriptRun, CallsTakeAValueExactlyWhenTheOperationDoes) {
+    auto* o = Create("Panel");
+    o->AddComponent<Button>();
+    o->AddComponent<Text>();
+    struct Case {
+        const char* line;
+        const char* error;  // nullptr: the call runs
+    };
+    const Case cases[] = {
+        {"call Panel Button.Click", nullptr},
+        {"call Panel Button.Click 5", "t.kerb:1: Button.Click takes no value\n"},
+        {"call Panel Text.SetText \"hi\"", nullptr},
+        {"call Panel Text.SetText", "t.kerb:1: call Text.SetText failed (see the log)\n"},
+    };
+    for (auto& c : cases) {
+        app::Script s;
+        ASSERT_FALSE(app::ParseScript(c.line, "t.kerb", s)) << c.line;
+        std::FILE* err = std::tmpfile();
+        app::Runner r(world, s, err);
+        EXPECT_EQ(r.Run(), c.error ? 1 : 0) << c.line;
+        std::rewind(err);
+        char buf[256] = {};
+        bool any = std::fgets(buf, sizeof buf, err) != nullptr;
+        EXPECT_EQ(any ? std::string(buf) : std::string(), c.error ? c.error : "") << c.line;
+        std::fclose(err);
+    }
+    EXPECT_EQ(o->GetComponent<Text>()->text(), "hi");
+}
+
 struct Gauge : Component {
     int laps = 3;
     float speed = 12.5f;

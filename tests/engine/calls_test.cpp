@@ -74,9 +74,11 @@ TEST_F(Calls, WrongArgumentTypeIsALoggedError) {
     auto* o = Create("o");
     auto* a = o->AddComponent<Target>();
     o->SendMessage("Take", std::string("x"));
+    EXPECT_FALSE(a->Call(Name("Take"), Value()));
     EXPECT_TRUE(a->got.empty());
-    EXPECT_EQ(Errors(),
-              std::vector<std::string>{"Operation Target.Take takes a int, not a string"});
+    EXPECT_EQ(Errors(), (std::vector<std::string>{
+                            "Operation Target.Take takes an int, not a string",
+                            "Operation Target.Take takes an int, and was given no value"}));
 }
 
 TEST_F(Calls, FieldsByName) {

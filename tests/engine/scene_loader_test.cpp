@@ -119,6 +119,37 @@ TEST_F(SceneFiles, BadFilesGiveTheirErrorAndBuildNothing) {
     }
 }
 
+TEST_F(SceneFiles, AFolderWithBrokenOrDoubledFilesIsToldAtRegistration) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::path(testing::TempDir()) / "kerb-scene-folder";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    auto write = [&](const char* name, std::string_view text) {
+        std::ofstream(dir / name) << text;
+    };
+    write("a_city.json", R"({"scene": "City", "objects": []})");
+    write("b_city_copy.json", R"({"scene": "City", "objects": []})");
+    write("c_cut.json", R"({"scene": "Cut", "objects": [{"name": )");
+    write("d_named.json", R"({"scene": 5, "objects": []})");
+    write("e_plain.json", R"({"objects": []})");
+    SceneLoadResult errors;
+    auto names = SceneLoader::RegisterFolder(world, dir.string(), &errors);
+    EXPECT_EQ(names, (std::vector<std::string>{"City", "e_plain"}));
+    ASSERT_EQ(errors.errors.size(), 3u) << errors.Summary();
+    EXPECT_EQ(errors.errors[0].ToString(),
+              (dir / "b_city_copy.json").string() +
+                  ": -: scene: scene \"City\" is declared by a_city.json too");
+    EXPECT_EQ(errors.errors[1].file, (dir / "c_cut.json").string());
+    EXPECT_NE(errors.errors[1].message.find("malformed JSON"), std::string::npos);
+    EXPECT_EQ(errors.errors[2].ToString(),
+              (dir / "d_named.json").string() + ": -: scene: must be a scene name");
+
+    SceneLoadResult missing;
+    EXPECT_TRUE(SceneLoader::RegisterFolder(world, (dir / "nope").string(), &missing).empty());
+    EXPECT_FALSE(missing.ok());
+    fs::remove_all(dir);
+}
+
 // Prefabs: files in a scratch scene folder, so that scene text names them as the game does.
 class Prefabs : public TestWorld {
   protected:
