@@ -17,18 +17,41 @@ namespace kerb {
 
 World* World::current_ = nullptr;
 
+namespace {
+// The live worlds, so that each handle finds its own; entry 0 is never used. A freed entry's
+// generation moves on, so that handles into a destroyed world read empty.
+struct WorldEntry {
+    World* world = nullptr;
+    uint32_t gen = 0;
+};
+std::vector<WorldEntry> gWorlds(1);
+}  // namespace
+
 namespace detail {
-SceneObject* ResolveObject(uint32_t index, uint32_t gen) {
-    return World::Current() ? World::Current()->ResolveObject(index, gen) : nullptr;
+SceneObject* ResolveObject(const HandleId& id) {
+    if (id.world >= gWorlds.size()) return nullptr;
+    const WorldEntry& w = gWorlds[id.world];
+    return w.gen == id.worldGen && w.world ? w.world->ResolveObject(id.slot.index, id.slot.gen)
+                                           : nullptr;
 }
-Component* ResolveComponent(uint32_t index, uint32_t gen) {
-    return World::Current() ? World::Current()->ResolveComponent(index, gen) : nullptr;
+Component* ResolveComponent(const HandleId& id) {
+    if (id.world >= gWorlds.size()) return nullptr;
+    const WorldEntry& w = gWorlds[id.world];
+    return w.gen == id.worldGen && w.world ? w.world->ResolveComponent(id.slot.index, id.slot.gen)
+                                           : nullptr;
 }
 SlotId IdOf(const SceneObject* o) {
     return {o->slot_, o->gen_};
 }
 SlotId IdOf(const Component* c) {
     return {c->slot_, c->gen_};
+}
+HandleId HandleOf(const SceneObject* o) {
+    return {{o->slot_, o->gen_}, o->world_->id_, o->world_->idGen_};
+}
+HandleId HandleOf(const Component* c) {
+    const World* w = c->object_ ? c->object_->world_ : nullptr;
+    return {{c->slot_, c->gen_}, w ? w->id_ : 0, w ? w->idGen_ : 0};
 }
 }  // namespace detail
 
@@ -68,7 +91,12 @@ std::vector<std::string> SceneRegistry::Names() const {
 // --- world -----------------------------------------------------------------------------
 
 World::World() {
-    previous_ = current_;
+    auto free = std::find_if(gWorlds.begin() + 1, gWorlds.end(),
+                             [](const WorldEntry& e) { return e.world == nullptr; });
+    if (free == gWorlds.end()) free = gWorlds.insert(gWorlds.end(), WorldEntry{});
+    free->world = this;
+    idGen_ = ++free->gen;
+    id_ = uint32_t(free - gWorlds.begin());
     current_ = this;
     objects_.push_back({});  // slot 0 is never used, so a zero id is always empty
     components_.push_back({});
@@ -91,7 +119,13 @@ World::~World() {
     for (size_t i = 1; i < routines_.size(); ++i)
         if (routines_[i].live && routines_[i].handle) routines_[i].handle.destroy();
     services_.clear();
-    if (current_ == this) current_ = previous_;
+    gWorlds[id_].world = nullptr;
+    if (current_ == this) {
+        // The newest of the others (a scratch world hands the running one back).
+        current_ = nullptr;
+        for (auto it = gWorlds.rbegin(); it != gWorlds.rend() && !current_; ++it)
+            current_ = it->world;
+    }
 }
 
 void World::SetStore(std::unique_ptr<SettingsStore> store) {

@@ -66,7 +66,8 @@ class World {
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
-    // The one running world (references resolve through it).
+    // The world stepped or made last, of those still alive (handles never need it: they
+    // resolve in their own world).
     static World* Current() { return current_; }
 
     // --- frames ------------------------------------------------------------------------
@@ -193,6 +194,10 @@ class World {
   private:
     friend class SceneObject;
     friend class Component;
+    friend detail::HandleId detail::HandleOf(const SceneObject*);
+    friend detail::HandleId detail::HandleOf(const Component*);
+    friend SceneObject* detail::ResolveObject(const detail::HandleId&);
+    friend Component* detail::ResolveComponent(const detail::HandleId&);
 
     struct ObjSlot {
         SceneObject* ptr = nullptr;
@@ -261,7 +266,7 @@ class World {
     RoutineRecord* Record(uint32_t id);
 
     static World* current_;
-    World* previous_ = nullptr;  // a scratch world (scene checks) hands back the running one
+    uint32_t id_ = 0, idGen_ = 0;  // in the table of live worlds that handles resolve through
     Clock clock_;
     double physicsAccumulator_ = 0;
     std::vector<ObjSlot> objects_;
