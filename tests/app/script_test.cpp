@@ -283,6 +283,8 @@ TEST_F(ScriptRun, EveryExpectationFailsWhenItDoesNotHold) {
         std::fclose(err);
         EXPECT_EQ(std::string(buf), std::string("t.kerb:") + c.error + "\n");
     }
+}
+
 // Runs a script on the test world; the first failure line, or "" when it passed.
 std::string RunScript(World& world, const char* text) {
     app::Script s;
@@ -297,6 +299,7 @@ std::string RunScript(World& world, const char* text) {
     std::fclose(err);
     return code == 0 ? "" : out;
 }
+
 TEST_F(ScriptRun, HoldKeepsTheKeyDownWhileFramesRun) {
     auto* o = Create("Watch");
     auto* watch = o->AddComponent<KeyWatch>();
