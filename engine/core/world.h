@@ -27,6 +27,7 @@
 #include "engine/core/clock.h"
 #include "engine/core/component.h"
 #include "engine/core/scene_object.h"
+#include "engine/core/slot_pool.h"
 #include "engine/core/timer_queue.h"
 
 namespace kerb {
@@ -183,12 +184,10 @@ class World {
     void StopRoutines(Component& c, const uint64_t* nameHash);
     size_t routineCount() const { return liveRoutines_; }
     SceneObject* ResolveObject(uint32_t index, uint32_t gen) const {
-        return index < objects_.size() && objects_[index].gen == gen ? objects_[index].ptr
-                                                                     : nullptr;
+        return objects_.Holds(index, gen) ? objects_[index].get() : nullptr;
     }
     Component* ResolveComponent(uint32_t index, uint32_t gen) const {
-        return index < components_.size() && components_[index].gen == gen ? components_[index].ptr
-                                                                           : nullptr;
+        return components_.Holds(index, gen) ? components_[index] : nullptr;
     }
 
   private:
@@ -199,14 +198,6 @@ class World {
     friend SceneObject* detail::ResolveObject(const detail::HandleId&);
     friend Component* detail::ResolveComponent(const detail::HandleId&);
 
-    struct ObjSlot {
-        SceneObject* ptr = nullptr;
-        uint32_t gen = 1;
-    };
-    struct CompSlot {
-        Component* ptr = nullptr;
-        uint32_t gen = 1;
-    };
     struct HookList {
         std::vector<Component*> items;
         size_t holes = 0;
@@ -226,7 +217,6 @@ class World {
         uint64_t nameHash = 0;
         uint32_t parent = 0;  // routine waiting for this one to end (0: none)
         uint32_t child = 0;   // routine this one waits for (0: none)
-        uint32_t gen = 0;
         bool live = false;
         bool executing = false;
         bool stopRequested = false;
@@ -269,12 +259,9 @@ class World {
     uint32_t id_ = 0, idGen_ = 0;  // in the table of live worlds that handles resolve through
     Clock clock_;
     double physicsAccumulator_ = 0;
-    std::vector<ObjSlot> objects_;
-    std::vector<uint32_t> freeObjects_;
-    std::vector<CompSlot> components_;
-    std::vector<uint32_t> freeComponents_;
+    detail::SlotPool<std::unique_ptr<SceneObject>> objects_;  // owns them
+    detail::SlotPool<Component*> components_;                 // their objects own them
     std::vector<SceneObject*> roots_;
-    std::vector<std::unique_ptr<SceneObject>> owned_;  // by slot index
     HookList lists_[3];
     int walking_ = 0;  // > 0 while a hook list is walked
     uint64_t objectsDestroyed_ =
@@ -288,10 +275,11 @@ class World {
 
     detail::TimerQueue timers_;
     uint64_t timerSeq_ = 0;
-    std::vector<InvokeRecord> invokes_;
-    std::vector<uint32_t> freeInvokes_;
-    std::vector<RoutineRecord> routines_;
-    std::vector<uint32_t> freeRoutines_;
+    detail::SlotPool<InvokeRecord> invokes_;
+    // A routine's id holds its slot and, above kRoutineIndexBits, the slot's generation.
+    static constexpr uint32_t kRoutineIndexBits = 20;
+    static constexpr uint32_t kRoutineIndexMask = (1u << kRoutineIndexBits) - 1;
+    detail::SlotPool<RoutineRecord, 32 - kRoutineIndexBits> routines_;
     std::vector<std::pair<uint32_t, uint64_t>> nextFrameRoutines_;  // id, frame it was asked in
     std::vector<std::pair<uint32_t, uint64_t>> nextFrameScratch_;   // the list being resumed
     size_t liveRoutines_ = 0;
