@@ -283,6 +283,8 @@ TEST_F(ScriptRun, EveryExpectationFailsWhenItDoesNotHold) {
         std::fclose(err);
         EXPECT_EQ(std::string(buf), std::string("t.kerb:") + c.error + "\n");
     }
+}
+
 // Runs a script on the test world; the first failure line, or "" when it passed.
 std::string RunScript(World& world, const char* text) {
     app::Script s;
