@@ -8,6 +8,7 @@
 
 #include "app/fresh_save.h"
 #include "app/game.h"
+#include "app/game_types.h"
 #include "app/play_options.h"
 #include "app/runner.h"
 #include "app/script.h"
@@ -184,6 +185,7 @@ int Types(const std::string& only) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kerb::app::RegisterGameTypes(kerb::TypeRegistry::Get());
     CLI::App cli{"kerb: a 3D city car game, played headless on its own engine layer", "kerb"};
     cli.set_version_flag("--version", "kerb " KERB_VERSION " (commit " KERB_COMMIT ")");
     cli.require_subcommand(0, 1);

@@ -6,9 +6,9 @@ if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   message(FATAL_ERROR "KERB_FUZZ needs clang: CC=clang CXX=clang++ cmake ... -DKERB_FUZZ=ON")
 endif()
 
-target_compile_options(kerb_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
-                                              -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g)
-target_link_options(kerb_options INTERFACE -fsanitize=address,undefined)
+target_compile_options(kerb_flags INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+                                            -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g)
+target_link_options(kerb_flags INTERFACE -fsanitize=address,undefined)
 
 set(KERB_FUZZ_SRC ${PROJECT_SOURCE_DIR}/tests/fuzz)
 
@@ -16,6 +16,7 @@ set(KERB_FUZZ_SRC ${PROJECT_SOURCE_DIR}/tests/fuzz)
 add_executable(kerb_fuzz_scene ${KERB_FUZZ_SRC}/scene_fuzz.cpp)
 target_compile_definitions(kerb_fuzz_scene PRIVATE KERB_FUZZ_ASSETS="${PROJECT_SOURCE_DIR}/scenes/assets.json")
 target_link_options(kerb_fuzz_scene PRIVATE -fsanitize=fuzzer)
+target_link_libraries(kerb_fuzz_scene PRIVATE kerb_app)
 kerb_link_game(kerb_fuzz_scene)
 
 # The parser alone (the rest of kerb_app, the runner, needs the whole game).

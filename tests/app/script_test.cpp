@@ -19,6 +19,7 @@ namespace kerb {
 struct KeyWatch : Component {
     int held = 0;
     void OnUpdate() override { held += world().input().GetKey("Up"); }
+    KERB_DECLARE(KeyWatch)
 };
 struct TouchWatch : Component {
     Vec2 moved{0};
@@ -26,9 +27,8 @@ struct TouchWatch : Component {
         for (auto& t : world().input().touches())
             moved += t.deltaPosition;
     }
+    KERB_DECLARE(TouchWatch)
 };
-KERB_REGISTER_TYPE(KeyWatch) {}
-KERB_REGISTER_TYPE(TouchWatch) {}
 
 namespace test {
 namespace {
@@ -236,15 +236,9 @@ struct Gauge : Component {
     std::string label = "Gold";
     void Say() { Log::Info("said"); }
     void Freeze() { world().SetTimeScale(0); }
+    KERB_DECLARE(Gauge, KERB_FIELDS(laps, speed, lit, label), KERB_OPS(Say, Freeze))
 };
-KERB_REGISTER_TYPE(Gauge) {
-    type.Field("laps", &Gauge::laps)
-        .Field("speed", &Gauge::speed)
-        .Field("lit", &Gauge::lit)
-        .Field("label", &Gauge::label)
-        .Op("Say", &Gauge::Say)
-        .Op("Freeze", &Gauge::Freeze);
-}
+[[maybe_unused]] const bool kLocalTypes = RegisterTypes<KeyWatch, TouchWatch, Gauge>();
 
 // Every kind of expectation, each written once as it holds and then once as it does not:
 // the true line passes, the false one stops the script with its line and what it found.

@@ -26,18 +26,10 @@ struct Panel : Component {
     int countAtCreate = -1;
     void OnCreate() override { countAtCreate = count; }
     void Hit(int v) { count += v; }
+
+    KERB_DECLARE(Panel, KERB_FIELDS(other, label, items, look, count, speed, tint, onHit),
+                 KERB_OPS(Hit))
 };
-KERB_REGISTER_TYPE(Panel) {
-    type.Field("other", &Panel::other)
-        .Field("label", &Panel::label)
-        .Field("items", &Panel::items)
-        .Field("look", &Panel::look)
-        .Field("count", &Panel::count)
-        .Field("speed", &Panel::speed)
-        .Field("tint", &Panel::tint)
-        .Field("onHit", &Panel::onHit)
-        .Op("Hit", &Panel::Hit);
-}
 
 constexpr const char* kGood = R"({
   "scene": "Test",
@@ -307,4 +299,8 @@ TEST_F(Prefabs, PrefabFilesAreNotScenes) {
 }
 
 }  // namespace
+
+// This file's own types, known by name as the game's are.
+[[maybe_unused]] const bool kLocalTypes = kerb::test::RegisterTypes<Panel>();
+
 }  // namespace kerb::test
