@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/hub_links.h"
 #include "engine/core/component.h"
 #include "engine/core/handle.h"
 
@@ -21,9 +22,7 @@ class GameController : public Component {
     std::vector<ObjectRef> cars;  // one per car index ("SelectedCarIndex")
     ObjectRef startPoint;
     ObjectRef navigator;
-    // The scene's MissionsController. Missions build on core, so core holds it as a plain
-    // component and relays by operation name.
-    Ref<Component> missionsController;
+    Ref<MissionTimeOut> missionsController;  // the scene's MissionsController
     bool isPause = false;
     bool isGameOver = false;
     ObjectRef curCar;

@@ -10,6 +10,13 @@
 
 namespace kerb {
 
+// Pays a completed rewarded video: the showroom's hub (GarageController2, garage/), found on
+// the object tagged "MAIN". Elsewhere a watched video earns nothing.
+class RewardedVideoPayer : public Component {
+  public:
+    virtual void FreeCoinsReward() = 0;
+};
+
 enum class Market { GooglePlay = 0, Amazon = 1, AppStore = 2 };
 enum class Ads { PlacementNet = 0, ThirdNet = 1, LocationNet = 2 };
 
