@@ -62,11 +62,11 @@ class GameController : public Component {
     void OnBtnFrontLight();
     void OnBtnHorn();
 
-    KERB_DECLARE(GameController,
-                 KERB_FIELDS(cam, cars, startPoint, navigator, missionsController, isPause,
-                             isGameOver, curCar, loadingLevelName, menuLevelName, guiCtrl, timer,
-                             money, weAreInMission),
-                 KERB_PROPERTY(IsGameOver, IsGameOver, SetIsGameOver),
+    KERB_DECLARE(GameController, KERB_FIELDS(cam, cars, startPoint, navigator, missionsController),
+                 KERB_STATE(isPause, isGameOver, curCar),
+                 KERB_FIELDS(loadingLevelName, menuLevelName),
+                 KERB_STATE(guiCtrl, timer, money, weAreInMission),
+                 KERB_STATE_PROPERTY(IsGameOver, IsGameOver, SetIsGameOver),
                  KERB_OPS(OnBtnPause, OnBtnContinue, SetPause, OnBtnRestart, OnBtnMenu, OnBtnReset,
                           PauseTime, UnpauseTime, AddMoney, StartTimer, StopTimer, TimeIsOut,
                           CanShowAds, LoadCar, OnBtnOnLeftLight, OnBtnOnRightLight,

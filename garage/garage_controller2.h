@@ -51,9 +51,9 @@ class GarageController2 : public RewardedVideoPayer {
     void SetCarBahaviour();
     kerb::VehicleSettings& VehicleSettings();
 
-    KERB_DECLARE(GarageController2,
-                 KERB_FIELDS(cars, colorButtons, freeCoinsReward, curCarIndex, selCarIndex,
-                             guiController, playerMoney, carCounter, carLocker, carColor),
+    KERB_DECLARE(GarageController2, KERB_FIELDS(cars, colorButtons, freeCoinsReward),
+                 KERB_STATE(curCarIndex, selCarIndex),
+                 KERB_FIELDS(guiController, playerMoney, carCounter, carLocker, carColor),
                  KERB_OPS(OnBtnNext, OnBtnPrev, OnBtnBuy, OnBtnBuyOk, OnBtnSelect, ShowAdsReward,
                           FreeCoinsReward, GetCurCar))
 };

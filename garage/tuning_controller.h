@@ -54,10 +54,10 @@ class TuningController : public Component {
 
     KERB_DECLARE(TuningController,
                  KERB_FIELDS(categoriesPanel, partsPanel, colorPanel, isGarage,
-                             usedCarPartCategories, colorSetting, partsCell, prevCategoryIndex,
-                             curCategoryIndex, prevPartIndex, curPartIndex, currentCar,
-                             changedCategory, installedPartsStr, installedPartsInt, carColorInt,
-                             carIndex, initComplete),
+                             usedCarPartCategories, colorSetting, partsCell),
+                 KERB_STATE(prevCategoryIndex, curCategoryIndex, prevPartIndex, curPartIndex,
+                            currentCar, changedCategory, installedPartsStr, installedPartsInt,
+                            carColorInt, carIndex, initComplete),
                  KERB_OPS(SetCurrentCar, SaveConfig, LoadConfig, OnBtnCategory, OnBtnPart,
                           OnBtnColor))
 };

@@ -56,7 +56,7 @@ class MissionsController : public MissionTimeOut {
     void SetFlags(bool inMission, float timeScale, bool gameOver);
     void SetPointsActive(bool on);
 
-    KERB_DECLARE(MissionsController, KERB_FIELDS(mission, curLevel, gameCtrl, guiCtrl),
+    KERB_DECLARE(MissionsController, KERB_FIELDS(mission), KERB_STATE(curLevel, gameCtrl, guiCtrl),
                  KERB_OPS(MissionPointTriggered, MissionPointUntriggered, OnBtnBriefOk,
                           OnBtnBriefCancel, OnBtnContinueMissionComplete, TimeIsOut, ShowBrief,
                           DisableMissionObjects))

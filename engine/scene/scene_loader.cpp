@@ -577,6 +577,12 @@ class Planner {
                               fmt::format("unknown field of {}", pc.type->name()));
                         continue;
                     }
+                    if (f->IsState()) {
+                        Error(p.path, pc.type->name() + "." + name,
+                              fmt::format("{} computes this field; a scene cannot set it",
+                                          pc.type->name()));
+                        continue;
+                    }
                     Value val;
                     std::string err;
                     if (!ToValue(*f, v, val, err, false))

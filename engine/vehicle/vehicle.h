@@ -84,7 +84,8 @@ class CarController : public Component {
 
     KERB_DECLARE(CarController,
                  KERB_FIELDS(maxSpeed, maxReverseSpeed, acceleration, brakeDecel, coastDecel,
-                             turnRate, fullTurnSpeed, throttle, steer, handbrake),
+                             turnRate, fullTurnSpeed),
+                 KERB_STATE(throttle, steer, handbrake),
                  KERB_OPS(SetWheelInput, SetThrottle, SetHandbrake), KERB_OP_NAMED(GetSpeed, speed),
                  KERB_OPS(IsBraking, IsReversing))
 };
