@@ -1,5 +1,5 @@
-# libFuzzer targets (KERB_FUZZ, clang only): kerb_fuzz_scene (scene files) and kerb_fuzz_script
-# (scenario scripts). Every kerb object is compiled with coverage and the address and
+# libFuzzer targets (KERB_FUZZ, clang only): kerb_fuzz_scene (scene files), kerb_fuzz_script
+# (scenario scripts), kerb_fuzz_save (save files) and kerb_fuzz_assets (asset tables). Every kerb object is compiled with coverage and the address and
 # undefined-behaviour sanitizers, so that the fuzzer is guided by, and checks, the loader and
 # the parser themselves, not only the entry points. docs/fuzzing.md says how to run them.
 if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
@@ -23,3 +23,10 @@ kerb_link_game(kerb_fuzz_scene)
 add_executable(kerb_fuzz_script ${KERB_FUZZ_SRC}/script_fuzz.cpp ${PROJECT_SOURCE_DIR}/app/script.cpp)
 target_link_options(kerb_fuzz_script PRIVATE -fsanitize=fuzzer)
 target_link_libraries(kerb_fuzz_script PRIVATE kerb_options fmt::fmt)
+
+# The save file opened by the settings store, and the asset table on its own.
+foreach(target save assets)
+  add_executable(kerb_fuzz_${target} ${KERB_FUZZ_SRC}/${target}_fuzz.cpp)
+  target_link_options(kerb_fuzz_${target} PRIVATE -fsanitize=fuzzer)
+  kerb_link_game(kerb_fuzz_${target})
+endforeach()

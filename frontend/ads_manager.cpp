@@ -9,9 +9,9 @@
 namespace kerb {
 
 namespace {
-// The live front and the world it lives in: a handle alone could resolve in a later world.
+// The live front: its handle resolves in the front's own world and reads empty once the
+// front or its world is gone.
 Ref<AdsManager> gInstance;
-const World* gInstanceWorld = nullptr;
 
 const std::string& DefaultLocation() {
     static const std::string location(ads::kDefaultLocation);
@@ -20,7 +20,6 @@ const std::string& DefaultLocation() {
 }  // namespace
 
 AdsManager* AdsManager::Instance() {
-    if (!gInstanceWorld || World::Current() != gInstanceWorld) return nullptr;
     return gInstance.get();
 }
 
@@ -54,7 +53,6 @@ void AdsManager::OnCreate() {
     }
     gameObject().SurviveSceneLoads();
     gInstance = this;
-    gInstanceWorld = &world();
 }
 
 void AdsManager::OnEnable() {
@@ -86,10 +84,7 @@ void AdsManager::OnUpdate() {
 }
 
 void AdsManager::OnDestroy() {
-    if (Instance() == this) {
-        gInstance = nullptr;
-        gInstanceWorld = nullptr;
-    }
+    if (Instance() == this) gInstance = nullptr;
     if (duplicate_) return;
     auto& sdk = this->sdk();
     if (subscribed_) sdk.locationNet().Unsubscribe(this);

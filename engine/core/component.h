@@ -97,6 +97,7 @@ class Component {
   private:
     friend class World;
     friend detail::SlotId detail::IdOf(const Component*);
+    friend detail::HandleId detail::HandleOf(const Component*);
     // Call with the operation already looked up (messages, delayed calls).
     bool CallOp(const OpInfo& info, Name op, const Value& arg, Value* result);
     friend class SceneObject;
