@@ -42,8 +42,7 @@ class GarageController : public Component {
     void CheckCarSelect();
 
     KERB_DECLARE(GarageController, KERB_FIELDS(freeCoinsReward, cars, menuSceneName),
-                 KERB_STATE(curCarIndex, selCarIndex),
-                 KERB_FIELDS(guiController, money, tuningCtrl),
+                 KERB_STATE(curCarIndex, selCarIndex), KERB_STATE(guiController, money, tuningCtrl),
                  KERB_OPS(OnBtnNext, OnBtnPrev, OnBtnBuy, PlayerBuyCar, OnBtnSelect, OnBtnFreeCoins,
                           OnBtnShowRewardedVideo, FreeCoinsReward, OnBtnExit))
 };

@@ -53,7 +53,7 @@ class GarageController2 : public RewardedVideoPayer {
 
     KERB_DECLARE(GarageController2, KERB_FIELDS(cars, colorButtons, freeCoinsReward),
                  KERB_STATE(curCarIndex, selCarIndex),
-                 KERB_FIELDS(guiController, playerMoney, carCounter, carLocker, carColor),
+                 KERB_STATE(guiController, playerMoney, carCounter, carLocker, carColor),
                  KERB_OPS(OnBtnNext, OnBtnPrev, OnBtnBuy, OnBtnBuyOk, OnBtnSelect, ShowAdsReward,
                           FreeCoinsReward, GetCurCar))
 };

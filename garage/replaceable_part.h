@@ -30,7 +30,7 @@ class ReplaceablePart : public Component {
 
     KERB_DECLARE(ReplaceablePart,
                  KERB_FIELDS(tuningPart, correctionAngle, correctionPos, chassis, colorSetting),
-                 KERB_STATE(installedPart), KERB_FIELDS(car),
+                 KERB_STATE(installedPart), KERB_STATE(car),
                  KERB_OPS(OnBtnPart, PaintPart, ShowTuningPart, HideTuningPart, SetDeformation))
 };
 

@@ -108,8 +108,8 @@ class DriverInput : public Component {
   private:
     bool warned_ = false;  // a missing car body is reported once
 
-    KERB_DECLARE(DriverInput, KERB_FIELDS(throttleAxis, steerAxis, handbrakeKey, throttleKey, reverseKey,
-                                          leftKey, rightKey))
+    KERB_DECLARE(DriverInput, KERB_FIELDS(throttleAxis, steerAxis, handbrakeKey, throttleKey,
+                                          reverseKey, leftKey, rightKey))
 };
 
 // Follows a target object (the sample camera rigs).
