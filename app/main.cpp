@@ -168,7 +168,7 @@ int Types(const std::string& only) {
         std::printf("%s%s%s\n", t->name().c_str(), t->base() ? " : " : "",
                     t->base() ? t->base()->name().c_str() : "");
         for (auto* f : t->AllFields())
-            std::printf("  field %-24s %s\n", f->name.c_str(),
+            std::printf("  %s %-24s %s\n", f->IsState() ? "state" : "field", f->name.c_str(),
                         f->isEvent ? "bindings" : ToString(f->kind));
         for (auto* op : t->AllOps()) {
             std::string forms;

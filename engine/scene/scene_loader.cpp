@@ -894,6 +894,12 @@ class Planner {
                                   fmt::format("unknown field of {}", pc.type->name()));
                             continue;
                         }
+                        if (f->IsState()) {
+                            Error(scope, at, pc.type->name() + "." + name,
+                                  fmt::format("{} computes this field; a scene cannot set it",
+                                              pc.type->name()));
+                            continue;
+                        }
                         Value val;
                         std::string err;
                         scope_ = scope;

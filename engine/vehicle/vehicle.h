@@ -84,7 +84,8 @@ class CarController : public Component {
 
     KERB_DECLARE(CarController,
                  KERB_FIELDS(maxSpeed, maxReverseSpeed, acceleration, brakeDecel, coastDecel,
-                             turnRate, fullTurnSpeed, throttle, steer, handbrake),
+                             turnRate, fullTurnSpeed),
+                 KERB_STATE(throttle, steer, handbrake),
                  KERB_OPS(SetWheelInput, SetThrottle, SetHandbrake), KERB_OP_NAMED(GetSpeed, speed),
                  KERB_OPS(IsBraking, IsReversing))
 };
@@ -107,8 +108,8 @@ class DriverInput : public Component {
   private:
     bool warned_ = false;  // a missing car body is reported once
 
-    KERB_DECLARE(DriverInput, KERB_FIELDS(throttleAxis, steerAxis, handbrakeKey, throttleKey, reverseKey,
-                                          leftKey, rightKey))
+    KERB_DECLARE(DriverInput, KERB_FIELDS(throttleAxis, steerAxis, handbrakeKey, throttleKey,
+                                          reverseKey, leftKey, rightKey))
 };
 
 // Follows a target object (the sample camera rigs).
