@@ -17,6 +17,9 @@
 
 namespace kerb {
 
+namespace detail {
+class HookLists;
+}
 class SceneObject;
 class World;
 class TypeInfo;
@@ -95,6 +98,7 @@ class Component {
 
   private:
     friend class World;
+    friend class detail::HookLists;
     friend detail::SlotId detail::IdOf(const Component*);
     friend detail::HandleId detail::HandleOf(const Component*);
     // Call with the operation already looked up (messages, delayed calls).

@@ -56,15 +56,10 @@ HandleId HandleOf(const Component* c) {
 }  // namespace detail
 
 namespace {
-constexpr int kUpdate = 0, kLate = 1, kFixed = 2;
+using detail::HookLists;
+using detail::PrefetchComponent;
 constexpr uint32_t kPerFrameHooks = kHookStart | kHookUpdate | kHookLateUpdate | kHookFixedUpdate;
 constexpr size_t kTimerAhead = 8;  // how far ahead due timers are prefetched
-
-// A component's own fields start past the base's bookkeeping: fetch both lines.
-inline void PrefetchComponent(const Component* c) {
-    __builtin_prefetch(c);
-    __builtin_prefetch(reinterpret_cast<const char*>(c) + 64);
-}
 }  // namespace
 
 // --- scene registry --------------------------------------------------------------------
@@ -169,46 +164,24 @@ void World::Step(float realDt) {
             break;
         }
         clock_.inFixedStep = true;
-        RunList<kFixed>();
+        hooks_.Run<HookLists::kFixed>();
         physics_->Step(clock_.fixedDeltaTime);
         clock_.inFixedStep = false;
     }
 
     RunStarts();
-    RunList<kUpdate>();
+    hooks_.Run<HookLists::kUpdate>();
     RunTimers();
-    RunList<kLate>();
+    hooks_.Run<HookLists::kLate>();
     render_->UpdateVisibility();
     FlushDestroys();
-    CompactLists();
+    hooks_.Compact();
     input_->EndFrame();
     if (!pendingScene_.empty()) {
         std::string name = std::move(pendingScene_);
         pendingScene_.clear();
         DoLoadScene(name);
     }
-}
-
-template <int List>
-void World::RunList() {
-    auto& items = lists_[List].items;
-    ++walking_;
-    // Entries added during the walk wait for the next one; removed ones are holes. Read
-    // through data(): a hook may add entries and so move the storage.
-    constexpr size_t kAhead = 8;  // components live all over the heap: fetch them early
-    for (size_t i = 0, n = items.size(); i < n; ++i) {
-        if (i + kAhead < n)
-            if (Component* ahead = items.data()[i + kAhead]) PrefetchComponent(ahead);
-        Component* c = items.data()[i];
-        if (!c) continue;
-        if constexpr (List == kUpdate)
-            c->OnUpdate();
-        else if constexpr (List == kLate)
-            c->OnLateUpdate();
-        else
-            c->OnFixedUpdate();
-    }
-    --walking_;
 }
 
 void World::RunStarts() {
@@ -225,36 +198,6 @@ void World::RunStarts() {
     startQueue_.clear();
 }
 
-void World::AddToList(int list, Component* c) {
-    if (c->listIndex_[list] >= 0) return;
-    c->listIndex_[list] = int32_t(lists_[list].items.size());
-    lists_[list].items.push_back(c);
-}
-
-void World::RemoveFromList(int list, Component* c) {
-    int32_t i = c->listIndex_[list];
-    if (i < 0) return;
-    lists_[list].items[i] = nullptr;
-    lists_[list].holes++;
-    c->listIndex_[list] = -1;
-}
-
-void World::CompactLists() {
-    if (walking_) return;
-    for (int l = 0; l < 3; ++l) {
-        auto& L = lists_[l];
-        if (!L.holes) continue;
-        size_t w = 0;
-        for (size_t r = 0; r < L.items.size(); ++r)
-            if (Component* c = L.items[r]) {
-                c->listIndex_[l] = int32_t(w);
-                L.items[w++] = c;
-            }
-        L.items.resize(w);
-        L.holes = 0;
-    }
-}
-
 void World::Register(Component* c) {
     uint32_t h = c->type_->hooks();
     if (!c->started_) {
@@ -268,14 +211,13 @@ void World::Register(Component* c) {
             return;
         }
     }
-    if (h & kHookUpdate) AddToList(kUpdate, c);
-    if (h & kHookLateUpdate) AddToList(kLate, c);
-    if (h & kHookFixedUpdate) AddToList(kFixed, c);
+    if (h & kHookUpdate) hooks_.Add(HookLists::kUpdate, c);
+    if (h & kHookLateUpdate) hooks_.Add(HookLists::kLate, c);
+    if (h & kHookFixedUpdate) hooks_.Add(HookLists::kFixed, c);
 }
 
 void World::Unregister(Component* c) {
-    for (int l = 0; l < 3; ++l)
-        RemoveFromList(l, c);
+    hooks_.RemoveAll(c);
 }
 
 void World::ActivateComponent(Component* c) {
@@ -630,7 +572,7 @@ void World::DoLoadScene(const std::string& name) {
         if (!r->survives_) DestroyNow(r);
     FlushDestroys();
     unloading_ = false;
-    CompactLists();
+    hooks_.Compact();
     activeScene_ = name;
     clock_.timeSinceLevelLoad = 0;
     std::vector<SceneObject*> before(roots_);

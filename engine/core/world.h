@@ -26,6 +26,7 @@
 #include "engine/core/assets.h"
 #include "engine/core/clock.h"
 #include "engine/core/component.h"
+#include "engine/core/hook_lists.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/slot_pool.h"
 #include "engine/core/timer_queue.h"
@@ -198,10 +199,6 @@ class World {
     friend SceneObject* detail::ResolveObject(const detail::HandleId&);
     friend Component* detail::ResolveComponent(const detail::HandleId&);
 
-    struct HookList {
-        std::vector<Component*> items;
-        size_t holes = 0;
-    };
     using TimerEntry = detail::TimerEntry;  // id: index into invokes_ or routine id
     struct InvokeRecord {
         detail::SlotId target;
@@ -231,12 +228,7 @@ class World {
     void DeactivateComponent(Component* c);
     void Register(Component* c);
     void Unregister(Component* c);
-    void AddToList(int list, Component* c);
-    void RemoveFromList(int list, Component* c);
-    void CompactLists();
     void RunStarts();
-    template <int List>
-    void RunList();
     void RunTimers();
     void DestroyNow(SceneObject* o);
     void DestroyComponentNow(Component* c);
@@ -262,8 +254,7 @@ class World {
     detail::SlotPool<std::unique_ptr<SceneObject>> objects_;  // owns them
     detail::SlotPool<Component*> components_;                 // their objects own them
     std::vector<SceneObject*> roots_;
-    HookList lists_[3];
-    int walking_ = 0;  // > 0 while a hook list is walked
+    detail::HookLists hooks_;
     uint64_t objectsDestroyed_ =
         0;  // lets a caller holding a raw pointer tell cheaply that none went
     std::vector<Component*> startQueue_;
