@@ -19,7 +19,8 @@ namespace kerb {
 
 namespace detail {
 class HookLists;
-}
+class Scheduler;
+}  // namespace detail
 class SceneObject;
 class World;
 class TypeInfo;
@@ -99,6 +100,7 @@ class Component {
   private:
     friend class World;
     friend class detail::HookLists;
+    friend class detail::Scheduler;
     friend detail::SlotId detail::IdOf(const Component*);
     friend detail::HandleId detail::HandleOf(const Component*);
     // Call with the operation already looked up (messages, delayed calls).
