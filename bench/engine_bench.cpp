@@ -324,6 +324,8 @@ struct BenchReceiver : Component {
             co_await Wait(s);
         }
     }
+
+    KERB_DECLARE(BenchReceiver, KERB_OPS(Ping, Add, Tick, Again, EachFrame, EachWait))
 };
 struct BenchOther : Component {  // shares the object, has no such operation
     int unused = 0;
@@ -332,6 +334,7 @@ struct BenchOther : Component {  // shares the object, has no such operation
 struct BenchSpreadReceiver : Component {
     int pings = 0;
     void Ping() { ++pings; }
+    KERB_DECLARE(BenchSpreadReceiver)
 };
 
 // Message names of several lengths, as a runtime string would carry them.
@@ -363,25 +366,23 @@ const std::vector<std::string>& SpreadNames() {
 
 }  // namespace
 
-KERB_REGISTER_TYPE(BenchReceiver) {
-    type.Op("Ping", &BenchReceiver::Ping)
-        .Op("Add", &BenchReceiver::Add)
-        .Op("Tick", &BenchReceiver::Tick)
-        .Op("Again", &BenchReceiver::Again)
-        .Op("EachFrame", &BenchReceiver::EachFrame)
-        .Op("EachWait", &BenchReceiver::EachWait);
-    for (size_t n : {8, 16, 32, 256})
-        type.Op(LongName(n).c_str(), &BenchReceiver::Ping);
-}
-KERB_REGISTER_TYPE(BenchSpreadReceiver) {
-    for (auto& n : SpreadNames())
-        type.Op(n.c_str(), &BenchSpreadReceiver::Ping);
-}
-
 namespace {
 
 void Quiet() {
     Log::SetEcho(false);
+    [[maybe_unused]] static const bool described = [] {
+        TypeRegistry::Get().Add<BenchReceiver>();
+        // The same operation under long names, for messages by string of every length.
+        TypeBuilder<BenchReceiver> type(TypeOf<BenchReceiver>());
+        for (size_t n : {8, 16, 32, 256})
+            type.Op(LongName(n).c_str(), &BenchReceiver::Ping);
+        // Each spread name its own operation.
+        TypeRegistry::Get().Add<BenchSpreadReceiver>();
+        TypeBuilder<BenchSpreadReceiver> spread(TypeOf<BenchSpreadReceiver>());
+        for (auto& n : SpreadNames())
+            spread.Op(n.c_str(), &BenchSpreadReceiver::Ping);
+        return true;
+    }();
 }
 
 // --- every-frame hooks -------------------------------------------------------------------
