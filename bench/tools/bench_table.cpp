@@ -9,6 +9,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -87,7 +89,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kerb_bench_table: cannot read %s\n", argv[1]);
         return 1;
     }
-    json doc = json::parse(in, nullptr, false);
+    // Aggregates of a counter that is 0 in every repetition (its spread) come out as NaN,
+    // which is not JSON.
+    std::stringstream text;
+    text << in.rdbuf();
+    static const std::regex notANumber(R"(:\s*-?(NaN|Infinity|inf|nan)\b)");
+    json doc = json::parse(std::regex_replace(text.str(), notANumber, ": null"), nullptr, false);
     if (doc.is_discarded() || !doc.contains("benchmarks")) {
         std::fprintf(stderr, "kerb_bench_table: %s is not benchmark JSON output\n", argv[1]);
         return 1;
@@ -157,9 +164,9 @@ int main(int argc, char** argv) {
                                     r.Get("BM_RoutineSleepers/sleeping:0", "peer_ns"))),
         "");
     const std::string store = "BM_SqliteStoreSetInt";
-    add(fmt::format("settings write, SQLite file, committed: median / p99 / worst of {} writes "
-                    "across {} checkpoints",
-                    Num(r.Get(store, "iterations")), Num(r.Get(store, "checkpoints"))),
+    add(fmt::format("settings write, SQLite file, committed: median / p99 / worst of 20,000 "
+                    "writes across {:.0f} checkpoints",
+                    r.Get(store, "checkpoints").value_or(0)),
         "≤ 25 µs median, ≤ 100 µs p99",
         Num(r.Get(store, "median_us"), " µs") + " / " + Num(r.Get(store, "p99_us"), " µs") + " / " +
             Num(r.Get(store, "max_us"), " µs"),
@@ -206,7 +213,7 @@ int main(int argc, char** argv) {
     auto demo = r.Get("BM_DemoPlay", "x_realtime");
     add("the demo play-through, whole process", "≥ 4,000× real time",
         demo ? fmt::format("{} s of play in {}: {:.0f}×", Num(r.Get("BM_DemoPlay", "game_s")),
-                           Num(r.Get("BM_DemoPlay", "real_time"), " µs"), *demo)
+                           Num(Div(r.Get("BM_DemoPlay", "real_time"), 1000.0), " ms"), *demo)
              : "-",
         "", "");
 
