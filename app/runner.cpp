@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -54,9 +55,14 @@ SceneObject* Runner::Resolve(const std::string& path) const {
 }
 
 void Runner::Frames(uint64_t n) {
-    for (uint64_t i = 0; i < n; ++i)
+    for (uint64_t i = 0; i < n; ++i) {
+        if (hooks_.stopRequested && hooks_.stopRequested()) {
+            stopped_ = true;
+            return;
+        }
         world_.Step(kFrameSeconds);
-    frames_ += n;
+        ++frames_;
+    }
 }
 
 bool Runner::Fail(const Command& c, const std::string& message) {
@@ -240,11 +246,15 @@ bool Runner::Exec(const Command& c) {
                 return Fail(c, fmt::format("expected {} = {}, got {}", a[2], a[3], have.ToText()));
             return true;
         }
-        case Cmd::ExpectTimescale:
-            if (!NearlyEqual(world_.timeScale(), c.number))
+        case Cmd::ExpectTimescale: {
+            // Relative only: the city pause (1e-9) and the race freeze (0) are different
+            // states, closer together than any absolute tolerance.
+            double have = world_.timeScale();
+            if (std::abs(have - c.number) > 1e-6 * std::max(std::abs(have), std::abs(c.number)))
                 return Fail(c,
                             fmt::format("expected timescale {}, got {}", a[2], world_.timeScale()));
             return true;
+        }
         case Cmd::ExpectLog: {
             auto& lines = Log::Lines();
             uint64_t first = Log::Total() - lines.size();  // global index of lines[0]
@@ -325,9 +335,12 @@ bool Runner::Exec(const Command& c) {
 
 int Runner::Run() {
     logStart_ = Log::Total();
-    for (auto& c : script_.commands)
-        if (!Exec(c)) return 1;
-    return 0;
+    for (auto& c : script_.commands) {
+        if (stopped_ || (hooks_.stopRequested && hooks_.stopRequested())) return kRunInterrupted;
+        if (hooks_.onCommand) hooks_.onCommand(c);
+        if (!Exec(c)) return stopped_ ? kRunInterrupted : 1;
+    }
+    return stopped_ ? kRunInterrupted : 0;
 }
 
 }  // namespace kerb::app

@@ -2,8 +2,14 @@
 
 #include <fmt/format.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace kerb::app {
 
@@ -71,9 +77,44 @@ constexpr size_t kMaxCommands = 100000;
 
 }  // namespace
 
+std::optional<std::string> ReadScriptFile(const std::string& path, std::string& out) {
+    out.clear();
+    // Opened first, then looked at: what is read is what was checked.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return fmt::format("cannot read the script ({})", std::strerror(errno));
+    struct stat st;
+    std::optional<std::string> error;
+    if (fstat(fd, &st) != 0) {
+        error = fmt::format("cannot read the script ({})", std::strerror(errno));
+    } else if (S_ISDIR(st.st_mode)) {
+        error = "the script is a folder, not a file";
+    } else if (!S_ISREG(st.st_mode)) {
+        error = "the script is not a regular file";
+    } else if (size_t(st.st_size) > kMaxScriptBytes) {
+        error = fmt::format("the script is larger than {} MiB", kMaxScriptBytes >> 20);
+    } else {
+        out.resize(size_t(st.st_size));
+        size_t got = 0;
+        while (got < out.size()) {
+            ssize_t n = read(fd, out.data() + got, out.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += size_t(n);
+        }
+        out.resize(got);  // a file that shrank while read is read as it now is
+        char extra;
+        if (read(fd, &extra, 1) > 0) error = "the script changed while it was read";
+    }
+    close(fd);
+    if (error) out.clear();
+    return error;
+}
+
 std::optional<ParseError> ParseScript(std::string_view text, const std::string& file, Script& out) {
     out.file = file;
     out.commands.clear();
+    // Editors on some systems start a UTF-8 file with a byte-order mark; it is no command.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     int lineNo = 0;
     size_t pos = 0;
     while (pos <= text.size()) {
@@ -255,6 +296,7 @@ std::optional<ParseError> ParseScript(std::string_view text, const std::string& 
         if (out.commands.size() > kMaxCommands) return ParseError{lineNo, "too many commands"};
         if (end == text.size()) break;
     }
+    if (out.commands.empty()) return ParseError{lineNo, "the script has no commands"};
     return std::nullopt;
 }
 

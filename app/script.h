@@ -59,7 +59,15 @@ struct Script {
 bool SplitWords(std::string_view line, std::vector<std::string>& words, std::vector<bool>& quoted,
                 std::string& error);
 
-// Parses a whole script; on failure the first error (with its line) is returned.
+// Parses a whole script; on failure the first error (with its line) is returned. A UTF-8
+// byte-order mark at the start is skipped; a script without a single command is refused.
 std::optional<ParseError> ParseScript(std::string_view text, const std::string& file, Script& out);
+
+// Scripts larger than this are refused unread (the parser's own limits allow no more).
+inline constexpr size_t kMaxScriptBytes = size_t(16) << 20;
+
+// Reads a script file: regular files only, at most kMaxScriptBytes. On failure returns the
+// reason ("not a regular file", ...), and `out` is left empty.
+std::optional<std::string> ReadScriptFile(const std::string& path, std::string& out);
 
 }  // namespace kerb::app
