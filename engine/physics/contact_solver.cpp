@@ -53,6 +53,7 @@ bool SameVolume(const ColliderShape& a, const ColliderShape& b) {
 }
 
 constexpr int kSubsteps = 4;
+constexpr float kSubstepTravel = 0.04f;  // metres
 
 // Bullet damps by (1 - d)^dt; ours loses `drag` of the velocity per second, step by step.
 float BulletDamping(float drag, float dt) {
@@ -78,6 +79,7 @@ struct ContactSolver::Impl {
         std::unique_ptr<btVehicleRaycaster> raycaster;
         std::unique_ptr<btRaycastVehicle> vehicle;
         VehicleSpec spec;
+        VehicleDrive drive;
         VehicleState state;
         bool used = false;
     };
@@ -322,12 +324,7 @@ void ContactSolver::Step(float dt, const std::vector<BodyIn>& bodies,
         b->bt->setCcdSweptSphereRadius(std::max(extent * 0.8f, 0.01f));
         if (in.vehicle) {
             if (!b->vehicle || !(b->spec == *in.vehicle)) m.MakeVehicle(*b, *in.vehicle);
-            for (int k = 0; k < 4; ++k) {
-                bool front = k < 2;
-                b->vehicle->applyEngineForce(front ? 0.0f : in.drive.engineForce, k);
-                b->vehicle->setBrake(in.drive.brakeForce + (front ? 0.0f : in.drive.handbrake), k);
-                b->vehicle->setSteeringValue(front ? in.drive.steerAngle : 0.0f, k);
-            }
+            b->drive = in.drive;
         } else if (b->vehicle) {
             m.dynamics.removeAction(b->vehicle.get());
             b->vehicle.reset();
@@ -339,8 +336,25 @@ void ContactSolver::Step(float dt, const std::vector<BodyIn>& bodies,
         if (!m.bodies[i]->used) m.DropBody(i);
 
     if (m.bodies.empty()) return;  // fixed volumes alone do not move
-    // Substeps keep a fast body from sinking deep into what it hits before the contact holds.
-    m.dynamics.stepSimulation(dt, kSubsteps, dt / kSubsteps);
+    // Substeps keep a fast body from sinking deep into what it hits before the contact
+    // holds: at least four, and as many as keep the fastest body under kSubstepTravel each.
+    float fastest = 0;
+    for (const BodyIn& in : bodies)
+        fastest = std::max(fastest, glm::length(in.body->velocity));
+    int substeps = std::clamp(int(std::ceil(fastest * dt / kSubstepTravel)), kSubsteps, 32);
+    float h = dt / float(substeps);
+    for (auto& b : m.bodies) {
+        if (!b->vehicle) continue;
+        const VehicleDrive& d = b->drive;
+        for (int k = 0; k < 4; ++k) {
+            bool front = k < 2;
+            b->vehicle->applyEngineForce(front ? 0.0f : d.engineForce, k);
+            // Bullet brakes with an impulse per substep.
+            b->vehicle->setBrake((d.brakeForce + (front ? 0.0f : d.handbrake)) * h, k);
+            b->vehicle->setSteeringValue(front ? d.steerAngle : 0.0f, k);
+        }
+    }
+    m.dynamics.stepSimulation(dt, substeps, h);
 
     for (auto& b : m.bodies) {
         const btTransform& t = b->bt->getWorldTransform();

@@ -36,8 +36,8 @@ struct VehicleSpec {
 // What drives it this step.
 struct VehicleDrive {
     float engineForce = 0;  // newtons on each rear wheel, negative backwards
-    float brakeForce = 0;   // on all wheels
-    float handbrake = 0;    // on the rear wheels only
+    float brakeForce = 0;   // newtons on each wheel
+    float handbrake = 0;    // newtons on each rear wheel
     float steerAngle = 0;   // radians, positive to the right
 };
 

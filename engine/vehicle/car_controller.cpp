@@ -93,17 +93,16 @@ void CarController::OnFixedUpdate() {
     if (!std::isfinite(v)) v = 0;
     float t = Pedal(throttle);
     float s = Pedal(steer);
-    // Brake impulses are per wheel and per solver substep (4 a step).
-    float impulse = mass * dt / 16.0f;
+    float perWheel = mass / 4.0f;  // newtons per m/s^2 on each of the four wheels
 
     VehicleDrive d;
     bool braking = false;
     if (handbrake) {
-        d.handbrake = impulse * 2.0f * brakeDecel;
+        d.handbrake = perWheel * 2.0f * brakeDecel;
         braking = std::abs(v) > 0.3f;
     } else if ((t > 0 && v < -0.3f) || (t < 0 && v > 0.3f)) {
         // Against the way it rolls: the brakes first.
-        d.brakeForce = impulse * brakeDecel * std::abs(t);
+        d.brakeForce = perWheel * brakeDecel * std::abs(t);
         braking = true;
     } else if (t != 0) {
         float top = t > 0 ? p.topSpeed : maxReverseSpeed;
@@ -111,7 +110,7 @@ void CarController::OnFixedUpdate() {
         float room = std::clamp((top - std::abs(v)) / (0.08f * top), 0.0f, 1.0f);
         d.engineForce = t * mass * p.acceleration * 0.5f * room;
     } else {
-        d.brakeForce = impulse * coastDecel;
+        d.brakeForce = perWheel * coastDecel;
     }
     // Less lock the faster it goes, as a driver would steer.
     float lock = p.steerLock / (1.0f + std::abs(v) / p.steerFadeSpeed);

@@ -143,6 +143,116 @@ TEST_F(CarOnGround, EachHandlingTypeStaysInItsDocumentedRanges) {
     }
 }
 
+TEST_F(TestWorld, DroppedBoxesRestOnTheGroundAndOnStaticGeometry) {
+    struct Case {
+        Vec3 size;
+        bool onPlinth;  // a static 1 m block under it
+        float restY;    // its centre at rest: half its height above what it stands on
+    };
+    const Case cases[] = {
+        {Vec3(1), false, 0.5f},
+        {Vec3(2, 0.4f, 2), false, 0.2f},
+        {Vec3(1, 2, 1), false, 1.0f},
+        {Vec3(1), true, 1.5f},
+    };
+    float x = 0;
+    for (const Case& c : cases) {
+        x += 10;
+        if (c.onPlinth) {
+            auto* plinth = Create("Plinth");
+            plinth->SetPosition(Vec3(x, 0.5f, 0));
+            plinth->AddComponent<BoxCollider>()->size = Vec3(3, 1, 3);
+        }
+        auto* box = Create("Box");
+        box->SetPosition(Vec3(x, 4, 0));
+        box->AddComponent<BoxCollider>()->size = c.size;
+        auto* b = box->AddComponent<Rigidbody>();
+        b->useGravity = true;
+        b->mass = 10;
+        Seconds(3);
+        EXPECT_NEAR(box->position().y, c.restY, 0.03f) << c.size.y;
+        EXPECT_LT(glm::length(b->velocity), 0.05f) << c.size.y;
+    }
+}
+
+TEST_F(CarOnGround, StopsAtAWallAtEverySpeedUpToTheTop) {
+    // The wall's near face at z = 29.75; the car's nose is 2.25 m ahead of its middle.
+    auto* wall = Create("Wall");
+    wall->SetPosition(Vec3(0, 2, 30));
+    wall->AddComponent<BoxCollider>()->size = Vec3(20, 4, 0.5f);
+    for (float speed : {5.0f, 15.0f, 30.0f, 46.0f}) {
+        SCOPED_TRACE(speed);
+        MakeCar(HandlingType::SemiArcade);
+        body->velocity = Vec3(0, 0, speed);
+        controller->throttle = 1;
+        float nose = -1e9f;
+        for (int i = 0; i < 180; ++i) {
+            Frames(1);
+            nose = std::max(nose, car->position().z + 2.25f);
+        }
+        EXPECT_LT(nose, 29.75f + 0.06f) << "never more than 6 cm into the wall";
+        EXPECT_LT(car->position().z, 28.0f);
+        EXPECT_LT(Speed(), 1.0f) << "stopped";
+        world.Destroy(car);
+        Frames(1);
+    }
+}
+
+TEST_F(CarOnGround, PushesALighterBoxAndIsPushedAsideByKinematicTraffic) {
+    MakeCar(HandlingType::SemiArcade);
+    auto* crate = Create("Crate");
+    crate->SetPosition(Vec3(0, 0.5f, 8));
+    crate->AddComponent<BoxCollider>();
+    auto* cb = crate->AddComponent<Rigidbody>();
+    cb->mass = 100;
+    cb->useGravity = true;
+    controller->throttle = 1;
+    Seconds(3);
+    EXPECT_GT(crate->position().z, 15.0f) << "pushed ahead";
+    EXPECT_GT(crate->position().z, car->position().z + 2.7f) << "in front, not run through";
+
+    // A traffic car on its path crosses in front of the standing car and shoves it aside.
+    world.Destroy(crate);
+    world.Destroy(car);
+    Frames(1);
+    MakeCar(HandlingType::SemiArcade);
+    controller->handbrake = true;
+    auto* traffic = Create("Traffic");
+    traffic->SetPosition(Vec3(-8, 0, 0));
+    traffic->AddComponent<Rigidbody>()->isKinematic = true;
+    auto* box = traffic->AddComponent<BoxCollider>();
+    box->size = Vec3(4.5f, 1.5f, 2);
+    box->center = Vec3(0, 0.75f, 0);
+    for (int i = 0; i < 120; ++i) {  // 6 m/s along x, for 2 s: 12 m
+        traffic->SetPosition(traffic->position() + Vec3(0.1f, 0, 0));
+        Frames(1);
+    }
+    EXPECT_NEAR(traffic->position().x, 4, 1e-3f) << "kinematic: not pushed back";
+    EXPECT_GT(car->position().x, 4.0f) << "pushed aside";
+}
+
+TEST_F(CarOnGround, TriggersHearADrivenCarOnceEachInOrder) {
+    MakeCar(HandlingType::SemiArcade);
+    std::vector<DriveProbe*> gates;
+    for (int i = 0; i < 3; ++i) {
+        auto* g = Create("Gate" + std::to_string(i));
+        g->SetPosition(Vec3(0, 2, 15.0f + 15.0f * float(i)));
+        auto* c = g->AddComponent<BoxCollider>();
+        c->isTrigger = true;
+        c->size = Vec3(8, 4, 2);
+        gates.push_back(g->AddComponent<DriveProbe>());
+    }
+    auto* carProbe = car->AddComponent<DriveProbe>();
+    controller->throttle = 1;
+    Seconds(6);
+    EXPECT_GT(car->position().z, 60.0f) << "driven through, not stopped";
+    for (auto* g : gates)
+        EXPECT_EQ(g->heard, (std::vector<std::string>{"enter Car", "exit Car"}));
+    EXPECT_EQ(carProbe->heard,
+              (std::vector<std::string>{"enter Gate0", "exit Gate0", "enter Gate1", "exit Gate1",
+                                        "enter Gate2", "exit Gate2"}));
+}
+
 }  // namespace
 }  // namespace test
 }  // namespace kerb
