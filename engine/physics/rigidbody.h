@@ -54,6 +54,11 @@ class Rigidbody final : public Component {
     uint64_t driveStep_ = 0;  // the step a vehicle was last driven for
     VehicleSpec vehicle_;
     VehicleDrive drive_;
+
+    KERB_DECLARE(Rigidbody,
+                 KERB_FIELDS(velocity, angularVelocity, mass, drag, angularDrag, isKinematic,
+                             useGravity, freezeRotation),
+                 KERB_OPS(AddForce, MovePosition, IsSleeping))
 };
 
 }  // namespace kerb

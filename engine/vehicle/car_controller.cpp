@@ -156,26 +156,4 @@ void CarController::DriveArcade(float dt) {
     Lamps(braking, v < -0.01f);
 }
 
-KERB_REGISTER_TYPE(CarController) {
-    type.Field("maxSpeed", &CarController::maxSpeed)
-        .Field("maxReverseSpeed", &CarController::maxReverseSpeed)
-        .Field("acceleration", &CarController::acceleration)
-        .Field("brakeDecel", &CarController::brakeDecel)
-        .Field("coastDecel", &CarController::coastDecel)
-        .Field("turnRate", &CarController::turnRate)
-        .Field("fullTurnSpeed", &CarController::fullTurnSpeed)
-        .Field("rideHeight", &CarController::rideHeight)
-        .Field("throttle", &CarController::throttle)
-        .Field("steer", &CarController::steer)
-        .Field("handbrake", &CarController::handbrake)
-        .Op("SetWheelInput", &CarController::SetWheelInput)
-        .Op("SetThrottle", &CarController::SetThrottle)
-        .Op("SetHandbrake", &CarController::SetHandbrake)
-        .Op("SetRideHeight", &CarController::SetRideHeight)
-        .Op("GetWheelsOnGround", &CarController::wheelsOnGround)
-        .Op("GetSpeed", &CarController::speed)
-        .Op("IsBraking", &CarController::IsBraking)
-        .Op("IsReversing", &CarController::IsReversing);
-}
-
 }  // namespace kerb

@@ -49,6 +49,9 @@ class VehicleCamera : public Component {
     void SetTarget(SceneObject* car);
     SceneObject* GetTarget() const { return target.get(); }
     void OnLateUpdate() override;
+
+    KERB_DECLARE(VehicleCamera, KERB_FIELDS(target, distance, height, damping),
+                 KERB_OPS(SetTarget, GetTarget))
 };
 
 // How a handling type drives: the player's car takes the preset of the package's handling
@@ -111,6 +114,13 @@ class CarController : public Component {
     bool braking_ = false;
     bool reversing_ = false;
     int wheelsOnGround_ = 0;
+
+    KERB_DECLARE(CarController,
+                 KERB_FIELDS(maxSpeed, maxReverseSpeed, acceleration, brakeDecel, coastDecel,
+                             turnRate, fullTurnSpeed, rideHeight, throttle, steer, handbrake),
+                 KERB_OPS(SetWheelInput, SetThrottle, SetHandbrake, SetRideHeight),
+                 KERB_OP_NAMED(GetWheelsOnGround, wheelsOnGround), KERB_OP_NAMED(GetSpeed, speed),
+                 KERB_OPS(IsBraking, IsReversing))
 };
 
 // Reads the player's input into the car's CarController; switched on and off per car.
@@ -130,6 +140,9 @@ class DriverInput : public Component {
 
   private:
     bool warned_ = false;  // a missing car body is reported once
+
+    KERB_DECLARE(DriverInput, KERB_FIELDS(throttleAxis, steerAxis, handbrakeKey, throttleKey, reverseKey,
+                                          leftKey, rightKey))
 };
 
 // Follows a target object (the sample camera rigs).
@@ -142,6 +155,9 @@ class FollowCamera : public Component {
     void SetTarget(SceneObject* t) { target = ObjectRef(t); }
     SceneObject* GetTarget() const { return target.get(); }
     void OnLateUpdate() override;
+
+    KERB_DECLARE(FollowCamera, KERB_FIELDS(target, distance, height, damping),
+                 KERB_OPS(SetTarget, GetTarget))
 };
 
 }  // namespace kerb

@@ -21,8 +21,9 @@ struct DriveProbe : Component {
     void OnCollisionExit(const Collision& c) override {
         heard.push_back("unhit " + c.gameObject->name());
     }
+
+    KERB_DECLARE(DriveProbe)
 };
-KERB_REGISTER_TYPE(DriveProbe) {}
 
 namespace test {
 namespace {
