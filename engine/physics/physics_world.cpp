@@ -48,6 +48,7 @@ struct PhysicsWorld::Impl {
         int contacts;  // open contacts, so that removal skips the scan when 0
         bool warnedBadPose;
         uint8_t volume;  // kBox, kSphere or kOtherVolume: what its shape is made from
+        bool warnedSize = false;
     };
     static constexpr uint8_t kOtherVolume = 0, kBox = 1, kSphere = 2;
     // What a proxy's shape and body were found from at the last step. The same chain of
@@ -129,6 +130,22 @@ struct PhysicsWorld::Impl {
     // delivery scratch
     std::vector<ComponentRef> receivers;
 
+    // A volume the solver can use: a box with every edge above 0, a sphere with a radius
+    // above 0, all of it finite. Said once per collider when not.
+    bool Solvable(Collider* c, const ColliderShape& s) {
+        bool finite = Finite(s.center) && Finite(s.half) && std::isfinite(s.radius);
+        bool sized = s.kind == ColliderShape::Kind::Sphere
+                         ? s.radius > 0
+                         : s.half.x > 0 && s.half.y > 0 && s.half.z > 0;
+        if (finite && sized) return true;
+        if (finite && c->proxy_ >= 0 && !proxies[size_t(c->proxy_)].warnedSize) {
+            proxies[size_t(c->proxy_)].warnedSize = true;
+            Log::Warning(
+                fmt::format("Collider on \"{}\" has a size of 0 or less; nothing collides with it",
+                            c->gameObject().Path()));
+        }
+        return false;
+    }
     void Forget(int proxy) {
         if (proxy >= 0 && size_t(proxy) < sources.size()) sources[size_t(proxy)].links = 0;
     }
@@ -347,6 +364,17 @@ void PhysicsWorld::Impl::Solve(float dt) {
         }
         b->velocity = v;
         if (!Finite(b->angularVelocity)) b->angularVelocity = Vec3(0);
+        SceneObject& at = b->gameObject();
+        Quat q = at.rotation();
+        if (!Finite(at.position()) || !std::isfinite(q.x + q.y + q.z + q.w)) {
+            // Kept out of the solver, where it would spoil the bodies it touches.
+            if (!b->warnedPose_)
+                Log::Warning(fmt::format(
+                    "Rigidbody on \"{}\" has a placement that is not a number; it is not moved",
+                    at.Path()));
+            b->warnedPose_ = true;
+            continue;
+        }
         if (solved == localShapes.size()) localShapes.emplace_back();
         uint64_t key = 0;
         GatherLocalShapes(b, localShapes[solved], key);
@@ -361,7 +389,7 @@ void PhysicsWorld::Impl::Solve(float dt) {
     nearFixed.erase(std::unique(nearFixed.begin(), nearFixed.end()), nearFixed.end());
     for (const NearFixed& f : nearFixed) {
         ColliderShape shape = f.collider->WorldShape();
-        if (!Finite(shape.center) || !Finite(shape.half) || !std::isfinite(shape.radius)) continue;
+        if (!Solvable(f.collider, shape)) continue;
         fixedIn.push_back({f.collider, shape, f.kinematic});
     }
     nearFixed.clear();
@@ -389,7 +417,7 @@ void PhysicsWorld::Impl::GatherLocalShapes(Rigidbody* b, std::vector<ColliderSha
             auto* c = dynamic_cast<Collider*>(comp.get());
             if (!c || c->isTrigger || c->proxy_ < 0) continue;
             ColliderShape s = c->WorldShape();
-            if (!Finite(s.center) || !Finite(s.half) || !std::isfinite(s.radius)) continue;
+            if (!Solvable(c, s)) continue;
             ColliderShape l = s;
             Vec3 center = inv * (s.center - origin);
             l.center = Vec3(round(center.x), round(center.y), round(center.z));

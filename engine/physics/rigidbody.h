@@ -51,9 +51,14 @@ class Rigidbody final : public Component {
     int index_ = -1;     // in the physics world's body list while enabled
     bool near_ = false;  // something solid (or the ground) was close at the last step
     bool warnedMass_ = false;
+    bool warnedPose_ = false;
     uint64_t driveStep_ = 0;  // the step a vehicle was last driven for
     VehicleSpec vehicle_;
     VehicleDrive drive_;
+
+  public:
+    // A mass above 0.
+    static std::string KerbCheckField(std::string_view field, const Value& v);
 
     KERB_DECLARE(Rigidbody,
                  KERB_FIELDS(velocity, angularVelocity, mass, drag, angularDrag, isKinematic,

@@ -334,6 +334,35 @@ TEST_F(Physics, BadNumbersAreReportedNotPropagated) {
     EXPECT_EQ(Events(), std::vector<std::string>{});
 }
 
+TEST_F(Physics, BadNumbersNearOtherBodiesStayWithTheirOwn) {
+    // Three crates side by side on the ground, touching, under gravity: all go to the solver.
+    std::vector<SceneObject*> crates;
+    for (int i = 0; i < 3; ++i) {
+        auto* c = Car("Crate" + std::to_string(i), Vec3(float(i), 0.5f, 0));
+        c->GetComponent<Rigidbody>()->useGravity = true;
+        crates.push_back(c);
+    }
+    auto* flat = Solid("Flat", Vec3(-1.2f, 0.5f, 0));
+    flat->GetComponent<BoxCollider>()->size = Vec3(1, 0, 1);
+    Step(5);
+    crates[0]->GetComponent<Rigidbody>()->mass = -2;
+    crates[1]->GetComponent<Rigidbody>()->velocity = Vec3(0, std::nanf(""), 0);
+    crates[2]->GetComponent<Rigidbody>()->MovePosition(Vec3(std::nanf(""), 0, 0));
+    Step(20);
+    auto w = Warnings();
+    for (const char* said :
+         {"Rigidbody on \"Crate0\" has mass -2; it moves as 1",
+          "Rigidbody on \"Crate1\" has a velocity that is not a number; it is stopped",
+          "Rigidbody on \"Crate2\" has a placement that is not a number; it is not moved",
+          "Collider on \"Flat\" has a size of 0 or less; nothing collides with it"})
+        EXPECT_EQ(std::count(w.begin(), w.end(), said), 1) << said;
+    for (int i = 0; i < 2; ++i) {
+        Vec3 p = crates[size_t(i)]->position();
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << i;
+        EXPECT_NEAR(p.y, 0.5f, 0.03f) << i << ": still resting on the ground";
+    }
+}
+
 TEST_F(Physics, SolidBodiesStopAgainstEachOtherAndPushByMass) {
     // On the ground (unit boxes at half height), no gravity: only the push moves them.
     auto* pole = Solid("Pole", Vec3(0, 0.5f, 0));
