@@ -905,6 +905,8 @@ class Planner {
                         scope_ = scope;
                         if (!ToValue(*f, v, val, err, false))
                             Error(scope, at, pc.type->name() + "." + name, err);
+                        else if (std::string bad = pc.type->CheckField(name, val); !bad.empty())
+                            Error(scope, at, pc.type->name() + "." + name, bad);
                     }
                 };
                 if (pc.fields) check(*pc.fields, p.scope, Shown(int(i), p.scope));
