@@ -40,6 +40,9 @@ class GarageController : public Component {
     void ShowCar(int index);
     void CheckCarLock();
     void CheckCarSelect();
+
+    // The car the buying dialog was opened for; the player may browse on while it is up.
+    int buyingCarIndex_ = -1;
 };
 
 }  // namespace kerb

@@ -49,6 +49,9 @@ class GarageController2 : public Component {
     void SetCarColor();
     void SetCarBahaviour();
     kerb::VehicleSettings& VehicleSettings();
+
+    // The car the buying dialog was opened for; the player may browse on while it is up.
+    int buyingCarIndex_ = -1;
 };
 
 }  // namespace kerb

@@ -35,6 +35,7 @@ class GuiController : public Component {
     std::vector<Ref<Text>> missionStatus;
 
     void OnStart() override;
+    void OnDisable() override;
 
     void Pause(bool pause);
     void ShowMoney(const std::string& moneyStr);
@@ -51,6 +52,8 @@ class GuiController : public Component {
     Text* TimerText();
     Ref<Text> moneyTxtUi;
     Ref<Text> timerTxtUi;
+    int flashes_ = 0;  // colour flashes running
+    Color restColor_;  // the money text's colour outside flashes
 };
 
 }  // namespace kerb

@@ -29,6 +29,8 @@ void Mission3::ObjectTriggered(SceneObject* go) {
 }
 
 Routine Mission3::MissionComplete() {
+    // The pause stays refused from here to the continue (see Mission1).
+    SetGameOver(true);
     ArrowOff();
     co_await Wait{1.0f};
     PauseAndShowWin();

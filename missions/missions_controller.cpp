@@ -94,6 +94,8 @@ void MissionsController::MissionPointUntriggered() {
 
 void MissionsController::OnBtnBriefOk() {
     SetFlags(true, 1, false);
+    ++starts_;
+    startedLevel_ = curLevel;
     SetActive(ObjectRef(CurrentGui()), true);
     if (MissionDef2* m = Current()) {
         SetActive(m->missionObject, true);
@@ -125,10 +127,19 @@ void MissionsController::OnBtnContinueMissionComplete(bool withReward) {
 }
 
 Routine MissionsController::DisableMissionObjects() {
+    return CloseMission(curLevel, starts_);
+}
+
+Routine MissionsController::CloseMission(int level, int startsBefore) {
     co_await Wait{1.2f};
-    // The mission reached last at this moment, as the player may have reached another point.
-    SetActive(ObjectRef(CurrentGui()), false);
-    if (MissionDef2* m = Current()) SetActive(m->missionObject, false);
+    // The mission that was continued, not the point reached last: the player may have
+    // taken a mission (even this one again) within the delay, and that run stays on.
+    if (starts_ != startsBefore && startedLevel_ == level) co_return;
+    GuiController* gui = guiCtrl.get();
+    if (gui && level >= 0 && level < int(gui->missionGui.size()))
+        SetActive(gui->missionGui[size_t(level)], false);
+    if (level >= 0 && level < int(mission.size()))
+        SetActive(mission[size_t(level)].missionObject, false);
 }
 
 void MissionsController::TimeIsOut() {

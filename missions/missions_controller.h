@@ -71,6 +71,13 @@ class MissionsController : public Component {
     SceneObject* CurrentGui() const;
     void SetFlags(bool inMission, float timeScale, bool gameOver);
     void SetPointsActive(bool on);
+    // Closes the mission at `level` after the continue's delay, unless it was started again.
+    Routine CloseMission(int level, int startsBefore);
+
+    // Counts mission starts, so that a delayed close can tell whether its mission was
+    // started again meanwhile.
+    int starts_ = 0;
+    int startedLevel_ = -1;
 };
 
 }  // namespace kerb

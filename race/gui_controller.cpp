@@ -130,6 +130,8 @@ void GUIController::Unpaused() {
 }
 
 void GUIController::StartCountdown() {
+    // Off and on again, so that a restarted race counts from the start.
+    Show(countdown, false);
     Show(countdown, true);
 }
 

@@ -37,6 +37,9 @@ class Missions : public Component {
     // The race in play, or nullptr once the series is finished.
     MissionDef* Current();
     bool CurrentOrLog(const char* op);
+
+    // A race's content is on: restart and cancel have something to act on.
+    bool raceRunning_ = false;
 };
 
 }  // namespace kerb
