@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "app/game.h"
+#include "app/monkey.h"
 #include "app/runner.h"
 #include "app/script.h"
 #include "app/trace.h"
@@ -175,6 +176,24 @@ int main(int argc, char** argv) {
     p->add_option("--ads", play.ads, "what the advertising SDK has ready")
         ->check(CLI::IsMember({"ready", "none", "alternate"}));
 
+    app::MonkeyOptions monkey;
+    auto* m = cli.add_subcommand(
+        "monkey",
+        "play headless as a careless random player, checking the game after every step; on a "
+        "break, print the seed and the step and write a script that kerb play replays");
+    m->add_option("--seed", monkey.seed, "random seed: the same seed plays the same steps");
+    m->add_option("--minutes", monkey.minutes, "minutes of play (default 1)")
+        ->check(CLI::Range(0.0, 100000.0));
+    m->add_option("--start", monkey.start, "first scene (default: the logo)");
+    auto* monkeySave =
+        m->add_option("--save", monkey.save, "play on this save file (default: in memory)");
+    bool monkeyMemory = false;
+    m->add_flag("--memory", monkeyMemory, "keep the save in memory only (the default)")
+        ->excludes(monkeySave);
+    m->add_option("--out", monkey.out,
+                  "where the reproducer script goes (default: monkey-SEED.kerb here)");
+    m->add_flag("!--quiet", monkey.progress, "no progress line for every minute of play");
+
     auto* s = cli.add_subcommand("scenes", "list the scenes");
     std::vector<std::string> files;
     auto* c = cli.add_subcommand(
@@ -188,6 +207,10 @@ int main(int argc, char** argv) {
     CLI11_PARSE(cli, argc, argv);
     play.scenes = scenesDir;
     if (*p) return Play(play);
+    if (*m) {
+        monkey.scenes = scenesDir;
+        return app::RunMonkey(monkey, stdout, stderr);
+    }
     if (*s) return ListScenes(scenesDir);
     if (*c) return Check(files, scenesDir);
     if (*t) return Types(typeName);

@@ -185,6 +185,10 @@ bool Runner::Exec(const Command& c) {
                 return Fail(c,
                             fmt::format("expected timescale {}, got {}", a[2], world_.timeScale()));
             return true;
+        case Cmd::ExpectInvariants:
+            if (auto broken = invariants_->Check())
+                return Fail(c, fmt::format("expected the invariants to hold, got {}", *broken));
+            return true;
         case Cmd::ExpectLog: {
             auto& lines = Log::Lines();
             uint64_t first = Log::Total() - lines.size();  // global index of lines[0]
@@ -214,6 +218,7 @@ bool Runner::Exec(const Command& c) {
 
 int Runner::Run() {
     logStart_ = Log::Total();
+    invariants_ = std::make_unique<Invariants>(world_);
     for (auto& c : script_.commands)
         if (!Exec(c)) return 1;
     return 0;

@@ -22,8 +22,9 @@ enum class Cmd {
     ExpectText,    // expect text PATH "TEXT"
     ExpectStore,   // expect store KEY VALUE | absent
     ExpectTimescale,
-    ExpectLog,    // expect log "LINE"
-    ExpectField,  // expect field PATH TYPE.FIELD VALUE
+    ExpectInvariants,  // expect invariants
+    ExpectLog,         // expect log "LINE"
+    ExpectField,       // expect field PATH TYPE.FIELD VALUE
 };
 
 struct Command {

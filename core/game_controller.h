@@ -55,6 +55,7 @@ class GameController : public Component {
     void TimeIsOut();
     bool CanShowAds() const;
     void LoadCar();
+    void SwitchCar(int direction);
 
     void OnBtnOnLeftLight();
     void OnBtnOnRightLight();

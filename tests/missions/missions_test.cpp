@@ -316,7 +316,7 @@ TEST_F(PlayThrough, FindTheCarInTime) {
     EXPECT_FALSE(timer->startTimer);
 
     Drive(takePoint);
-    EXPECT_TRUE(Logged("SendMessage SwitchCar has no receiver on object \"Main\""));
+    EXPECT_FALSE(Logged("SendMessage SwitchCar has no receiver on object \"Main\""));
     EXPECT_EQ(Status(3), "Gone Kolvak in 60 sec");
     EXPECT_FALSE(On(takePoint));
     EXPECT_TRUE(On(carDelivery));
