@@ -26,11 +26,14 @@ namespace kerb::app {
 
 namespace {
 
-// How long nothing may lead on before the run counts as stuck: steps with time standing
-// still, and steps in one scene. A careless player leaves a pause within a few dozen steps
-// and a scene within a few hundred; these bounds are far beyond that.
-constexpr int kPausedSteps = 150;
-constexpr int kSceneSteps = 4000;
+// How long nothing may lead on before the player stops playing at random and tries every
+// action in turn: steps with time standing still, and steps in one scene. A careless player
+// leaves a pause within a few dozen steps and a scene within a few hundred. When trying
+// everything (twice over, as an action may open what the next one needs) leads on neither,
+// the state is a dead end.
+constexpr int kPausedSteps = 100;
+constexpr int kSceneSteps = 3000;
+constexpr int kSearchRounds = 2;
 
 // The player's own dice, apart from the game's random numbers.
 class Dice {
@@ -129,6 +132,24 @@ class Player {
           hold_(Parses("hold Up 1")),
           axis_(Parses("axis Vertical 1")),
           drag_(Parses("drag screen 10 10 0.5")) {}
+
+    // Every action but waiting, in a fixed order: what a player looking for the way on
+    // tries one after the other.
+    static std::vector<std::string> Everything(const Choices& c) {
+        std::vector<std::string> all = c.clicks;
+        all.insert(all.end(), c.toggles.begin(), c.toggles.end());
+        all.push_back("key Escape");
+        all.insert(all.end(), c.places.begin(), c.places.end());
+        return all;
+    }
+    size_t Count(World& world, const Runner& runner) const {
+        return Everything(Gather(world, runner, false)).size();
+    }
+    // The n-th action of that list, then a second of play.
+    std::vector<std::string> Try(World& world, const Runner& runner, size_t n) {
+        std::vector<std::string> all = Everything(Gather(world, runner, false));
+        return {all[n % all.size()], "frames 60"};
+    }
 
     // One step: an action and the frames a person takes before the next one.
     std::vector<std::string> Next(World& world, const Runner& runner) {
@@ -258,6 +279,7 @@ int RunMonkey(const MonkeyOptions& o, std::FILE* out, std::FILE* err) {
     std::set<std::string> visited{world.activeSceneName()};
     std::string scene = world.activeSceneName();
     int pausedSteps = 0, sceneSteps = 0;
+    size_t searchLeft = 0, searchIndex = 0;  // trying every action in turn
     uint64_t nextProgress = uint64_t(60.0 / kFrameSeconds);
 
     auto prevSegv = ::signal(SIGSEGV, OnCrash);
@@ -273,7 +295,12 @@ int RunMonkey(const MonkeyOptions& o, std::FILE* out, std::FILE* err) {
                       (unsigned long long)o.seed, (unsigned long long)step,
                       ReplayCommand(o, file).c_str());
         Runner chooser(world, empty, err);
-        std::vector<std::string> lines = player.Next(world, chooser);
+        if (searchLeft == 0 && (pausedSteps >= kPausedSteps || sceneSteps >= kSceneSteps)) {
+            searchLeft = kSearchRounds * player.Count(world, chooser) + 1;
+            searchIndex = 0;
+        }
+        std::vector<std::string> lines = searchLeft > 0 ? player.Try(world, chooser, searchIndex++)
+                                                        : player.Next(world, chooser);
         std::string text;
         for (auto& l : lines)
             text += l + "\n";
@@ -311,19 +338,24 @@ int RunMonkey(const MonkeyOptions& o, std::FILE* out, std::FILE* err) {
             visited.insert(scene);
             sceneSteps = 0;
             pausedSteps = 0;
+            searchLeft = 0;
         }
         ++sceneSteps;
-        pausedSteps = world.timeScale() < 1.0f ? pausedSteps + 1 : 0;
-        if (pausedSteps > kPausedSteps) {
-            broken = fmt::format("no way on: time scale {} for {} steps in scene {}",
-                                 world.timeScale(), kPausedSteps, scene);
-            lastLine = "expect timescale 1";
-            break;
-        }
-        if (sceneSteps > kSceneSteps) {
-            broken = fmt::format("no way on: {} steps in scene {} without leaving it", kSceneSteps,
-                                 scene);
-            lastLine = "# (a scene change was expected by now)";
+        const bool paused = world.timeScale() < 1.0f;
+        if (!paused && pausedSteps > 0 && sceneSteps < kSceneSteps) searchLeft = 0;  // resumed
+        pausedSteps = paused ? pausedSteps + 1 : 0;
+        if (searchLeft > 0 && --searchLeft == 0) {
+            if (paused) {
+                broken =
+                    fmt::format("no way on: time scale {} in scene {}, and no action resumes it",
+                                world.timeScale(), scene);
+                lastLine = "expect timescale 1";
+            } else {
+                broken =
+                    fmt::format("no way on: {} steps in scene {}, and no action leads out of it",
+                                sceneSteps, scene);
+                lastLine = "# (a scene change was expected by now)";
+            }
             break;
         }
         if (o.progress && frames >= nextProgress) {

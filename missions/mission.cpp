@@ -135,7 +135,7 @@ KERB_REGISTER_TYPE(Mission) {
         .Field("missionPointView", &Mission::missionPointView)
         .Property("moneyAward", &Mission::MoneyAward, &Mission::SetMoneyAward)
         .Op("TimeIsOut", &Mission::TimeIsOut)
-        .Op("ObjectTriggered", &Mission::ObjectTriggered)
+        .Op("ObjectTriggered", &Mission::Contact)
         .Op("SetMoneyAward", &Mission::SetMoneyAward);
 }
 

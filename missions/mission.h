@@ -31,6 +31,16 @@ class Mission : public Component {
     void SetMoneyAward(int _moneyAward) { moneyAward = _moneyAward; }
     int MoneyAward() const { return moneyAward; }
 
+    // From the continue to the close 1.2 s later the mission is over: its items and points
+    // still show, but a contact or a time-out no longer counts (it would win or lose it
+    // again, over the next mission). The sequencer opens it at every start.
+    void SetClosed(bool closed) { closed_ = closed; }
+    bool closed() const { return closed_; }
+    // The scene's trigger bindings arrive here.
+    void Contact(SceneObject* go) {
+        if (!closed_) ObjectTriggered(go);
+    }
+
   protected:
     int moneyAward = 0;
     Ref<GameController> gameCtrl;
@@ -57,6 +67,9 @@ class Mission : public Component {
     // Velocity and angular velocity to zero (when the object has a body).
     static void Halt(SceneObject* o);
     static void SetActive(const ObjectRef& o, bool on);
+
+  private:
+    bool closed_ = false;
 };
 
 }  // namespace kerb

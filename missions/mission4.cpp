@@ -44,7 +44,7 @@ void Mission4::ObjectTriggered(SceneObject* go) {
     }
 }
 
-// No component answers this yet; the player keeps the car the hub spawned.
+// The hub answers; the player keeps the car it spawned.
 void Mission4::SwitchCar(int direction) {
     if (SceneObject* hub = Hub()) hub->SendMessage("SwitchCar", direction, Receiver::Required);
 }

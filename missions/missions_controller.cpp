@@ -100,9 +100,10 @@ void MissionsController::OnBtnBriefOk() {
     if (MissionDef2* m = Current()) {
         SetActive(m->missionObject, true);
         SceneObject* obj = m->missionObject.get();
-        if (Mission* script = obj ? obj->GetComponent<Mission>() : nullptr)
+        if (Mission* script = obj ? obj->GetComponent<Mission>() : nullptr) {
             script->SetMoneyAward(m->moneyAward);
-        else
+            script->SetClosed(false);
+        } else
             Log::Warning(
                 fmt::format("MissionsController on \"{}\": mission {} has no mission script",
                             gameObject().Path(), curLevel));
@@ -119,8 +120,10 @@ void MissionsController::OnBtnContinueMissionComplete(bool withReward) {
     world().SetTimeScale(1);
     StartRoutine(DisableMissionObjects());
     if (MissionDef2* m = Current())
-        if (SceneObject* obj = m->missionObject.get())
+        if (SceneObject* obj = m->missionObject.get()) {
             obj->SendMessage("OnBtnContinue", withReward);
+            if (auto* script = obj->GetComponent<Mission>()) script->SetClosed(true);
+        }
     SetPointsActive(true);
     if (GameController* g = gameCtrl.get()) g->isGameOver = false;
     if (AdsManager* ads = AdsManager::Instance()) ads->ShowAds();
@@ -145,7 +148,8 @@ Routine MissionsController::CloseMission(int level, int startsBefore) {
 void MissionsController::TimeIsOut() {
     MissionDef2* m = Current();
     SceneObject* obj = m ? m->missionObject.get() : nullptr;
-    if (Mission* script = obj ? obj->GetComponent<Mission>() : nullptr) script->TimeIsOut();
+    if (Mission* script = obj ? obj->GetComponent<Mission>() : nullptr; script && !script->closed())
+        script->TimeIsOut();
 }
 
 KERB_REGISTER_TYPE(MissionsController) {
