@@ -237,6 +237,7 @@ extern "C" void OnCrash(int sig) {
 std::string ReplayCommand(const MonkeyOptions& o, const std::string& file) {
     std::string cmd = fmt::format("kerb play {} --memory --seed {}", Word(file), o.seed);
     if (!o.start.empty()) cmd += " --start " + Word(o.start);
+    if (o.ads != "ready") cmd += " --ads " + o.ads;
     return cmd;
 }
 
@@ -249,11 +250,14 @@ int RunMonkey(const MonkeyOptions& o, std::FILE* out, std::FILE* err) {
     go.seed = o.seed;
     go.memory = o.save.empty();
     go.savePath = o.save;
+    go.adsMode = o.ads;
     Log::SetEcho(false);
     Game game(go);
     if (!game.Setup()) return 2;
     World& world = game.world();
-    Trace trace(world, nullptr);
+    Trace trace(world, nullptr);  // the hash of every event, printed or not
+    std::unique_ptr<Trace> shown;
+    if (!o.trace.empty()) shown = std::make_unique<Trace>(world, out, o.trace);
     if (!game.Start(o.start.empty() ? kFirstScene : o.start)) return 2;
 
     // The reproducer grows with every step, so that even a crash leaves it behind.
@@ -368,6 +372,8 @@ int RunMonkey(const MonkeyOptions& o, std::FILE* out, std::FILE* err) {
     ::signal(SIGSEGV, prevSegv);
     ::signal(SIGABRT, prevAbrt);
     ::signal(SIGFPE, prevFpe);
+    shown.reset();
+    const bool saved = game.FinishSave();  // tells on stderr when it cannot
 
     if (!broken.empty()) {
         std::fprintf(repro, "# break at step %llu: %s\n%s\n", (unsigned long long)step,
@@ -380,6 +386,7 @@ int RunMonkey(const MonkeyOptions& o, std::FILE* out, std::FILE* err) {
     }
     std::fclose(repro);
     std::filesystem::remove(file);
+    if (!saved) return 2;
     std::string scenes;
     for (auto& n : visited)
         scenes += (scenes.empty() ? "" : ", ") + n;

@@ -79,8 +79,12 @@ void GarageController::PlayerBuyCar() {
         if (GarageGUIController* gui = guiController.get()) gui->ShowDialogNoMoney();
         return;
     }
-    wallet->AddMoney(-locker->carPrice);
-    store.SetInt(OpenKey(index), 1);
+    {
+        // The price and the car it bought are saved together.
+        StoreWriteGroup purchase(store);
+        wallet->AddMoney(-locker->carPrice);
+        store.SetInt(OpenKey(index), 1);
+    }
     locker->carLocked = false;
     curCarIndex = index;
     ShowCar(curCarIndex);
