@@ -23,7 +23,7 @@ void Mission3::ObjectTriggered(SceneObject* go) {
         SetActive(objectToDelivery, false);
         SetActive(deliveryPoint, true);
         ArrowOn(deliveryPoint.get());
-    } else if (go->CompareTag("DeliveryPoint")) {
+    } else if (go->CompareTag("DeliveryPoint") && FirstWin()) {
         StartRoutine(MissionComplete());
     }
 }

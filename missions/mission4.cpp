@@ -31,7 +31,7 @@ void Mission4::ObjectTriggered(SceneObject* go) {
     if (!go) return;
     if (go->CompareTag("DeliveryPoint")) {
         SetStatus(kHud, "");
-        if (!missionLosed) StartRoutine(MissionComplete());
+        if (!missionLosed && FirstWin()) StartRoutine(MissionComplete());
     } else if (go->CompareTag("TakePoint")) {
         SetActive(takePoint, false);
         SetActive(deliveryPoint, true);
