@@ -195,6 +195,8 @@ int main(int argc, char** argv) {
         "play headless as a careless random player, checking the game after every step; on a "
         "break, print the seed and the step and write a script that kerb play replays");
     app::AddPlayOptions(*m, monkeyPlay);
+    m->get_option("--save")->description("play on this save file (default: a save in memory)");
+    m->get_option("--memory")->description("keep the save in memory only (the default)");
     m->add_option("--minutes", monkey.minutes, "minutes of play, not of the clock (default 1)")
         ->check(CLI::Range(0.0, 100000.0));
     m->add_option("--out", monkey.out,
