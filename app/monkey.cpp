@@ -154,27 +154,29 @@ class Player {
     // One step: an action and the frames a person takes before the next one.
     std::vector<std::string> Next(World& world, const Runner& runner) {
         Choices c = Gather(world, runner, drag_);
+        enum class Act { Click, Toggle, Key, Place, Wait, Axis, Hold, Drag };
         struct Kind {
             int weight;
-            int id;
+            Act act;
         };
+        // Mostly the buttons on screen, as a player would tap them.
         std::vector<Kind> kinds;
-        if (!c.clicks.empty()) kinds.push_back({40, 0});
-        if (!c.toggles.empty()) kinds.push_back({8, 1});
-        kinds.push_back({5, 2});  // a key the game reads
-        if (!c.places.empty()) kinds.push_back({12, 3});
-        kinds.push_back({15, 4});  // wait
-        if (c.player && axis_) kinds.push_back({8, 5});
-        if (c.player && hold_) kinds.push_back({6, 6});
-        if (drag_) kinds.push_back({4, 7});
+        if (!c.clicks.empty()) kinds.push_back({40, Act::Click});
+        if (!c.toggles.empty()) kinds.push_back({8, Act::Toggle});
+        kinds.push_back({5, Act::Key});
+        if (!c.places.empty()) kinds.push_back({12, Act::Place});
+        kinds.push_back({15, Act::Wait});
+        if (c.player && axis_) kinds.push_back({8, Act::Axis});
+        if (c.player && hold_) kinds.push_back({6, Act::Hold});
+        if (drag_) kinds.push_back({4, Act::Drag});
         int total = 0;
         for (auto& k : kinds)
             total += k.weight;
         int roll = dice_.Below(total);
-        int id = kinds.back().id;
+        Act act = kinds.back().act;
         for (auto& k : kinds) {
             if (roll < k.weight) {
-                id = k.id;
+                act = k.act;
                 break;
             }
             roll -= k.weight;
@@ -183,30 +185,30 @@ class Player {
         static const std::vector<std::string> kAxes = {"-1", "-0.5", "0", "0.5", "1"};
         static const std::vector<std::string> kKeys = {"Up", "Down", "Left", "Right", "Space"};
         std::vector<std::string> step;
-        switch (id) {
-            case 0:
+        switch (act) {
+            case Act::Click:
                 step.push_back(dice_.Pick(c.clicks));
                 break;
-            case 1:
+            case Act::Toggle:
                 step.push_back(dice_.Pick(c.toggles));
                 break;
-            case 2:
+            case Act::Key:
                 step.push_back("key Escape");
                 break;
-            case 3:
+            case Act::Place:
                 step.push_back(dice_.Pick(c.places));
                 break;
-            case 4:
+            case Act::Wait:
                 step.push_back("run " + dice_.Pick(kWaits));
                 return step;
-            case 5:
+            case Act::Axis:
                 step.push_back(fmt::format("axis {} {}", dice_.Below(2) ? "Vertical" : "Horizontal",
                                            dice_.Pick(kAxes)));
                 break;
-            case 6:
+            case Act::Hold:
                 step.push_back(fmt::format("hold {} {}", dice_.Pick(kKeys), dice_.Pick(kWaits)));
                 break;
-            case 7:
+            case Act::Drag:
                 step.push_back(fmt::format("drag {} {} {} 0.5", dice_.Pick(c.drags),
                                            dice_.Below(401) - 200, dice_.Below(401) - 200));
                 break;
