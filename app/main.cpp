@@ -8,6 +8,7 @@
 
 #include "app/fresh_save.h"
 #include "app/game.h"
+#include "app/game_types.h"
 #include "app/monkey.h"
 #include "app/play_options.h"
 #include "app/runner.h"
@@ -103,6 +104,7 @@ int Play(const std::string& scriptArg, const app::PlayOptions& args) {
         const char* outcome = rc == 0                      ? "passed"
                               : rc == app::kRunInterrupted ? "interrupted"
                                                            : "FAILED";
+        if (trace) trace->Flush();
         std::string hash =
             trace ? fmt::format(", trace hash {:016x}", trace->hash()) : std::string();
         std::printf("%s: %s after %llu frames (%.1f s of play)%s\n", scriptPath.c_str(), outcome,
@@ -122,30 +124,38 @@ int ListScenes(const std::string& dir) {
     SceneLoadResult errors;
     std::string folder = dir.empty() ? app::FindScenesDir() : dir;
     auto names = SceneLoader::RegisterFolder(world, folder, &errors);
+    if (!errors.ok()) {
+        std::fputs(errors.Summary().c_str(), stderr);
+        return 1;
+    }
     for (auto& n : names)
         std::printf("%s\n", n.c_str());
-    if (!errors.ok()) std::fputs(errors.Summary().c_str(), stderr);
-    return errors.ok() ? 0 : 1;
+    return 0;
 }
 
 int Check(std::vector<std::string> files, const std::string& dir) {
+    std::string folder = dir.empty() ? app::FindScenesDir() : dir;
     if (files.empty()) {
-        std::string folder = dir.empty() ? app::FindScenesDir() : dir;
         std::error_code ec;
+        if (!fs::is_directory(folder, ec)) {
+            std::fprintf(stderr, "%s: no such folder of scene files\n", folder.c_str());
+            return 1;
+        }
         for (auto& e : fs::directory_iterator(folder, ec))
             if (e.path().extension() == ".json") files.push_back(e.path().string());
         std::sort(files.begin(), files.end());
     }
     size_t errors = 0;
     for (auto& f : files) {
-        auto r = SceneLoader::Check(f);
+        // A copy outside the scenes folder is checked against the game's own asset table.
+        auto r = SceneLoader::Check(f, folder);
         for (auto& e : r.errors)
             std::printf("%s\n", e.ToString().c_str());
         errors += r.errors.size();
     }
     std::printf("%zu file%s checked, %zu error%s\n", files.size(), files.size() == 1 ? "" : "s",
                 errors, errors == 1 ? "" : "s");
-    return errors ? 1 : 0;
+    return errors || files.empty() ? 1 : 0;
 }
 
 int Types(const std::string& only) {
@@ -176,6 +186,7 @@ int Types(const std::string& only) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kerb::app::RegisterGameTypes(kerb::TypeRegistry::Get());
     CLI::App cli{"kerb: a 3D city car game, played headless on its own engine layer", "kerb"};
     cli.set_version_flag("--version", "kerb " KERB_VERSION " (commit " KERB_COMMIT ")");
     cli.require_subcommand(0, 1);

@@ -200,8 +200,11 @@ bool Runner::Exec(const Command& c) {
             if (!t) return Fail(c, fmt::format("unknown component type \"{}\"", type));
             Component* comp = o->GetComponent(*t);
             if (!comp) return Fail(c, fmt::format("\"{}\" has no {}", a[1], type));
-            if (!comp->type().FindOp(op))
-                return Fail(c, fmt::format("{} has no operation {}", type, op));
+            const OpInfo* info = comp->type().FindOp(op);
+            if (!info) return Fail(c, fmt::format("{} has no operation {}", type, op));
+            // A message may drop a value its receiver does not take; a script means it.
+            if (a.size() == 4 && !info->call1 && !info->returnsRoutine1)
+                return Fail(c, fmt::format("{} takes no value", a[2]));
             Value v = a.size() == 4 ? ParseLiteral(a[3], c.quoted[3]) : Value();
             if (!comp->Call(Name(op), v))
                 return Fail(c, fmt::format("call {} failed (see the log)", a[2]));

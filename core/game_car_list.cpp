@@ -64,14 +64,4 @@ void GameCarList::LoadPlayerCar() {
     }
 }
 
-KERB_REGISTER_TYPE(GameCarList) {
-    using G = GameCarList;
-    type.Field("carList", &G::carList)
-        .Field("currentCar", &G::currentCar)
-        .Field("carStartPointT", &G::carStartPointT)
-        .Field("cameraRig", &G::cameraRig)
-        .Op("InitGO", &G::InitGO)
-        .Op("LoadPlayerCar", &G::LoadPlayerCar);
-}
-
 }  // namespace kerb

@@ -84,18 +84,4 @@ void PlayerMoney::SaveMoney() {
     store.SetString(Utilities::moneyVerifyField, Utilities::Md5Sum(std::to_string(money)));
 }
 
-KERB_REGISTER_TYPE(PlayerMoney) {
-    using P = PlayerMoney;
-    type.Field("preface", &P::preface)
-        .Field("withSound", &P::withSound)
-        .Field("money", &P::money)
-        .Field("clickSound", &P::clickSound)
-        .Field("guiCtrl", &P::guiCtrl)
-        .Field("garageGuiCtrl", &P::garageGuiCtrl)
-        .Op("GetMoney", &P::GetMoney)
-        .Op("AddMoney", static_cast<void (P::*)(int)>(&P::AddMoney))
-        .Op("LoadMoney", &P::LoadMoney)
-        .Op("SaveMoney", &P::SaveMoney);
-}
-
 }  // namespace kerb

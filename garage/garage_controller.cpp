@@ -154,25 +154,4 @@ void GarageController::CheckCarSelect() {
         gui->CarSelected(curCarIndex == selCarIndex);
 }
 
-KERB_REGISTER_TYPE(GarageController) {
-    using G = GarageController;
-    type.Field("freeCoinsReward", &G::freeCoinsReward)
-        .Field("cars", &G::cars)
-        .Field("menuSceneName", &G::menuSceneName)
-        .Field("curCarIndex", &G::curCarIndex)
-        .Field("selCarIndex", &G::selCarIndex)
-        .Field("guiController", &G::guiController)
-        .Field("money", &G::money)
-        .Field("tuningCtrl", &G::tuningCtrl)
-        .Op("OnBtnNext", &G::OnBtnNext)
-        .Op("OnBtnPrev", &G::OnBtnPrev)
-        .Op("OnBtnBuy", &G::OnBtnBuy)
-        .Op("PlayerBuyCar", &G::PlayerBuyCar)
-        .Op("OnBtnSelect", &G::OnBtnSelect)
-        .Op("OnBtnFreeCoins", &G::OnBtnFreeCoins)
-        .Op("OnBtnShowRewardedVideo", &G::OnBtnShowRewardedVideo)
-        .Op("FreeCoinsReward", &G::FreeCoinsReward)
-        .Op("OnBtnExit", &G::OnBtnExit);
-}
-
 }  // namespace kerb

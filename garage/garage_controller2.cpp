@@ -153,26 +153,4 @@ kerb::VehicleSettings& GarageController2::VehicleSettings() {
     return *VehicleSettingsInstance;
 }
 
-KERB_REGISTER_TYPE(GarageController2) {
-    using G = GarageController2;
-    type.Field("cars", &G::cars)
-        .Field("colorButtons", &G::colorButtons)
-        .Field("freeCoinsReward", &G::freeCoinsReward)
-        .Field("curCarIndex", &G::curCarIndex)
-        .Field("selCarIndex", &G::selCarIndex)
-        .Field("guiController", &G::guiController)
-        .Field("playerMoney", &G::playerMoney)
-        .Field("carCounter", &G::carCounter)
-        .Field("carLocker", &G::carLocker)
-        .Field("carColor", &G::carColor)
-        .Op("OnBtnNext", &G::OnBtnNext)
-        .Op("OnBtnPrev", &G::OnBtnPrev)
-        .Op("OnBtnBuy", &G::OnBtnBuy)
-        .Op("OnBtnBuyOk", &G::OnBtnBuyOk)
-        .Op("OnBtnSelect", &G::OnBtnSelect)
-        .Op("ShowAdsReward", &G::ShowAdsReward)
-        .Op("FreeCoinsReward", &G::FreeCoinsReward)
-        .Op("GetCurCar", &G::GetCurCar);
-}
-
 }  // namespace kerb

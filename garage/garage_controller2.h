@@ -50,6 +50,13 @@ class GarageController2 : public Component {
     void SetCarBahaviour();
     kerb::VehicleSettings& VehicleSettings();
 
+    KERB_DECLARE(GarageController2,
+                 KERB_FIELDS(cars, colorButtons, freeCoinsReward, curCarIndex, selCarIndex,
+                             guiController, playerMoney, carCounter, carLocker, carColor),
+                 KERB_OPS(OnBtnNext, OnBtnPrev, OnBtnBuy, OnBtnBuyOk, OnBtnSelect, ShowAdsReward,
+                          FreeCoinsReward, GetCurCar))
+
+  private:
     // The car the buying dialog was opened for; the player may browse on while it is up.
     int buyingCarIndex_ = -1;
 };

@@ -23,6 +23,9 @@ class Countdown : public Component {
     void OnUpdate() override;
     void DisableText();
 
+    KERB_DECLARE(Countdown, KERB_FIELDS(count, GoText, disableTextTime, timeLeft, stopTimer, timer),
+                 KERB_OPS(DisableText))
+
   private:
     void ShowText();
 };

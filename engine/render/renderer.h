@@ -29,11 +29,15 @@ class Renderer : public Component {
     friend class RenderSystem;
     Material* instance_ = nullptr;
     bool visible_ = false;
+
+    KERB_DECLARE(Renderer, KERB_FIELDS(materials, visibilityOverride))
 };
 
 class MeshFilter : public Component {
   public:
     Mesh* mesh = nullptr;
+
+    KERB_DECLARE(MeshFilter, KERB_FIELDS(mesh))
 };
 
 class Camera : public Component {
@@ -41,6 +45,8 @@ class Camera : public Component {
     float farClipPlane = 1000.0f;
     void OnEnable() override;
     void OnDisable() override;
+
+    KERB_DECLARE(Camera, KERB_FIELDS(farClipPlane))
 };
 
 }  // namespace kerb

@@ -26,18 +26,10 @@ struct Panel : Component {
     int countAtCreate = -1;
     void OnCreate() override { countAtCreate = count; }
     void Hit(int v) { count += v; }
+
+    KERB_DECLARE(Panel, KERB_FIELDS(other, label, items, look, count, speed, tint, onHit),
+                 KERB_OPS(Hit))
 };
-KERB_REGISTER_TYPE(Panel) {
-    type.Field("other", &Panel::other)
-        .Field("label", &Panel::label)
-        .Field("items", &Panel::items)
-        .Field("look", &Panel::look)
-        .Field("count", &Panel::count)
-        .Field("speed", &Panel::speed)
-        .Field("tint", &Panel::tint)
-        .Field("onHit", &Panel::onHit)
-        .Op("Hit", &Panel::Hit);
-}
 
 constexpr const char* kGood = R"({
   "scene": "Test",
@@ -125,6 +117,37 @@ TEST_F(SceneFiles, BadFilesGiveTheirErrorAndBuildNothing) {
         EXPECT_EQ(r.errors[0].ToString(), c.error) << c.name;
         EXPECT_EQ(world.objectCount(), before) << c.name << ": nothing half-built";
     }
+}
+
+TEST_F(SceneFiles, AFolderWithBrokenOrDoubledFilesIsToldAtRegistration) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::path(testing::TempDir()) / "kerb-scene-folder";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    auto write = [&](const char* name, std::string_view text) {
+        std::ofstream(dir / name) << text;
+    };
+    write("a_city.json", R"({"scene": "City", "objects": []})");
+    write("b_city_copy.json", R"({"scene": "City", "objects": []})");
+    write("c_cut.json", R"({"scene": "Cut", "objects": [{"name": )");
+    write("d_named.json", R"({"scene": 5, "objects": []})");
+    write("e_plain.json", R"({"objects": []})");
+    SceneLoadResult errors;
+    auto names = SceneLoader::RegisterFolder(world, dir.string(), &errors);
+    EXPECT_EQ(names, (std::vector<std::string>{"City", "e_plain"}));
+    ASSERT_EQ(errors.errors.size(), 3u) << errors.Summary();
+    EXPECT_EQ(errors.errors[0].ToString(),
+              (dir / "b_city_copy.json").string() +
+                  ": -: scene: scene \"City\" is declared by a_city.json too");
+    EXPECT_EQ(errors.errors[1].file, (dir / "c_cut.json").string());
+    EXPECT_NE(errors.errors[1].message.find("malformed JSON"), std::string::npos);
+    EXPECT_EQ(errors.errors[2].ToString(),
+              (dir / "d_named.json").string() + ": -: scene: must be a scene name");
+
+    SceneLoadResult missing;
+    EXPECT_TRUE(SceneLoader::RegisterFolder(world, (dir / "nope").string(), &missing).empty());
+    EXPECT_FALSE(missing.ok());
+    fs::remove_all(dir);
 }
 
 // Prefabs: files in a scratch scene folder, so that scene text names them as the game does.
@@ -276,4 +299,8 @@ TEST_F(Prefabs, PrefabFilesAreNotScenes) {
 }
 
 }  // namespace
+
+// This file's own types, known by name as the game's are.
+[[maybe_unused]] const bool kLocalTypes = kerb::test::RegisterTypes<Panel>();
+
 }  // namespace kerb::test

@@ -17,11 +17,9 @@ namespace kerb {
 struct GarageController2 : Component {
     int rewards = 0;
     void FreeCoinsReward() { ++rewards; }
-};
 
-KERB_REGISTER_TYPE(GarageController2) {
-    type.Op("FreeCoinsReward", &GarageController2::FreeCoinsReward);
-}
+    KERB_DECLARE(GarageController2, KERB_OPS(FreeCoinsReward))
+};
 
 namespace test {
 namespace {
@@ -429,4 +427,8 @@ TEST(FakeAdsModes, LoadsAndCachesAnswerByModeAtTheNextDispatch) {
 
 }  // namespace
 }  // namespace test
+
+// This file's own types, known by name as the game's are.
+[[maybe_unused]] const bool kLocalTypes = kerb::test::RegisterTypes<GarageController2>();
+
 }  // namespace kerb
