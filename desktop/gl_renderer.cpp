@@ -213,7 +213,7 @@ const GlRenderer::GpuMesh& GlRenderer::MeshFor(const Mesh* mesh) {
     auto it = meshes_.find(mesh);
     if (it != meshes_.end()) return it->second;
     // Shapes are fixed for the run (the asset table is read once), so a mesh is built once.
-    Geometry g = BuildGeometry(mesh && mesh->hasShape ? mesh->shape : MeshShape{});
+    Geometry g = BuildGeometry(mesh ? mesh->parts : std::vector<MeshShape>{});
     GpuMesh m;
     glGenVertexArrays(1, &m.vao);
     glGenBuffers(1, &m.vbo);

@@ -129,4 +129,17 @@ Geometry BuildGeometry(const MeshShape& shape) {
     return std::move(b.g);
 }
 
+Geometry BuildGeometry(const std::vector<MeshShape>& parts) {
+    if (parts.empty()) return BuildGeometry(MeshShape{});
+    Geometry all;
+    for (auto& p : parts) {
+        Geometry g = BuildGeometry(p);
+        auto base = uint32_t(all.vertices.size());
+        all.vertices.insert(all.vertices.end(), g.vertices.begin(), g.vertices.end());
+        for (auto i : g.indices)
+            all.indices.push_back(base + i);
+    }
+    return all;
+}
+
 }  // namespace kerb::desktop

@@ -14,6 +14,7 @@ using json = nlohmann::json;
 namespace {
 
 constexpr float kMaxExtent = 10000.0f;
+constexpr size_t kMaxParts = 32;
 
 std::optional<MeshShapeKind> ShapeNamed(const std::string& s) {
     for (auto k : {MeshShapeKind::Box, MeshShapeKind::Cylinder, MeshShapeKind::Wedge,
@@ -88,7 +89,7 @@ void LoadMeshTable(AssetLibrary& lib, const json& t, const std::string& file, Sc
             }
             std::string name = n.get<std::string>();
             Mesh* m = lib.Add<Mesh>(name);
-            if (!m->hasShape)
+            if (!m->hasShape())
                 r.warnings.push_back(
                     {file, "", where + "." + name, "no shape declared; drawn as a unit box"});
         }
@@ -103,10 +104,31 @@ void LoadMeshTable(AssetLibrary& lib, const json& t, const std::string& file, Sc
             r.errors.push_back({file, "", where, "names must be non-empty strings"});
             continue;
         }
-        MeshShape shape;
-        bool ok = ReadShape(v, file, where + "." + name, shape, r);
+        std::string w = where + "." + name;
+        std::vector<MeshShape> parts;
+        bool ok = true;
+        if (v.is_object() && v.contains("parts")) {
+            const json& ps = v["parts"];
+            if (v.size() > 1 + v.contains("comment")) {
+                r.errors.push_back({file, "", w, "a compound mesh has only \"parts\""});
+                ok = false;
+            } else if (!ps.is_array() || ps.empty() || ps.size() > kMaxParts) {
+                r.errors.push_back({file, "", w + ".parts", "must be a list of 1 to 32 shapes"});
+                ok = false;
+            } else {
+                for (size_t i = 0; i < ps.size(); ++i) {
+                    MeshShape shape;
+                    ok = ReadShape(ps[i], file, w + ".parts." + std::to_string(i), shape, r) && ok;
+                    parts.push_back(shape);
+                }
+            }
+        } else {
+            MeshShape shape;
+            ok = ReadShape(v, file, w, shape, r);
+            parts.push_back(shape);
+        }
         Mesh* m = lib.Add<Mesh>(name);
-        if (ok) m->shape = shape, m->hasShape = true;
+        if (ok) m->parts = std::move(parts);
     }
 }
 
