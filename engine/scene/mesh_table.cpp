@@ -46,7 +46,8 @@ bool ReadShape(const json& v, const std::string& file, const std::string& where,
     };
     if (!v.is_object())
         return fail("",
-                    "a mesh is {\"shape\": box|cylinder|wedge|arrow|sphere, \"size\": [x, y, z]}");
+                    "a mesh is {\"shape\": box|cylinder|wedge|arrow|sphere, \"size\": [x, y, z]} "
+                    "or {\"parts\": [shapes]}");
     for (auto& [key, _] : v.items())
         if (key != "shape" && key != "size" && key != "offset" && key != "axis" && key != "comment")
             return fail(key, "unknown key (shape, size, offset, axis)");
