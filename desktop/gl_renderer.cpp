@@ -115,11 +115,15 @@ void main() {
         float d = length(l);
         l /= max(d, 1e-4);
         float fall = clamp(1.0 - d / uLightParams[i].x, 0.0, 1.0);
-        float cone = uLightParams[i].y < -0.5
-                         ? 1.0
-                         : smoothstep(uLightParams[i].y, uLightParams[i].y + 0.06,
-                                      dot(-l, uLightDir[i]));
-        light += uLightColor[i] * fall * fall * cone * max(dot(n, l), 0.0);
+        bool spot = uLightParams[i].y > -0.5;
+        float cone = spot ? smoothstep(uLightParams[i].y, uLightParams[i].y + 0.06,
+                                       dot(-l, uLightDir[i]))
+                          : 1.0;
+        // A beam meets the road at a grazing angle; softened, its pool of light still shows.
+        float facing = dot(n, l);
+        float lit = spot ? (facing > -0.1 ? 0.45 + 0.55 * max(facing, 0.0) : 0.0)
+                         : max(facing, 0.0);
+        light += uLightColor[i] * fall * cone * lit;
     }
     vec3 c = base * light;
     if (gloss > 0.0) {
