@@ -110,7 +110,7 @@ void LoadMeshTable(AssetLibrary& lib, const json& t, const std::string& file, Sc
         bool ok = true;
         if (v.is_object() && v.contains("parts")) {
             const json& ps = v["parts"];
-            if (v.size() > 1 + v.contains("comment")) {
+            if (v.size() > (v.contains("comment") ? 2u : 1u)) {
                 r.errors.push_back({file, "", w, "a compound mesh has only \"parts\""});
                 ok = false;
             } else if (!ps.is_array() || ps.empty() || ps.size() > kMaxParts) {
