@@ -23,8 +23,16 @@ enum class Cmd {
     ExpectText,    // expect text PATH "TEXT"
     ExpectStore,   // expect store KEY VALUE | absent
     ExpectTimescale,
-    ExpectLog,    // expect log "LINE"
-    ExpectField,  // expect field PATH TYPE.FIELD VALUE
+    ExpectLog,       // expect log "LINE"
+    ExpectField,     // expect field PATH TYPE.FIELD VALUE
+    Hold,            // hold KEY SECONDS
+    Axis,            // axis NAME VALUE
+    Drag,            // drag PATH DX DY SECONDS
+    ExpectNear,      // expect near PATH TARGET DISTANCE
+    ExpectPosition,  // expect position PATH X Y Z TOLERANCE
+    ExpectSpeed,     // expect speed PATH MIN MAX
+    ExpectPlaying,   // expect playing PATH CLIP
+    ExpectSound,     // expect sound paused|running
 };
 
 struct Command {
@@ -32,7 +40,8 @@ struct Command {
     int line = 0;
     std::vector<std::string> args;  // unquoted words
     std::vector<bool> quoted;       // which args stood in quotes
-    double number = 0;              // run / frames / timescale
+    double number = 0;              // run / frames / timescale / hold / axis / drag seconds
+    std::vector<double> numbers;    // drag DX DY, near, position, speed
     bool flag = false;              // on / off
     std::string text;               // the line as written
 };
@@ -51,7 +60,15 @@ struct Script {
 bool SplitWords(std::string_view line, std::vector<std::string>& words, std::vector<bool>& quoted,
                 std::string& error);
 
-// Parses a whole script; on failure the first error (with its line) is returned.
+// Parses a whole script; on failure the first error (with its line) is returned. A UTF-8
+// byte-order mark at the start is skipped; a script without a single command is refused.
 std::optional<ParseError> ParseScript(std::string_view text, const std::string& file, Script& out);
+
+// Scripts larger than this are refused unread (the parser's own limits allow no more).
+inline constexpr size_t kMaxScriptBytes = size_t(16) << 20;
+
+// Reads a script file: regular files only, at most kMaxScriptBytes. On failure returns the
+// reason ("not a regular file", ...), and `out` is left empty.
+std::optional<std::string> ReadScriptFile(const std::string& path, std::string& out);
 
 }  // namespace kerb::app

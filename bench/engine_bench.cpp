@@ -211,6 +211,8 @@ struct BenchReceiver : Component {
             co_await Wait(s);
         }
     }
+
+    KERB_DECLARE(BenchReceiver, KERB_OPS(Ping, Add, Tick, Again, EachFrame, EachWait))
 };
 struct BenchOther : Component {  // shares the object, has no such operation
     int unused = 0;
@@ -233,21 +235,18 @@ const std::string& LongName(size_t n) {
 
 }  // namespace
 
-KERB_REGISTER_TYPE(BenchReceiver) {
-    type.Op("Ping", &BenchReceiver::Ping)
-        .Op("Add", &BenchReceiver::Add)
-        .Op("Tick", &BenchReceiver::Tick)
-        .Op("Again", &BenchReceiver::Again)
-        .Op("EachFrame", &BenchReceiver::EachFrame)
-        .Op("EachWait", &BenchReceiver::EachWait);
-    for (size_t n : {8, 16, 32, 256})
-        type.Op(LongName(n).c_str(), &BenchReceiver::Ping);
-}
-
 namespace {
 
 void Quiet() {
     Log::SetEcho(false);
+    [[maybe_unused]] static const bool described = [] {
+        TypeRegistry::Get().Add<BenchReceiver>();
+        // The same operation under long names, for messages by string of every length.
+        TypeBuilder<BenchReceiver> type(TypeOf<BenchReceiver>());
+        for (size_t n : {8, 16, 32, 256})
+            type.Op(LongName(n).c_str(), &BenchReceiver::Ping);
+        return true;
+    }();
 }
 
 // --- every-frame hooks -------------------------------------------------------------------

@@ -35,8 +35,4 @@ void BrokenLamp::SetChildrenActive(bool on) {
         child->SetActive(on);
 }
 
-KERB_REGISTER_TYPE(BrokenLamp) {
-    type.Op("Flicker", &BrokenLamp::Flicker);
-}
-
 }  // namespace kerb

@@ -16,9 +16,4 @@ void DebugInfo::OnUpdate() {
                               wheel->GetAngle(), wheel->isPressed() ? "True" : "False"));
 }
 
-KERB_REGISTER_TYPE(DebugInfo) {
-    type.Field("debugText", &DebugInfo::debugText)
-        .Field("steeringWheelController", &DebugInfo::steeringWheelController);
-}
-
 }  // namespace kerb

@@ -109,29 +109,4 @@ float SteeringWheel::DirectionAngle(Vec2 p) const {
     return float(std::acos(cosine) * 57.29578);
 }
 
-KERB_REGISTER_TYPE(SteeringWheel) {
-    type.Field("steeringWheel", &SteeringWheel::steeringWheel)
-        .Field("maxAngle", &SteeringWheel::maxAngle)
-        .Field("wheelFreeSpeed", &SteeringWheel::wheelFreeSpeed)
-        .Field("centerDeadZoneRadius", &SteeringWheel::centerDeadZoneRadius)
-        .Field("defaultAlpha", &SteeringWheel::defaultAlpha)
-        .Field("activeAlpha", &SteeringWheel::activeAlpha)
-        .Field("Interactable", &SteeringWheel::Interactable)
-        .Field("wheelRect", &SteeringWheel::wheelRect)
-        .Field("canvasGroup", &SteeringWheel::canvasGroup)
-        .Field("wheelAngle", &SteeringWheel::wheelAngle)
-        .Field("wheelTempAngle", &SteeringWheel::wheelTempAngle)
-        .Field("wheelNewAngle", &SteeringWheel::wheelNewAngle)
-        .Field("isHold", &SteeringWheel::isHold)
-        .Field("wheelCenter", &SteeringWheel::wheelCenter)
-        .Field("touchPos", &SteeringWheel::touchPos)
-        .Field("eventTrigger", &SteeringWheel::eventTrigger)
-        .Field("useless", &SteeringWheel::useless)
-        .Op("GetInput", &SteeringWheel::GetInput)
-        .Op("GetAngle", &SteeringWheel::GetAngle)
-        .Op("isPressed", &SteeringWheel::isPressed)
-        .Op("SetControlType", &SteeringWheel::SetControlType)
-        .Op("SetupListeners", &SteeringWheel::SetupListeners);
-}
-
 }  // namespace kerb

@@ -42,6 +42,13 @@ class SteeringWheel : public Component {
 
   private:
     float DirectionAngle(Vec2 p) const;
+
+    KERB_DECLARE(SteeringWheel,
+                 KERB_FIELDS(steeringWheel, maxAngle, wheelFreeSpeed, centerDeadZoneRadius,
+                             defaultAlpha, activeAlpha, Interactable, wheelRect, canvasGroup,
+                             wheelAngle, wheelTempAngle, wheelNewAngle, isHold, wheelCenter,
+                             touchPos, eventTrigger, useless),
+                 KERB_OPS(GetInput, GetAngle, isPressed, SetControlType, SetupListeners))
 };
 
 }  // namespace kerb

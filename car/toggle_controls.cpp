@@ -51,14 +51,4 @@ void ToggleControls::OnBtnOkSelectedControls() {
     hub->SendMessage("SetControlType", Value(controlType), Receiver::Optional);
 }
 
-KERB_REGISTER_TYPE(ToggleControls) {
-    type.Field("toggleGSensor", &ToggleControls::toggleGSensor)
-        .Field("toggleArrows", &ToggleControls::toggleArrows)
-        .Field("toggleWheel", &ToggleControls::toggleWheel)
-        .Field("controlType", &ToggleControls::controlType)
-        .Field("isInit", &ToggleControls::isInit)
-        .Op("OnSelectControls", &ToggleControls::OnSelectControls)
-        .Op("OnBtnOkSelectedControls", &ToggleControls::OnBtnOkSelectedControls);
-}
-
 }  // namespace kerb

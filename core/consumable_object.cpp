@@ -36,15 +36,4 @@ void ConsumableObject::Show() {
     gameObject().SetActive(!consumed);
 }
 
-KERB_REGISTER_TYPE(ConsumableObject) {
-    using C = ConsumableObject;
-    type.Field("prefName", &C::prefName)
-        .Field("prefNum", &C::prefNum)
-        .Field("consumed", &C::consumed)
-        .Op("Consume", &C::Consume)
-        .Op("Load", &C::Load)
-        .Op("Save", &C::Save)
-        .Op("Show", &C::Show);
-}
-
 }  // namespace kerb

@@ -58,19 +58,10 @@ void GameCarList::LoadPlayerCar() {
     if (!store.HasKey(field) ||
         store.GetString(field) != Utilities::Md5Sum(std::to_string(currentCar))) {
         currentCar = 0;
+        StoreWriteGroup group(store);
         store.SetInt(kPlayerCarKey, 0);
         store.SetString(field, Utilities::Md5Sum("0"));
     }
-}
-
-KERB_REGISTER_TYPE(GameCarList) {
-    using G = GameCarList;
-    type.Field("carList", &G::carList)
-        .Field("currentCar", &G::currentCar)
-        .Field("carStartPointT", &G::carStartPointT)
-        .Field("cameraRig", &G::cameraRig)
-        .Op("InitGO", &G::InitGO)
-        .Op("LoadPlayerCar", &G::LoadPlayerCar);
 }
 
 }  // namespace kerb

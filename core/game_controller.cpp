@@ -157,43 +157,4 @@ void GameController::OnBtnHorn() {
     if (auto* l = LightsOf(curCar, "OnBtnHorn")) l->Horn();
 }
 
-KERB_REGISTER_TYPE(GameController) {
-    using G = GameController;
-    type.Field("cam", &G::cam)
-        .Field("cars", &G::cars)
-        .Field("startPoint", &G::startPoint)
-        .Field("navigator", &G::navigator)
-        .Field("missionsController", &G::missionsController)
-        .Field("isPause", &G::isPause)
-        .Field("isGameOver", &G::isGameOver)
-        .Field("curCar", &G::curCar)
-        .Field("loadingLevelName", &G::loadingLevelName)
-        .Field("menuLevelName", &G::menuLevelName)
-        .Field("guiCtrl", &G::guiCtrl)
-        .Field("timer", &G::timer)
-        .Field("money", &G::money)
-        .Field("weAreInMission", &G::weAreInMission)
-        .Property("IsGameOver", &G::IsGameOver, &G::SetIsGameOver)
-        .Op("OnBtnPause", &G::OnBtnPause)
-        .Op("OnBtnContinue", &G::OnBtnContinue)
-        .Op("SetPause", &G::SetPause)
-        .Op("OnBtnRestart", &G::OnBtnRestart)
-        .Op("OnBtnMenu", &G::OnBtnMenu)
-        .Op("OnBtnReset", &G::OnBtnReset)
-        .Op("PauseTime", &G::PauseTime)
-        .Op("UnpauseTime", &G::UnpauseTime)
-        .Op("AddMoney", &G::AddMoney)
-        .Op("StartTimer", &G::StartTimer)
-        .Op("StopTimer", &G::StopTimer)
-        .Op("TimeIsOut", &G::TimeIsOut)
-        .Op("CanShowAds", &G::CanShowAds)
-        .Op("LoadCar", &G::LoadCar)
-        .Op("OnBtnOnLeftLight", &G::OnBtnOnLeftLight)
-        .Op("OnBtnOnRightLight", &G::OnBtnOnRightLight)
-        .Op("OnBtnEmergencyLight", &G::OnBtnEmergencyLight)
-        .Op("OnBtnOffLeftRightLight", &G::OnBtnOffLeftRightLight)
-        .Op("OnBtnFrontLight", &G::OnBtnFrontLight)
-        .Op("OnBtnHorn", &G::OnBtnHorn);
-}
-
 }  // namespace kerb

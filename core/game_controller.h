@@ -62,6 +62,16 @@ class GameController : public Component {
     void OnBtnOffLeftRightLight();
     void OnBtnFrontLight();
     void OnBtnHorn();
+
+    KERB_DECLARE(GameController,
+                 KERB_FIELDS(cam, cars, startPoint, navigator, missionsController, isPause,
+                             isGameOver, curCar, loadingLevelName, menuLevelName, guiCtrl, timer,
+                             money, weAreInMission),
+                 KERB_PROPERTY(IsGameOver, IsGameOver, SetIsGameOver),
+                 KERB_OPS(OnBtnPause, OnBtnContinue, SetPause, OnBtnRestart, OnBtnMenu, OnBtnReset,
+                          PauseTime, UnpauseTime, AddMoney, StartTimer, StopTimer, TimeIsOut,
+                          CanShowAds, LoadCar, OnBtnOnLeftLight, OnBtnOnRightLight,
+                          OnBtnEmergencyLight, OnBtnOffLeftRightLight, OnBtnFrontLight, OnBtnHorn))
 };
 
 }  // namespace kerb

@@ -31,11 +31,4 @@ void GameController1::OnCreate() {
     if (auto* c = cam.get()) c->SetTarget(car);
 }
 
-KERB_REGISTER_TYPE(GameController1) {
-    type.Field("cam", &GameController1::cam)
-        .Field("cars", &GameController1::cars)
-        .Field("startPoint", &GameController1::startPoint)
-        .Field("curCar", &GameController1::curCar);
-}
-
 }  // namespace kerb

@@ -46,17 +46,4 @@ SceneObject* GameController2::GetCurCar() const {
     return cars[size_t(selCarIndex)].get();
 }
 
-KERB_REGISTER_TYPE(GameController2) {
-    using G = GameController2;
-    type.Field("cars", &G::cars)
-        .Field("cam", &G::cam)
-        .Field("startPoint", &G::startPoint)
-        .Field("selCarIndex", &G::selCarIndex)
-        .Op("Load", &G::Load)
-        .Op("ShowCar", &G::ShowCar)
-        .Op("SetCam", &G::SetCam)
-        .Op("SetCarPosAndRot", &G::SetCarPosAndRot)
-        .Op("GetCurCar", &G::GetCurCar);
-}
-
 }  // namespace kerb

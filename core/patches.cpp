@@ -10,8 +10,4 @@ void Patches::OnStart() {
     world().store().SetInt("VersionCode", versionCode);
 }
 
-KERB_REGISTER_TYPE(Patches) {
-    type.Field("versionCode", &Patches::versionCode);
-}
-
 }  // namespace kerb

@@ -78,22 +78,10 @@ void PlayerMoney::LoadMoney() {
 
 void PlayerMoney::SaveMoney() {
     auto& store = world().store();
+    // The balance without its check value would read as tampered with: both or neither.
+    StoreWriteGroup group(store);
     store.SetInt(kMoneyKey, money);
     store.SetString(Utilities::moneyVerifyField, Utilities::Md5Sum(std::to_string(money)));
-}
-
-KERB_REGISTER_TYPE(PlayerMoney) {
-    using P = PlayerMoney;
-    type.Field("preface", &P::preface)
-        .Field("withSound", &P::withSound)
-        .Field("money", &P::money)
-        .Field("clickSound", &P::clickSound)
-        .Field("guiCtrl", &P::guiCtrl)
-        .Field("garageGuiCtrl", &P::garageGuiCtrl)
-        .Op("GetMoney", &P::GetMoney)
-        .Op("AddMoney", static_cast<void (P::*)(int)>(&P::AddMoney))
-        .Op("LoadMoney", &P::LoadMoney)
-        .Op("SaveMoney", &P::SaveMoney);
 }
 
 }  // namespace kerb

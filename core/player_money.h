@@ -34,6 +34,11 @@ class PlayerMoney : public Component {
 
   private:
     Ref<AudioSource> coinSource_;
+
+    KERB_DECLARE(PlayerMoney,
+                 KERB_FIELDS(preface, withSound, money, clickSound, guiCtrl, garageGuiCtrl),
+                 KERB_OPS(GetMoney), KERB_OP_AS(AddMoney, void(int)),
+                 KERB_OPS(LoadMoney, SaveMoney))
 };
 
 }  // namespace kerb

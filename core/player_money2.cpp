@@ -48,17 +48,4 @@ void PlayerMoney2::FX() {
     }
 }
 
-KERB_REGISTER_TYPE(PlayerMoney2) {
-    using P = PlayerMoney2;
-    type.Field("moneyText", &P::moneyText)
-        .Field("audioFX", &P::audioFX)
-        .Field("moneyAmount", &P::moneyAmount)
-        .Op("GetMoney", &P::GetMoney)
-        .Op("AddMoney", &P::AddMoney)
-        .Op("Load", &P::Load)
-        .Op("Save", &P::Save)
-        .Op("Show", &P::Show)
-        .Op("FX", &P::FX);
-}
-
 }  // namespace kerb

@@ -10,6 +10,4 @@ void test::OnStart() {
     Log::Info(Utilities::Md5Sum("10000"));
 }
 
-KERB_REGISTER_TYPE(test) {}
-
 }  // namespace kerb::diagnostics

@@ -46,14 +46,4 @@ void Timer::StopTimer() {
     startTimer = false;
 }
 
-KERB_REGISTER_TYPE(Timer) {
-    type.Field("timeLeft", &Timer::timeLeft)
-        .Field("startTimer", &Timer::startTimer)
-        .Field("gameCtrl", &Timer::gameCtrl)
-        .Field("guiCtrl", &Timer::guiCtrl)
-        .Op("StartTimer", static_cast<void (Timer::*)(float)>(&Timer::StartTimer))
-        .Op("StartTimer", static_cast<void (Timer::*)()>(&Timer::StartTimer))
-        .Op("StopTimer", &Timer::StopTimer);
-}
-
 }  // namespace kerb

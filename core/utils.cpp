@@ -29,10 +29,4 @@ void Utils::RestartScene() {
     world().LoadScene(world().activeSceneName());
 }
 
-KERB_REGISTER_TYPE(Utils) {
-    type.Op("SetTimeScale", &Utils::SetTimeScale)
-        .Op("LoadScene", &Utils::LoadScene)
-        .Op("RestartScene", &Utils::RestartScene);
-}
-
 }  // namespace kerb

@@ -10,9 +10,9 @@
 namespace kerb {
 
 namespace {
-// The live front and the world it lives in: a handle alone could resolve in a later world.
+// The live front: its handle resolves in the front's own world and reads empty once the
+// front or its world is gone.
 Ref<AdsManager> gInstance;
-const World* gInstanceWorld = nullptr;
 
 const std::string& DefaultLocation() {
     static const std::string location(ads::kDefaultLocation);
@@ -21,7 +21,6 @@ const std::string& DefaultLocation() {
 }  // namespace
 
 AdsManager* AdsManager::Instance() {
-    if (!gInstanceWorld || World::Current() != gInstanceWorld) return nullptr;
     return gInstance.get();
 }
 
@@ -55,7 +54,6 @@ void AdsManager::OnCreate() {
     }
     gameObject().SurviveSceneLoads();
     gInstance = this;
-    gInstanceWorld = &world();
 }
 
 void AdsManager::OnEnable() {
@@ -87,10 +85,7 @@ void AdsManager::OnUpdate() {
 }
 
 void AdsManager::OnDestroy() {
-    if (Instance() == this) {
-        gInstance = nullptr;
-        gInstanceWorld = nullptr;
-    }
+    if (Instance() == this) gInstance = nullptr;
     if (duplicate_) return;
     auto& sdk = this->sdk();
     if (subscribed_) sdk.locationNet().Unsubscribe(this);
@@ -271,36 +266,6 @@ void AdsManager::didDismissRewardedVideo(const std::string&) {
 
 void AdsManager::didCompleteRewardedVideo(const std::string&, int) {
     RewardUser();
-}
-
-KERB_REGISTER_TYPE(AdsManager) {
-    type.Field("market", &AdsManager::market)
-        .Field("placementNetId", &AdsManager::placementNetId)
-        .Field("placementNetZoneV4VC", &AdsManager::placementNetZoneV4VC)
-        .Field("placementNetDefaultZone", &AdsManager::placementNetDefaultZone)
-        .Field("delayBetweenAds", &AdsManager::delayBetweenAds)
-        .Field("curAdsId", &AdsManager::curAdsId)
-        .Field("curAdsV4VCId", &AdsManager::curAdsV4VCId)
-        .Field("timeToShowAdsDelay", &AdsManager::timeToShowAdsDelay)
-        .Field("placementNetZoneIsReady", &AdsManager::placementNetZoneIsReady)
-        .Field("placementNetZoneV4VCIsReady", &AdsManager::placementNetZoneV4VCIsReady)
-        .Op("ShowAds", &AdsManager::ShowAds)
-        .Op("ShowAdsReward", &AdsManager::ShowAdsReward)
-        .Op("MarketUsingPlacementNet", &AdsManager::MarketUsingPlacementNet)
-        .Op("ShowPlacementNet", &AdsManager::ShowPlacementNet)
-        .Op("ShowLocationNet", &AdsManager::ShowLocationNet)
-        .Op("ShowThirdNet", &AdsManager::ShowThirdNet)
-        .Op("ShowPlacementNetReward", &AdsManager::ShowPlacementNetReward)
-        .Op("ShowLocationNetReward", &AdsManager::ShowLocationNetReward)
-        .Op("ShowThirdNetReward", &AdsManager::ShowThirdNetReward)
-        .Op("RewardUser", &AdsManager::RewardUser)
-        .Op("OnInitializationComplete", &AdsManager::OnInitializationComplete)
-        .Op("OnPlacementNetAdLoaded", &AdsManager::OnPlacementNetAdLoaded)
-        .Op("OnPlacementNetShowStart", &AdsManager::OnPlacementNetShowStart)
-        .Op("OnPlacementNetShowClick", &AdsManager::OnPlacementNetShowClick)
-        .Op("didInitialize", &AdsManager::didInitialize)
-        .Op("didDismissInterstitial", &AdsManager::didDismissInterstitial)
-        .Op("didDismissRewardedVideo", &AdsManager::didDismissRewardedVideo);
 }
 
 }  // namespace kerb

@@ -83,6 +83,17 @@ class AdsManager : public Component,
     ads::AdsSdk& sdk();
     bool duplicate_ = false;   // a later front, removing itself
     bool subscribed_ = false;  // to LocationNet's events
+
+    KERB_DECLARE(AdsManager,
+                 KERB_FIELDS(market, placementNetId, placementNetZoneV4VC, placementNetDefaultZone,
+                             delayBetweenAds, curAdsId, curAdsV4VCId, timeToShowAdsDelay,
+                             placementNetZoneIsReady, placementNetZoneV4VCIsReady),
+                 KERB_OPS(ShowAds, ShowAdsReward, MarketUsingPlacementNet, ShowPlacementNet,
+                          ShowLocationNet, ShowThirdNet, ShowPlacementNetReward,
+                          ShowLocationNetReward, ShowThirdNetReward, RewardUser,
+                          OnInitializationComplete, OnPlacementNetAdLoaded, OnPlacementNetShowStart,
+                          OnPlacementNetShowClick, didInitialize, didDismissInterstitial,
+                          didDismissRewardedVideo))
 };
 
 }  // namespace kerb

@@ -9,6 +9,4 @@ void AdsRunAtStart::OnStart() {
     if (AdsManager* ads = AdsManager::Instance()) ads->ShowAds();
 }
 
-KERB_REGISTER_TYPE(AdsRunAtStart) {}
-
 }  // namespace kerb

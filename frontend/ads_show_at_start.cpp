@@ -9,6 +9,4 @@ void AdsShowAtStart::OnStart() {
     if (AdsManager* ads = AdsManager::Instance()) ads->ShowAds();
 }
 
-KERB_REGISTER_TYPE(AdsShowAtStart) {}
-
 }  // namespace kerb

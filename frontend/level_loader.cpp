@@ -57,15 +57,4 @@ void LevelLoader::LoadLevelWithDelay(float delay) {
     Invoke("LoadLevel", delay);
 }
 
-KERB_REGISTER_TYPE(LevelLoader) {
-    type.Field("readLevelFromPrefs", &LevelLoader::readLevelFromPrefs)
-        .Field("levelName", &LevelLoader::levelName)
-        .Field("waitDelayForAds", &LevelLoader::waitDelayForAds)
-        .Field("isEmergencyLoadGame", &LevelLoader::isEmergencyLoadGame)
-        .Field("emergencyLoadGameDelay", &LevelLoader::emergencyLoadGameDelay)
-        .Op("WaitAds", &LevelLoader::WaitAds)
-        .Op("LoadLevel", &LevelLoader::LoadLevel)
-        .Op("LoadLevelWithDelay", &LevelLoader::LoadLevelWithDelay);
-}
-
 }  // namespace kerb

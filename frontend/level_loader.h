@@ -23,6 +23,11 @@ class LevelLoader : public Component {
     // Reached by the delayed call "LoadLevel", so registered by name; not for callers.
     void LoadLevel();
     void LoadLevelWithDelay(float delay);
+
+    KERB_DECLARE(LevelLoader,
+                 KERB_FIELDS(readLevelFromPrefs, levelName, waitDelayForAds, isEmergencyLoadGame,
+                             emergencyLoadGameDelay),
+                 KERB_OPS(WaitAds, LoadLevel, LoadLevelWithDelay))
 };
 
 }  // namespace kerb

@@ -46,15 +46,4 @@ void ScreenFader::OnUpdate() {
     if (!up && color_.a <= 0.01f && !nextLevelName.empty()) world().LoadScene(nextLevelName);
 }
 
-KERB_REGISTER_TYPE(ScreenFader) {
-    type.Field("fadeSpeed", &ScreenFader::fadeSpeed)
-        .Field("showLogoDelay", &ScreenFader::showLogoDelay)
-        .Field("nextLevelName", &ScreenFader::nextLevelName)
-        .Field("image", &ScreenFader::image)
-        .Field("colorWhite", &ScreenFader::colorWhite)
-        .Field("colorBlack", &ScreenFader::colorBlack)
-        .Field("up", &ScreenFader::up)
-        .Op("ShowLogo", &ScreenFader::ShowLogo);
-}
-
 }  // namespace kerb

@@ -20,10 +20,4 @@ void CarCounter::SetSelCarIndex(int num) {
     world().store().SetInt("SelectedCarIndex", num);
 }
 
-KERB_REGISTER_TYPE(CarCounter) {
-    type.Field("selCarIndex", &CarCounter::selCarIndex)
-        .Op("GetSelCarIndex", &CarCounter::GetSelCarIndex)
-        .Op("SetSelCarIndex", &CarCounter::SetSelCarIndex);
-}
-
 }  // namespace kerb

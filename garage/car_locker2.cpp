@@ -29,14 +29,4 @@ void CarLocker2::SetCarUnlocked() {
     world().store().SetInt(OpenKey(carIndex), 1);
 }
 
-KERB_REGISTER_TYPE(CarLocker2) {
-    type.Field("carLocked", &CarLocker2::carLocked)
-        .Field("carPrice", &CarLocker2::carPrice)
-        .Field("carIndex", &CarLocker2::carIndex)
-        .Field("carUnlocked", &CarLocker2::carUnlocked)
-        .Op("GetCarUnlocked", &CarLocker2::GetCarUnlocked)
-        .Op("SetCarUnlocked", &CarLocker2::SetCarUnlocked)
-        .Op("GetCarPrice", &CarLocker2::GetCarPrice);
-}
-
 }  // namespace kerb

@@ -18,11 +18,4 @@ void ColorButtons::OnBtnColor(int num) {
     if (SetCarColor* car = setCarColor.get()) car->SetColor(num);
 }
 
-KERB_REGISTER_TYPE(ColorButtons) {
-    type.Field("colorBtns", &ColorButtons::colorBtns)
-        .Field("setCarColor", &ColorButtons::setCarColor)
-        .Op("PaintBtns", &ColorButtons::PaintBtns)
-        .Op("OnBtnColor", &ColorButtons::OnBtnColor);
-}
-
 }  // namespace kerb

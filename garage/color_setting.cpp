@@ -52,16 +52,4 @@ void ColorSetting::SetColorButtons() {
     }
 }
 
-KERB_REGISTER_TYPE(ColorSetting) {
-    type.Field("carColor", &ColorSetting::carColor)
-        .Field("carMaterial", &ColorSetting::carMaterial)
-        .Field("colorableParts", &ColorSetting::colorableParts)
-        .Field("carColors", &ColorSetting::carColors)
-        .Field("colorBtns", &ColorSetting::colorBtns)
-        .Field("btnOpacity", &ColorSetting::btnOpacity)
-        .Op("SetColor", &ColorSetting::SetColor)
-        .Op("PaintCar", &ColorSetting::PaintCar)
-        .Op("SetColorButtons", &ColorSetting::SetColorButtons);
-}
-
 }  // namespace kerb

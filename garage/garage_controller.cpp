@@ -66,8 +66,12 @@ void GarageController::PlayerBuyCar() {
     SceneObject* car = cars.empty() ? nullptr : cars[size_t(curCarIndex)].get();
     auto* locker = car ? car->GetComponent<CarLocker>() : nullptr;
     if (!locker) return;
-    if (PlayerMoney2* wallet = money.get()) wallet->AddMoney(-locker->carPrice);
-    world().store().SetInt(OpenKey(curCarIndex), 1);
+    {
+        // The price and the car it bought are saved together.
+        StoreWriteGroup purchase(world().store());
+        if (PlayerMoney2* wallet = money.get()) wallet->AddMoney(-locker->carPrice);
+        world().store().SetInt(OpenKey(curCarIndex), 1);
+    }
     locker->carLocked = false;
     ShowCar(curCarIndex);
 }
@@ -134,27 +138,6 @@ void GarageController::CheckCarLock() {
 void GarageController::CheckCarSelect() {
     if (GarageGUIController* gui = guiController.get())
         gui->CarSelected(curCarIndex == selCarIndex);
-}
-
-KERB_REGISTER_TYPE(GarageController) {
-    using G = GarageController;
-    type.Field("freeCoinsReward", &G::freeCoinsReward)
-        .Field("cars", &G::cars)
-        .Field("menuSceneName", &G::menuSceneName)
-        .Field("curCarIndex", &G::curCarIndex)
-        .Field("selCarIndex", &G::selCarIndex)
-        .Field("guiController", &G::guiController)
-        .Field("money", &G::money)
-        .Field("tuningCtrl", &G::tuningCtrl)
-        .Op("OnBtnNext", &G::OnBtnNext)
-        .Op("OnBtnPrev", &G::OnBtnPrev)
-        .Op("OnBtnBuy", &G::OnBtnBuy)
-        .Op("PlayerBuyCar", &G::PlayerBuyCar)
-        .Op("OnBtnSelect", &G::OnBtnSelect)
-        .Op("OnBtnFreeCoins", &G::OnBtnFreeCoins)
-        .Op("OnBtnShowRewardedVideo", &G::OnBtnShowRewardedVideo)
-        .Op("FreeCoinsReward", &G::FreeCoinsReward)
-        .Op("OnBtnExit", &G::OnBtnExit);
 }
 
 }  // namespace kerb

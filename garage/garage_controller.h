@@ -40,6 +40,12 @@ class GarageController : public Component {
     void ShowCar(int index);
     void CheckCarLock();
     void CheckCarSelect();
+
+    KERB_DECLARE(GarageController,
+                 KERB_FIELDS(freeCoinsReward, cars, menuSceneName, curCarIndex, selCarIndex,
+                             guiController, money, tuningCtrl),
+                 KERB_OPS(OnBtnNext, OnBtnPrev, OnBtnBuy, PlayerBuyCar, OnBtnSelect, OnBtnFreeCoins,
+                          OnBtnShowRewardedVideo, FreeCoinsReward, OnBtnExit))
 };
 
 }  // namespace kerb

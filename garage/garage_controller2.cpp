@@ -8,6 +8,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/type_registry.h"
 #include "engine/core/world.h"
+#include "engine/store/settings_store.h"
 #include "engine/vehicle/vehicle.h"
 #include "frontend/ads_manager.h"
 #include "garage/garage_gui_controller.h"
@@ -57,8 +58,12 @@ void GarageController2::OnBtnBuy() {
 void GarageController2::OnBtnBuyOk() {
     CarLocker2* locker = carLocker.get();
     if (!locker) return;
-    if (PlayerMoney2* wallet = playerMoney.get()) wallet->AddMoney(-locker->carPrice);
-    locker->SetCarUnlocked();
+    {
+        // The price and the car it bought are saved together.
+        StoreWriteGroup purchase(world().store());
+        if (PlayerMoney2* wallet = playerMoney.get()) wallet->AddMoney(-locker->carPrice);
+        locker->SetCarUnlocked();
+    }
     OnBtnSelect();
     UpdateCarStatus();
 }
@@ -133,28 +138,6 @@ kerb::VehicleSettings& GarageController2::VehicleSettings() {
     if (!VehicleSettingsInstance)
         VehicleSettingsInstance = &world().Service<kerb::VehicleSettings>();
     return *VehicleSettingsInstance;
-}
-
-KERB_REGISTER_TYPE(GarageController2) {
-    using G = GarageController2;
-    type.Field("cars", &G::cars)
-        .Field("colorButtons", &G::colorButtons)
-        .Field("freeCoinsReward", &G::freeCoinsReward)
-        .Field("curCarIndex", &G::curCarIndex)
-        .Field("selCarIndex", &G::selCarIndex)
-        .Field("guiController", &G::guiController)
-        .Field("playerMoney", &G::playerMoney)
-        .Field("carCounter", &G::carCounter)
-        .Field("carLocker", &G::carLocker)
-        .Field("carColor", &G::carColor)
-        .Op("OnBtnNext", &G::OnBtnNext)
-        .Op("OnBtnPrev", &G::OnBtnPrev)
-        .Op("OnBtnBuy", &G::OnBtnBuy)
-        .Op("OnBtnBuyOk", &G::OnBtnBuyOk)
-        .Op("OnBtnSelect", &G::OnBtnSelect)
-        .Op("ShowAdsReward", &G::ShowAdsReward)
-        .Op("FreeCoinsReward", &G::FreeCoinsReward)
-        .Op("GetCurCar", &G::GetCurCar);
 }
 
 }  // namespace kerb

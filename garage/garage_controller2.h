@@ -49,6 +49,12 @@ class GarageController2 : public Component {
     void SetCarColor();
     void SetCarBahaviour();
     kerb::VehicleSettings& VehicleSettings();
+
+    KERB_DECLARE(GarageController2,
+                 KERB_FIELDS(cars, colorButtons, freeCoinsReward, curCarIndex, selCarIndex,
+                             guiController, playerMoney, carCounter, carLocker, carColor),
+                 KERB_OPS(OnBtnNext, OnBtnPrev, OnBtnBuy, OnBtnBuyOk, OnBtnSelect, ShowAdsReward,
+                          FreeCoinsReward, GetCurCar))
 };
 
 }  // namespace kerb

@@ -32,6 +32,13 @@ class GarageGUIController : public Component {
     // The verified money store reports here too; the garage shows its money elsewhere.
     void ShowMoney(const std::string& message) { (void)message; }
     void ShowMoney(const std::string& message, Color clr) { (void)message, (void)clr; }
+
+    KERB_DECLARE(GarageGUIController,
+                 KERB_FIELDS(selectBtn, selectLbl, priceLbl, buyBtn, lockIcon, dialogBuying,
+                             dialogNoMoney, dialogNoVideo, dialogFreeCoins, prefacePrice),
+                 KERB_OPS(CarLocked, SetPrice, CarSelected, ShowDialogBuying, ShowDialogNoMoney,
+                          ShowDialogNoVideo, ShowDialogFreeCoins),
+                 KERB_OP_AS(ShowMoney, void(const std::string&)))
 };
 
 }  // namespace kerb

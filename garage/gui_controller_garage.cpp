@@ -26,13 +26,4 @@ void GUIControllerGarage::CarUnlocked() {
     Switch(selectBtn, true);
 }
 
-KERB_REGISTER_TYPE(GUIControllerGarage) {
-    type.Field("selectBtn", &GUIControllerGarage::selectBtn)
-        .Field("padlockIcon", &GUIControllerGarage::padlockIcon)
-        .Field("priceLbl", &GUIControllerGarage::priceLbl)
-        .Field("buyBtn", &GUIControllerGarage::buyBtn)
-        .Op("CarLocked", &GUIControllerGarage::CarLocked)
-        .Op("CarUnlocked", &GUIControllerGarage::CarUnlocked);
-}
-
 }  // namespace kerb

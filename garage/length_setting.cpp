@@ -45,15 +45,4 @@ void LengthSetting::OnBtnPart(bool selected) {
     SetLocalY(*body, carPosY - wheelDeltaPosY + std::fabs(wheelDeltaPosY * 0.5f));
 }
 
-KERB_REGISTER_TYPE(LengthSetting) {
-    type.Field("wheelDeltaPosY", &LengthSetting::wheelDeltaPosY)
-        .Field("wheels", &LengthSetting::wheels)
-        .Field("carPosY", &LengthSetting::carPosY)
-        .Field("wheelPosY", &LengthSetting::wheelPosY)
-        .Field("car", &LengthSetting::car)
-        .Field("isGarage", &LengthSetting::isGarage)
-        .Field("carParts", &LengthSetting::carParts)
-        .Op("OnBtnPart", &LengthSetting::OnBtnPart);
-}
-
 }  // namespace kerb

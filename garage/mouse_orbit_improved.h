@@ -38,6 +38,13 @@ class MouseOrbitImproved : public Component {
 
     void ManualRotate();
     static float ClampAngle(float angle, float min, float max);
+
+    KERB_DECLARE(MouseOrbitImproved,
+                 KERB_FIELDS(target, distance, cameraSpeed, spinSpeed, xSpeed, ySpeed, pinchSpeed,
+                             lastDist, curDist, yStart, yMinLimit, yMaxLimit, minDistance,
+                             maxDistance, x, y, isManualRotate, startTime, endTime, delay,
+                             myTransform),
+                 KERB_OPS(ManualRotate))
 };
 
 }  // namespace kerb

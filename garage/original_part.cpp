@@ -10,9 +10,4 @@ void OriginalPart::OnBtnPart(bool selected) {
         if (SceneObject* o = piece.get()) o->SetActive(selected);
 }
 
-KERB_REGISTER_TYPE(OriginalPart) {
-    type.Field("originalPart", &OriginalPart::originalPart)
-        .Op("OnBtnPart", &OriginalPart::OnBtnPart);
-}
-
 }  // namespace kerb

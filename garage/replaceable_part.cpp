@@ -71,19 +71,4 @@ void ReplaceablePart::SetDeformation(SceneObject* part) {
         offer(child);
 }
 
-KERB_REGISTER_TYPE(ReplaceablePart) {
-    type.Field("tuningPart", &ReplaceablePart::tuningPart)
-        .Field("correctionAngle", &ReplaceablePart::correctionAngle)
-        .Field("correctionPos", &ReplaceablePart::correctionPos)
-        .Field("chassis", &ReplaceablePart::chassis)
-        .Field("colorSetting", &ReplaceablePart::colorSetting)
-        .Field("installedPart", &ReplaceablePart::installedPart)
-        .Field("car", &ReplaceablePart::car)
-        .Op("OnBtnPart", &ReplaceablePart::OnBtnPart)
-        .Op("PaintPart", &ReplaceablePart::PaintPart)
-        .Op("ShowTuningPart", &ReplaceablePart::ShowTuningPart)
-        .Op("HideTuningPart", &ReplaceablePart::HideTuningPart)
-        .Op("SetDeformation", &ReplaceablePart::SetDeformation);
-}
-
 }  // namespace kerb

@@ -60,12 +60,4 @@ void SetCarColor::Paint() {
             if (Material* own = rend->GetMaterialInstance()) own->SetColor("_Color", c);
 }
 
-KERB_REGISTER_TYPE(SetCarColor) {
-    type.Field("carId", &SetCarColor::carId)
-        .Field("rends", &SetCarColor::rends)
-        .Field("carColors", &SetCarColor::carColors)
-        .Field("carColorNum", &SetCarColor::carColorNum)
-        .Op("SetColor", &SetCarColor::SetColor);
-}
-
 }  // namespace kerb

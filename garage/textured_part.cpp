@@ -24,11 +24,4 @@ void TexturedPart::OnBtnPart(bool selected) {
     own->SetTexture("_Illum", tuningIlluminTexture);
 }
 
-KERB_REGISTER_TYPE(TexturedPart) {
-    type.Field("tuningTexture", &TexturedPart::tuningTexture)
-        .Field("tuningIlluminTexture", &TexturedPart::tuningIlluminTexture)
-        .Field("texturingModel", &TexturedPart::texturingModel)
-        .Op("OnBtnPart", &TexturedPart::OnBtnPart);
-}
-
 }  // namespace kerb

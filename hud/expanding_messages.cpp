@@ -28,12 +28,4 @@ void ExpandingMessages::OnUpdate() {
     if (Text* t = myText.get()) t->color = myColor;
 }
 
-KERB_REGISTER_TYPE(ExpandingMessages) {
-    type.Field("speed", &ExpandingMessages::speed)
-        .Field("lifeTime", &ExpandingMessages::lifeTime)
-        .Field("color", &ExpandingMessages::color)
-        .Field("alpha", &ExpandingMessages::alpha)
-        .Field("myColor", &ExpandingMessages::myColor);
-}
-
 }  // namespace kerb

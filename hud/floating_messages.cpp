@@ -28,11 +28,4 @@ void FloatingMessages::OnUpdate() {
     if (Text* t = myText.get()) t->color = myColor;
 }
 
-KERB_REGISTER_TYPE(FloatingMessages) {
-    type.Field("speed", &FloatingMessages::speed)
-        .Field("lifeTime", &FloatingMessages::lifeTime)
-        .Field("alpha", &FloatingMessages::alpha)
-        .Field("myColor", &FloatingMessages::myColor);
-}
-
 }  // namespace kerb

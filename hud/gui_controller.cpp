@@ -94,30 +94,4 @@ void GuiController::SetControlType(int type) {
     SetOn(selectControl, false);
 }
 
-KERB_REGISTER_TYPE(GuiController) {
-    using G = GuiController;
-    type.Field("selectControl", &G::selectControl)
-        .Field("controlGUI1", &G::controlGUI1)
-        .Field("controlGUI2", &G::controlGUI2)
-        .Field("controlGUI3", &G::controlGUI3)
-        .Field("btnPause", &G::btnPause)
-        .Field("pauseGui", &G::pauseGui)
-        .Field("winGui", &G::winGui)
-        .Field("loseGui", &G::loseGui)
-        .Field("rewardAmount", &G::rewardAmount)
-        .Field("moneyTxt", &G::moneyTxt)
-        .Field("timerTxt", &G::timerTxt)
-        .Field("panelTimer", &G::panelTimer)
-        .Field("briefPic", &G::briefPic)
-        .Field("briefTxt", &G::briefTxt)
-        .Field("missionGui", &G::missionGui)
-        .Field("missionStatus", &G::missionStatus)
-        .Op("Pause", &G::Pause)
-        .Op("ShowMoney", static_cast<void (G::*)(const std::string&)>(&G::ShowMoney))
-        .Op("ShowTimer", &G::ShowTimer)
-        .Op("ShowWinGui", &G::ShowWinGui)
-        .Op("ChangeColor", &G::ChangeColor)
-        .Op("SetControlType", &G::SetControlType);
-}
-
 }  // namespace kerb

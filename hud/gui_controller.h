@@ -51,6 +51,13 @@ class GuiController : public Component {
     Text* TimerText();
     Ref<Text> moneyTxtUi;
     Ref<Text> timerTxtUi;
+
+    KERB_DECLARE(GuiController,
+                 KERB_FIELDS(selectControl, controlGUI1, controlGUI2, controlGUI3, btnPause,
+                             pauseGui, winGui, loseGui, rewardAmount, moneyTxt, timerTxt,
+                             panelTimer, briefPic, briefTxt, missionGui, missionStatus),
+                 KERB_OPS(Pause), KERB_OP_AS(ShowMoney, void(const std::string&)),
+                 KERB_OPS(ShowTimer, ShowWinGui, ChangeColor, SetControlType))
 };
 
 }  // namespace kerb

@@ -57,17 +57,4 @@ void TranslatingPanel::Move() {
     if (p == end) isMoving = false;
 }
 
-KERB_REGISTER_TYPE(TranslatingPanel) {
-    type.Field("movingImmediatly", &TranslatingPanel::movingImmediatly)
-        .Field("delayBeforeHide", &TranslatingPanel::delayBeforeHide)
-        .Field("speed", &TranslatingPanel::speed)
-        .Field("start", &TranslatingPanel::start)
-        .Field("end", &TranslatingPanel::end)
-        .Field("isMoving", &TranslatingPanel::isMoving)
-        .Field("startTime", &TranslatingPanel::startTime)
-        .Field("journeyLength", &TranslatingPanel::journeyLength)
-        .Op("Show", &TranslatingPanel::Show)
-        .Op("HudRaceSetInactive", &TranslatingPanel::HudRaceSetInactive);
-}
-
 }  // namespace kerb

@@ -82,11 +82,4 @@ Routine CheckCube::Untriggered() {
     triggered = false;
 }
 
-KERB_REGISTER_TYPE(CheckCube) {
-    type.Field("onTriggerMessage", &CheckCube::onTriggerMessage)
-        .Field("triggered", &CheckCube::triggered)
-        .Op("Restore", &CheckCube::Restore)
-        .Op("Untriggered", &CheckCube::Untriggered);
-}
-
 }  // namespace kerb

@@ -130,13 +130,4 @@ void Mission::SetActive(const ObjectRef& o, bool on) {
     if (SceneObject* p = o.get()) p->SetActive(on);
 }
 
-KERB_REGISTER_TYPE(Mission) {
-    type.Field("missionPoint", &Mission::missionPoint)
-        .Field("missionPointView", &Mission::missionPointView)
-        .Property("moneyAward", &Mission::MoneyAward, &Mission::SetMoneyAward)
-        .Op("TimeIsOut", &Mission::TimeIsOut)
-        .Op("ObjectTriggered", &Mission::ObjectTriggered)
-        .Op("SetMoneyAward", &Mission::SetMoneyAward);
-}
-
 }  // namespace kerb

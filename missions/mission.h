@@ -57,6 +57,10 @@ class Mission : public Component {
     // Velocity and angular velocity to zero (when the object has a body).
     static void Halt(SceneObject* o);
     static void SetActive(const ObjectRef& o, bool on);
+
+    KERB_DECLARE(Mission, KERB_FIELDS(missionPoint, missionPointView),
+                 KERB_PROPERTY(moneyAward, MoneyAward, SetMoneyAward),
+                 KERB_OPS(TimeIsOut, ObjectTriggered, SetMoneyAward))
 };
 
 }  // namespace kerb

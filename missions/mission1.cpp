@@ -43,10 +43,4 @@ void Mission1::OnBtnContinue(bool withReward) {
     Slide(MissionGui(kHud), false);
 }
 
-KERB_REGISTER_TYPE(Mission1) {
-    type.Base<Mission>()
-        .Op("OnBtnContinue", &Mission1::OnBtnContinue)
-        .Op("MissionComplete", &Mission1::MissionComplete);
-}
-
 }  // namespace kerb

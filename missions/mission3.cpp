@@ -39,12 +39,4 @@ void Mission3::OnBtnContinue(bool withReward) {
     if (withReward) AddAward();
 }
 
-KERB_REGISTER_TYPE(Mission3) {
-    type.Base<Mission>()
-        .Field("objectToDelivery", &Mission3::objectToDelivery)
-        .Field("deliveryPoint", &Mission3::deliveryPoint)
-        .Op("OnBtnContinue", &Mission3::OnBtnContinue)
-        .Op("MissionComplete", &Mission3::MissionComplete);
-}
-
 }  // namespace kerb

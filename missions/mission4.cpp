@@ -81,17 +81,4 @@ void Mission4::OnBtnContinue(bool withReward) {
     SetActive(closedContainer, true);
 }
 
-KERB_REGISTER_TYPE(Mission4) {
-    type.Base<Mission>()
-        .Field("timeToWin", &Mission4::timeToWin)
-        .Field("startPoint", &Mission4::startPoint)
-        .Field("carToDelivery", &Mission4::carToDelivery)
-        .Field("takePoint", &Mission4::takePoint)
-        .Field("deliveryPoint", &Mission4::deliveryPoint)
-        .Field("closedContainer", &Mission4::closedContainer)
-        .Op("OnBtnContinue", &Mission4::OnBtnContinue)
-        .Op("MissionComplete", &Mission4::MissionComplete)
-        .Op("MissionLosed", &Mission4::MissionLosed);
-}
-
 }  // namespace kerb

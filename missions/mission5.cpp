@@ -67,13 +67,4 @@ void Mission5::OnBtnContinue(bool withReward) {
     if (withReward) AddAward();
 }
 
-KERB_REGISTER_TYPE(Mission5) {
-    type.Base<Mission>()
-        .Field("takePoint", &Mission5::takePoint)
-        .Field("deliveryPoint", &Mission5::deliveryPoint)
-        .Field("checkpoints", &Mission5::checkpoints)
-        .Op("OnBtnContinue", &Mission5::OnBtnContinue)
-        .Op("MissionComplete", &Mission5::MissionComplete);
-}
-
 }  // namespace kerb

@@ -13,28 +13,6 @@
 
 namespace kerb {
 
-Value ValueTraits<MissionDef2>::To(const MissionDef2& d) {
-    return Value(Value::List{Value(d.missionNum), Value(d.missionPoint), Value(d.missionPointView),
-                             ValueTraits<Sprite*>::To(d.missionBrief), Value(d.missionDef),
-                             Value(d.missionObject), Value(d.moneyAward)});
-}
-
-bool ValueTraits<MissionDef2>::From(const Value& v, MissionDef2& out) {
-    auto* l = v.As<Value::List>();
-    if (!l || l->size() != 7) return false;
-    MissionDef2 d;
-    if (!ValueTraits<int>::From((*l)[0], d.missionNum) ||
-        !ValueTraits<ObjectRef>::From((*l)[1], d.missionPoint) ||
-        !ValueTraits<ObjectRef>::From((*l)[2], d.missionPointView) ||
-        !ValueTraits<Sprite*>::From((*l)[3], d.missionBrief) ||
-        !ValueTraits<std::string>::From((*l)[4], d.missionDef) ||
-        !ValueTraits<ObjectRef>::From((*l)[5], d.missionObject) ||
-        !ValueTraits<int>::From((*l)[6], d.moneyAward))
-        return false;
-    out = std::move(d);
-    return true;
-}
-
 namespace {
 void SetActive(const ObjectRef& o, bool on) {
     if (SceneObject* p = o.get()) p->SetActive(on);
@@ -135,21 +113,6 @@ void MissionsController::TimeIsOut() {
     MissionDef2* m = Current();
     SceneObject* obj = m ? m->missionObject.get() : nullptr;
     if (Mission* script = obj ? obj->GetComponent<Mission>() : nullptr) script->TimeIsOut();
-}
-
-KERB_REGISTER_TYPE(MissionsController) {
-    type.Field("mission", &MissionsController::mission)
-        .Field("curLevel", &MissionsController::curLevel)
-        .Field("gameCtrl", &MissionsController::gameCtrl)
-        .Field("guiCtrl", &MissionsController::guiCtrl)
-        .Op("MissionPointTriggered", &MissionsController::MissionPointTriggered)
-        .Op("MissionPointUntriggered", &MissionsController::MissionPointUntriggered)
-        .Op("OnBtnBriefOk", &MissionsController::OnBtnBriefOk)
-        .Op("OnBtnBriefCancel", &MissionsController::OnBtnBriefCancel)
-        .Op("OnBtnContinueMissionComplete", &MissionsController::OnBtnContinueMissionComplete)
-        .Op("TimeIsOut", &MissionsController::TimeIsOut)
-        .Op("ShowBrief", &MissionsController::ShowBrief)
-        .Op("DisableMissionObjects", &MissionsController::DisableMissionObjects);
 }
 
 }  // namespace kerb

@@ -24,26 +24,9 @@ struct MissionDef2 {
     std::string missionDef;
     ObjectRef missionObject;
     int moneyAward = 0;
-};
 
-// A record travels through Value as the list of its fields, in declaration order.
-template <>
-struct ValueTraits<MissionDef2> {
-    static constexpr ValueKind kind = ValueKind::List;
-    static Value To(const MissionDef2& d);
-    static bool From(const Value& v, MissionDef2& out);
-};
-template <>
-struct FieldDescriber<MissionDef2> : RecordDescriber<MissionDef2> {
-    static void Members(RecordMembers& m) {
-        m.Add<int>("missionNum")
-            .Add<ObjectRef>("missionPoint")
-            .Add<ObjectRef>("missionPointView")
-            .Add<Sprite*>("missionBrief")
-            .Add<std::string>("missionDef")
-            .Add<ObjectRef>("missionObject")
-            .Add<int>("moneyAward");
-    }
+    KERB_RECORD(MissionDef2, missionNum, missionPoint, missionPointView, missionBrief, missionDef,
+                missionObject, moneyAward)
 };
 
 class MissionsController : public Component {
@@ -71,6 +54,11 @@ class MissionsController : public Component {
     SceneObject* CurrentGui() const;
     void SetFlags(bool inMission, float timeScale, bool gameOver);
     void SetPointsActive(bool on);
+
+    KERB_DECLARE(MissionsController, KERB_FIELDS(mission, curLevel, gameCtrl, guiCtrl),
+                 KERB_OPS(MissionPointTriggered, MissionPointUntriggered, OnBtnBriefOk,
+                          OnBtnBriefCancel, OnBtnContinueMissionComplete, TimeIsOut, ShowBrief,
+                          DisableMissionObjects))
 };
 
 }  // namespace kerb

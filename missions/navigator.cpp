@@ -42,8 +42,4 @@ void Navigator::SetTarget(SceneObject* _target) {
     if (_target) targetCalc = _target->position();
 }
 
-KERB_REGISTER_TYPE(Navigator) {
-    type.Field("targetCalc", &Navigator::targetCalc).Op("SetTarget", &Navigator::SetTarget);
-}
-
 }  // namespace kerb

@@ -50,12 +50,4 @@ void PrizeMoney::CheckCubeTriggered(SceneObject* findedObject) {
     if (findedObject) findedObject->SetActive(false);
 }
 
-KERB_REGISTER_TYPE(PrizeMoney) {
-    type.Field("prizeAmount", &PrizeMoney::prizeAmount)
-        .Field("pack", &PrizeMoney::pack)
-        .Field("moneyPack", &PrizeMoney::moneyPack)
-        .Field("gameCtrl", &PrizeMoney::gameCtrl)
-        .Op("CheckCubeTriggered", &PrizeMoney::CheckCubeTriggered);
-}
-
 }  // namespace kerb

@@ -19,6 +19,4 @@ void StartPoint::OnTriggerExit(Collider& other) {
     gameObject().SetActive(false);
 }
 
-KERB_REGISTER_TYPE(StartPoint) {}
-
 }  // namespace kerb

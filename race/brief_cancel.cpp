@@ -10,8 +10,4 @@ void BriefCancel::ButtonClick() {
     if (Missions* m = missions.get()) m->AbortMission();
 }
 
-KERB_REGISTER_TYPE(BriefCancel) {
-    type.Base<Button1>().Field("missions", &BriefCancel::missions);
-}
-
 }  // namespace kerb

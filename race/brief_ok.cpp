@@ -10,8 +10,4 @@ void BriefOk::ButtonClick() {
     if (Missions* m = missions.get()) m->StartMission();
 }
 
-KERB_REGISTER_TYPE(BriefOk) {
-    type.Base<Button1>().Field("missions", &BriefOk::missions);
-}
-
 }  // namespace kerb

@@ -14,13 +14,4 @@ void Button1::OnStart() {
 
 void Button1::ButtonClick() {}
 
-KERB_REGISTER_TYPE(Button1) {
-    type.Field("clickDelay", &Button1::clickDelay)
-        .Field("buttonPressed", &Button1::buttonPressed)
-        .Field("originFontSize", &Button1::originFontSize)
-        .Field("originFontColor", &Button1::originFontColor)
-        .Field("clickSound", &Button1::clickSound)
-        .Op("ButtonClick", &Button1::ButtonClick);
-}
-
 }  // namespace kerb

@@ -24,6 +24,11 @@ class Button1 : public Component {
     // Prepares the click sound; subclasses that look things up do so first.
     void OnStart() override;
     virtual void ButtonClick();
+
+    KERB_DECLARE(Button1,
+                 KERB_FIELDS(clickDelay, buttonPressed, originFontSize, originFontColor,
+                             clickSound),
+                 KERB_OPS(ButtonClick))
 };
 
 }  // namespace kerb

@@ -19,10 +19,4 @@ void ButtonFinish::ButtonClick() {
 // The finish button shows one look for every state.
 void ButtonFinish::SetState(State) {}
 
-KERB_REGISTER_TYPE(ButtonFinish) {
-    type.Base<Button1>()
-        .Field("pausedT", &ButtonFinish::pausedT)
-        .Op("SetState", &ButtonFinish::SetState);
-}
-
 }  // namespace kerb

@@ -10,8 +10,4 @@ void ButtonHide::OnStart() {
 
 void ButtonHide::UnhideButton() {}
 
-KERB_REGISTER_TYPE(ButtonHide) {
-    type.Field("hideTime", &ButtonHide::hideTime).Op("UnhideButton", &ButtonHide::UnhideButton);
-}
-
 }  // namespace kerb

@@ -10,8 +10,4 @@ void CancelRace::ButtonClick() {
     if (Missions* m = missions.get()) m->CancelRace();
 }
 
-KERB_REGISTER_TYPE(CancelRace) {
-    type.Base<Button1>().Field("missions", &CancelRace::missions);
-}
-
 }  // namespace kerb

@@ -45,12 +45,4 @@ void CheckPoints::Complete() {
     if (Missions* m = missions.get()) m->MissionComplete();
 }
 
-KERB_REGISTER_TYPE(CheckPoints) {
-    type.Field("goldCount", &CheckPoints::goldCount)
-        .Field("goldFinded", &CheckPoints::goldFinded)
-        .Field("missions", &CheckPoints::missions)
-        .Op("GoldFind", &CheckPoints::GoldFind)
-        .Op("Complete", &CheckPoints::Complete);
-}
-
 }  // namespace kerb

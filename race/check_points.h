@@ -20,6 +20,9 @@ class CheckPoints : public Component {
 
     void GoldFind();
     void Complete();
+
+    KERB_DECLARE(CheckPoints, KERB_FIELDS(goldCount, goldFinded, missions),
+                 KERB_OPS(GoldFind, Complete))
 };
 
 }  // namespace kerb

@@ -20,8 +20,4 @@ void CheckpointTrigger::OnTriggerEnter(Collider& other) {
         if (auto* finish = f->GetComponent<FinishTrigger>()) finish->SetCheckPointState(id);
 }
 
-KERB_REGISTER_TYPE(CheckpointTrigger) {
-    type.Field("id", &CheckpointTrigger::id).Field("finishT", &CheckpointTrigger::finishT);
-}
-
 }  // namespace kerb

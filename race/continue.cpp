@@ -18,8 +18,4 @@ void Continue::ButtonClick() {
         if (auto* p = o->GetComponent<Paused>()) p->SetPause();
 }
 
-KERB_REGISTER_TYPE(Continue) {
-    type.Base<Button1>().Field("pausedT", &Continue::pausedT).Field("paused", &Continue::paused);
-}
-
 }  // namespace kerb

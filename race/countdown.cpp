@@ -20,14 +20,4 @@ void Countdown::DisableText() {
     gameObject().SetActive(false);
 }
 
-KERB_REGISTER_TYPE(Countdown) {
-    type.Field("count", &Countdown::count)
-        .Field("GoText", &Countdown::GoText)
-        .Field("disableTextTime", &Countdown::disableTextTime)
-        .Field("timeLeft", &Countdown::timeLeft)
-        .Field("stopTimer", &Countdown::stopTimer)
-        .Field("timer", &Countdown::timer)
-        .Op("DisableText", &Countdown::DisableText);
-}
-
 }  // namespace kerb

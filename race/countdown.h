@@ -21,6 +21,9 @@ class Countdown : public Component {
     void OnEnable() override;
     void OnUpdate() override;
     void DisableText();
+
+    KERB_DECLARE(Countdown, KERB_FIELDS(count, GoText, disableTextTime, timeLeft, stopTimer, timer),
+                 KERB_OPS(DisableText))
 };
 
 }  // namespace kerb

@@ -31,11 +31,4 @@ bool FinishTrigger::AllCheckPointsChecked() const {
     return std::all_of(checkpoint.begin(), checkpoint.end(), [](bool b) { return b; });
 }
 
-KERB_REGISTER_TYPE(FinishTrigger) {
-    type.Field("checkpoint", &FinishTrigger::checkpoint)
-        .Field("guiController", &FinishTrigger::guiController)
-        .Op("SetCheckPointState", &FinishTrigger::SetCheckPointState)
-        .Op("AllCheckPointsChecked", &FinishTrigger::AllCheckPointsChecked);
-}
-
 }  // namespace kerb

@@ -18,6 +18,9 @@ class FinishTrigger : public Component {
 
     void SetCheckPointState(int _id);
     bool AllCheckPointsChecked() const;
+
+    KERB_DECLARE(FinishTrigger, KERB_FIELDS(checkpoint, guiController),
+                 KERB_OPS(SetCheckPointState, AllCheckPointsChecked))
 };
 
 }  // namespace kerb

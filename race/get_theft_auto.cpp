@@ -36,17 +36,4 @@ void GetTheftAuto::ChangeTag() {
     if (SceneObject* c = mainTheftCollider.get()) c->SetTag("CarCollider");
 }
 
-KERB_REGISTER_TYPE(GetTheftAuto) {
-    type.Field("putPoint", &GetTheftAuto::putPoint)
-        .Field("theftCar", &GetTheftAuto::theftCar)
-        .Field("mainTheftCollider", &GetTheftAuto::mainTheftCollider)
-        .Field("cam", &GetTheftAuto::cam)
-        .Field("startMessage", &GetTheftAuto::startMessage)
-        .Field("triggerMessage", &GetTheftAuto::triggerMessage)
-        .Field("playerCar", &GetTheftAuto::playerCar)
-        .Field("guiController", &GetTheftAuto::guiController)
-        .Op("Message", &GetTheftAuto::Message)
-        .Op("ChangeTag", &GetTheftAuto::ChangeTag);
-}
-
 }  // namespace kerb

@@ -16,8 +16,4 @@ void GoGooglePlay::ButtonClick() {
     world().platform().OpenURL(googlePlayLink);
 }
 
-KERB_REGISTER_TYPE(GoGooglePlay) {
-    type.Base<Button1>().Field("googlePlayLink", &GoGooglePlay::googlePlayLink);
-}
-
 }  // namespace kerb

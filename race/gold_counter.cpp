@@ -2,8 +2,4 @@
 
 #include "engine/core/type_registry.h"
 
-namespace kerb {
-
-KERB_REGISTER_TYPE(GoldCounter) {}
-
-}  // namespace kerb
+namespace kerb {}  // namespace kerb

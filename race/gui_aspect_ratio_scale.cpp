@@ -18,10 +18,4 @@ void GUIAspectRatioScale::ScaleByRatio() {
         gameObject().SetLocalScale(Vec3(h / w * scaleOnRatio1.x, scaleOnRatio1.y, 1));
 }
 
-KERB_REGISTER_TYPE(GUIAspectRatioScale) {
-    type.Field("sizeBy", &GUIAspectRatioScale::sizeBy)
-        .Field("sizePercent", &GUIAspectRatioScale::sizePercent)
-        .Field("scaleOnRatio1", &GUIAspectRatioScale::scaleOnRatio1);
-}
-
 }  // namespace kerb

@@ -2,10 +2,4 @@
 
 #include "engine/core/type_registry.h"
 
-namespace kerb {
-
-KERB_REGISTER_TYPE(GUITextResize) {
-    type.Field("basicHeight", &GUITextResize::basicHeight);
-}
-
-}  // namespace kerb
+namespace kerb {}  // namespace kerb

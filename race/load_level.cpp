@@ -18,8 +18,4 @@ void LoadLevel::ButtonClick() {
     world().LoadScene(levelName);
 }
 
-KERB_REGISTER_TYPE(LoadLevel) {
-    type.Base<Button1>().Field("levelName", &LoadLevel::levelName);
-}
-
 }  // namespace kerb

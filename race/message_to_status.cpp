@@ -20,10 +20,4 @@ Routine MessageToStatus::Message(std::string text) {
     if (GUIController* g = guiController.get()) g->SetMissionString(text);
 }
 
-KERB_REGISTER_TYPE(MessageToStatus) {
-    type.Field("message", &MessageToStatus::message)
-        .Field("guiController", &MessageToStatus::guiController)
-        .Op("Message", &MessageToStatus::Message);
-}
-
 }  // namespace kerb

@@ -131,22 +131,4 @@ void Missions::RaceStarted() {
     if (guiController) guiController->StartCountdown();
 }
 
-KERB_REGISTER_TYPE(Missions) {
-    type.Field("mission", &Missions::mission)
-        .Field("curMission", &Missions::curMission)
-        .Field("guiController", &Missions::guiController)
-        .Field("money", &Missions::money)
-        .Field("goldCount", &Missions::goldCount)
-        .Field("goldFinded", &Missions::goldFinded)
-        .Op("ShowMission", &Missions::ShowMission)
-        .Op("StartMission", &Missions::StartMission)
-        .Op("AbortMission", &Missions::AbortMission)
-        .Op("MissionComplete", &Missions::MissionComplete)
-        .Op("SetGoldCount", &Missions::SetGoldCount)
-        .Op("GoldFinded", &Missions::GoldFinded)
-        .Op("RestartRace", &Missions::RestartRace)
-        .Op("CancelRace", &Missions::CancelRace)
-        .Op("RaceStarted", &Missions::RaceStarted);
-}
-
 }  // namespace kerb

@@ -37,6 +37,11 @@ class Missions : public Component {
     // The race in play, or nullptr once the series is finished.
     MissionDef* Current();
     bool CurrentOrLog(const char* op);
+
+    KERB_DECLARE(Missions,
+                 KERB_FIELDS(mission, curMission, guiController, money, goldCount, goldFinded),
+                 KERB_OPS(ShowMission, StartMission, AbortMission, MissionComplete, SetGoldCount,
+                          GoldFinded, RestartRace, CancelRace, RaceStarted))
 };
 
 }  // namespace kerb

@@ -14,8 +14,4 @@ void MoreApps::ButtonClick() {
     if (AdsManager* ads = AdsManager::Instance()) ads->ShowAds();
 }
 
-KERB_REGISTER_TYPE(MoreApps) {
-    type.Base<Button1>();
-}
-
 }  // namespace kerb

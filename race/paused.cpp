@@ -28,11 +28,4 @@ void Paused::Pause() {
     paused = true;
 }
 
-KERB_REGISTER_TYPE(Paused) {
-    type.Field("guiController", &Paused::guiController)
-        .Field("paused", &Paused::paused)
-        .Op("SetPause", &Paused::SetPause)
-        .Op("Pause", &Paused::Pause);
-}
-
 }  // namespace kerb

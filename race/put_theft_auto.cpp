@@ -24,11 +24,4 @@ void PutTheftAuto::SetCamera() {
     errand::Release(playerCar.get());
 }
 
-KERB_REGISTER_TYPE(PutTheftAuto) {
-    type.Field("theftCar", &PutTheftAuto::theftCar)
-        .Field("cam", &PutTheftAuto::cam)
-        .Field("playerCar", &PutTheftAuto::playerCar)
-        .Op("SetCamera", &PutTheftAuto::SetCamera);
-}
-
 }  // namespace kerb

@@ -10,8 +10,4 @@ void RestartRace::ButtonClick() {
     if (Missions* m = missions.get()) m->RestartRace();
 }
 
-KERB_REGISTER_TYPE(RestartRace) {
-    type.Base<Button1>().Field("missions", &RestartRace::missions);
-}
-
 }  // namespace kerb

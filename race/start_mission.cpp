@@ -11,8 +11,4 @@ void StartMission::ButtonClick() {
     gameObject().SetActive(false);
 }
 
-KERB_REGISTER_TYPE(StartMission) {
-    type.Base<Button1>().Field("missions", &StartMission::missions);
-}
-
 }  // namespace kerb

@@ -15,8 +15,4 @@ void StartRace::OnCreate() {
         Log::Warning("GameObject Missions not found. This is NO GOOD !");
 }
 
-KERB_REGISTER_TYPE(StartRace) {
-    type.Field("missions", &StartRace::missions);
-}
-
 }  // namespace kerb

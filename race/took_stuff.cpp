@@ -23,12 +23,4 @@ Routine TookStuff::Message(std::string message) {
     if (GUIController* g = guiController.get()) g->SetMissionString(message);
 }
 
-KERB_REGISTER_TYPE(TookStuff) {
-    type.Field("endPoint", &TookStuff::endPoint)
-        .Field("startMessage", &TookStuff::startMessage)
-        .Field("triggerMessage", &TookStuff::triggerMessage)
-        .Field("guiController", &TookStuff::guiController)
-        .Op("Message", &TookStuff::Message);
-}
-
 }  // namespace kerb

@@ -2,10 +2,4 @@
 
 #include "engine/core/type_registry.h"
 
-namespace kerb {
-
-KERB_REGISTER_TYPE(CarBehaviour) {
-    type.Field("behaviorType", &CarBehaviour::behaviorType);
-}
-
-}  // namespace kerb
+namespace kerb {}  // namespace kerb

@@ -16,6 +16,4 @@ void CarShadow::OnLateUpdate() {
     gameObject().SetRotation(LookRotation(car->forward(), kUp) * _facing);
 }
 
-KERB_REGISTER_TYPE(CarShadow) {}
-
 }  // namespace kerb

@@ -26,6 +26,4 @@ void HidingTransparentMaterial::OnBecameInvisible() {
     if (MovingTexture* m = movingTex.get()) m->SetEnabled(false);
 }
 
-KERB_REGISTER_TYPE(HidingTransparentMaterial) {}
-
 }  // namespace kerb

@@ -20,8 +20,4 @@ void MovingTexture::OnUpdate() {
     if (Material* m = r->material()) m->SetTextureOffset(texName, tmpV2);
 }
 
-KERB_REGISTER_TYPE(MovingTexture) {
-    type.Field("scrollSpeed", &MovingTexture::scrollSpeed).Field("tmpV2", &MovingTexture::tmpV2);
-}
-
 }  // namespace kerb

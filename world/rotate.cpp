@@ -17,8 +17,4 @@ void Rotate::OnUpdate() {
     gameObject().Rotate(Vec3(0, rotateSpeed * world().deltaTime(), 0));
 }
 
-KERB_REGISTER_TYPE(Rotate) {
-    type.Field("rotateSpeed", &Rotate::rotateSpeed).Field("rend", &Rotate::rend);
-}
-
 }  // namespace kerb

@@ -19,8 +19,4 @@ void svetofor::OnCollisionEnter(const Collision& collision) {
     body->useGravity = true;
 }
 
-KERB_REGISTER_TYPE(svetofor) {
-    type.Field("triggered", &svetofor::triggered);
-}
-
 }  // namespace kerb

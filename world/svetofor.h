@@ -10,6 +10,8 @@ class svetofor : public Component {
     bool triggered = false;
 
     void OnCollisionEnter(const Collision& collision) override;
+
+    KERB_DECLARE(svetofor, KERB_FIELDS(triggered))
 };
 
 }  // namespace kerb

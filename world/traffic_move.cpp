@@ -75,13 +75,4 @@ Routine TrafficMove::GoFurther() {
     if (TrafficWheels* w = wheels.get()) w->SetEnabled(true);
 }
 
-KERB_REGISTER_TYPE(TrafficMove) {
-    type.Field("carMesh", &TrafficMove::carMesh)
-        .Field("wheels", &TrafficMove::wheels)
-        .Field("myTrans", &TrafficMove::myTrans)
-        .Field("sm", &TrafficMove::sm)
-        .Field("braked", &TrafficMove::braked)
-        .Op("GoFurther", &TrafficMove::GoFurther);
-}
-
 }  // namespace kerb

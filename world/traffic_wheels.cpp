@@ -28,12 +28,4 @@ void TrafficWheels::OnUpdate() {
         if (SceneObject* o = w->get()) o->SetLocalRotation(o->localRotation() * turn);
 }
 
-KERB_REGISTER_TYPE(TrafficWheels) {
-    type.Field("forwardWheels", &TrafficWheels::forwardWheels)
-        .Field("rearWheels", &TrafficWheels::rearWheels)
-        .Field("wheelDirection", &TrafficWheels::wheelDirection)
-        .Field("speed", &TrafficWheels::speed)
-        .Field("rend", &TrafficWheels::rend);
-}
-
 }  // namespace kerb

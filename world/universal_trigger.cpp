@@ -14,10 +14,4 @@ void UniversalTrigger::OnTriggerExit(Collider& other) {
     if (other.gameObject().CompareTag(colliderTag)) onTriggerExit.Invoke();
 }
 
-KERB_REGISTER_TYPE(UniversalTrigger) {
-    type.Field("onTriggerEnter", &UniversalTrigger::onTriggerEnter)
-        .Field("onTriggerExit", &UniversalTrigger::onTriggerExit)
-        .Field("colliderTag", &UniversalTrigger::colliderTag);
-}
-
 }  // namespace kerb

@@ -151,6 +151,8 @@ class SceneObject {
   private:
     friend class World;
     friend detail::SlotId detail::IdOf(const SceneObject*);
+    friend detail::HandleId detail::HandleOf(const SceneObject*);
+    friend detail::HandleId detail::HandleOf(const Component*);
     friend class Component;
     SceneObject(World* world, std::string name);
     Component* Attach(std::unique_ptr<Component> c, const TypeInfo& type);

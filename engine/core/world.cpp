@@ -17,12 +17,28 @@ namespace kerb {
 
 World* World::current_ = nullptr;
 
+namespace {
+// The live worlds, so that each handle finds its own; entry 0 is never used. A freed entry's
+// generation moves on, so that handles into a destroyed world read empty.
+struct WorldEntry {
+    World* world = nullptr;
+    uint32_t gen = 0;
+};
+std::vector<WorldEntry> gWorlds(1);
+}  // namespace
+
 namespace detail {
-SceneObject* ResolveObject(uint32_t index, uint32_t gen) {
-    return World::Current() ? World::Current()->ResolveObject(index, gen) : nullptr;
+SceneObject* ResolveObject(const HandleId& id) {
+    if (id.world >= gWorlds.size()) return nullptr;
+    const WorldEntry& w = gWorlds[id.world];
+    return w.gen == id.worldGen && w.world ? w.world->ResolveObject(id.slot.index, id.slot.gen)
+                                           : nullptr;
 }
-Component* ResolveComponent(uint32_t index, uint32_t gen) {
-    return World::Current() ? World::Current()->ResolveComponent(index, gen) : nullptr;
+Component* ResolveComponent(const HandleId& id) {
+    if (id.world >= gWorlds.size()) return nullptr;
+    const WorldEntry& w = gWorlds[id.world];
+    return w.gen == id.worldGen && w.world ? w.world->ResolveComponent(id.slot.index, id.slot.gen)
+                                           : nullptr;
 }
 SlotId IdOf(const SceneObject* o) {
     return {o->slot_, o->gen_};
@@ -30,12 +46,17 @@ SlotId IdOf(const SceneObject* o) {
 SlotId IdOf(const Component* c) {
     return {c->slot_, c->gen_};
 }
+HandleId HandleOf(const SceneObject* o) {
+    return {{o->slot_, o->gen_}, o->world_->id_, o->world_->idGen_};
+}
+HandleId HandleOf(const Component* c) {
+    const World* w = c->object_ ? c->object_->world_ : nullptr;
+    return {{c->slot_, c->gen_}, w ? w->id_ : 0, w ? w->idGen_ : 0};
+}
 }  // namespace detail
 
 namespace {
 constexpr int kUpdate = 0, kLate = 1, kFixed = 2;
-constexpr uint32_t kRoutineIndexBits = 20;
-constexpr uint32_t kRoutineIndexMask = (1u << kRoutineIndexBits) - 1;
 constexpr uint32_t kPerFrameHooks = kHookStart | kHookUpdate | kHookLateUpdate | kHookFixedUpdate;
 constexpr size_t kTimerAhead = 8;  // how far ahead due timers are prefetched
 
@@ -68,13 +89,13 @@ std::vector<std::string> SceneRegistry::Names() const {
 // --- world -----------------------------------------------------------------------------
 
 World::World() {
-    previous_ = current_;
+    auto free = std::find_if(gWorlds.begin() + 1, gWorlds.end(),
+                             [](const WorldEntry& e) { return e.world == nullptr; });
+    if (free == gWorlds.end()) free = gWorlds.insert(gWorlds.end(), WorldEntry{});
+    free->world = this;
+    idGen_ = ++free->gen;
+    id_ = uint32_t(free - gWorlds.begin());
     current_ = this;
-    objects_.push_back({});  // slot 0 is never used, so a zero id is always empty
-    components_.push_back({});
-    routines_.push_back({});
-    invokes_.push_back({});
-    owned_.emplace_back();
     store_ = std::make_unique<MemoryStore>();
     input_ = std::make_unique<Input>();
     audio_ = std::make_unique<AudioSystem>(*this);
@@ -88,10 +109,16 @@ World::~World() {
     // Tear down like a scene unload so that hooks see a consistent world.
     for (auto& r : std::vector<SceneObject*>(roots_))
         DestroyNow(r);
-    for (size_t i = 1; i < routines_.size(); ++i)
+    for (uint32_t i = 1; i < routines_.size(); ++i)
         if (routines_[i].live && routines_[i].handle) routines_[i].handle.destroy();
     services_.clear();
-    if (current_ == this) current_ = previous_;
+    gWorlds[id_].world = nullptr;
+    if (current_ == this) {
+        // The newest of the others (a scratch world hands the running one back).
+        current_ = nullptr;
+        for (auto it = gWorlds.rbegin(); it != gWorlds.rend() && !current_; ++it)
+            current_ = it->world;
+    }
 }
 
 void World::SetStore(std::unique_ptr<SettingsStore> store) {
@@ -275,20 +302,11 @@ void World::DeactivateComponent(Component* c) {
 // --- objects ---------------------------------------------------------------------------
 
 SceneObject* World::NewObject(std::string name, SceneObject* parent) {
-    uint32_t slot;
-    if (!freeObjects_.empty()) {
-        slot = freeObjects_.back();
-        freeObjects_.pop_back();
-    } else {
-        slot = uint32_t(objects_.size());
-        objects_.push_back({});
-        owned_.emplace_back();
-    }
+    uint32_t slot = objects_.Acquire();
     auto* o = new SceneObject(this, std::move(name));
-    owned_[slot].reset(o);
-    objects_[slot].ptr = o;
+    objects_[slot].reset(o);
     o->slot_ = slot;
-    o->gen_ = objects_[slot].gen;
+    o->gen_ = objects_.gen(slot);
     o->parent_ = parent;
     if (parent)
         parent->children_.push_back(o);
@@ -304,17 +322,10 @@ SceneObject* World::CreateObject(std::string name, SceneObject* parent) {
 }
 
 void World::AssignSlot(Component* c) {
-    uint32_t slot;
-    if (!freeComponents_.empty()) {
-        slot = freeComponents_.back();
-        freeComponents_.pop_back();
-    } else {
-        slot = uint32_t(components_.size());
-        components_.push_back({});
-    }
-    components_[slot].ptr = c;
+    uint32_t slot = components_.Acquire();
+    components_[slot] = c;
     c->slot_ = slot;
-    c->gen_ = components_[slot].gen;
+    c->gen_ = components_.gen(slot);
 }
 
 void World::Reparent(SceneObject* o, SceneObject* parent) {
@@ -352,8 +363,8 @@ void World::RefreshActive(SceneObject* o) {
 
 size_t World::objectCount() const {
     size_t n = 0;
-    for (size_t i = 1; i < objects_.size(); ++i)
-        if (objects_[i].ptr) ++n;
+    for (uint32_t i = 1; i < objects_.size(); ++i)
+        if (objects_[i]) ++n;
     return n;
 }
 
@@ -552,9 +563,8 @@ void World::DestroyComponentNow(Component* c) {
     StopRoutines(*c, nullptr);
     if (c->pendingStart_)
         std::replace(startQueue_.begin(), startQueue_.end(), c, static_cast<Component*>(nullptr));
-    components_[c->slot_].ptr = nullptr;
-    components_[c->slot_].gen++;
-    freeComponents_.push_back(c->slot_);
+    components_[c->slot_] = nullptr;
+    components_.Release(c->slot_);
     auto& list = c->object_->components_;
     list.erase(std::remove_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; }),
                list.end());
@@ -578,19 +588,17 @@ void World::DestroyNow(SceneObject* o) {
         if (c->pendingStart_)
             std::replace(startQueue_.begin(), startQueue_.end(), c,
                          static_cast<Component*>(nullptr));
-        components_[c->slot_].ptr = nullptr;
-        components_[c->slot_].gen++;
-        freeComponents_.push_back(c->slot_);
+        components_[c->slot_] = nullptr;
+        components_.Release(c->slot_);
     }
     auto& from = o->parent_ ? o->parent_->children_ : roots_;
     // Each object is once in its list; a teardown destroys the first root each time, so a
     // search from the front keeps unloading many roots linear, where a full remove was not.
     if (auto it = std::find(from.begin(), from.end(), o); it != from.end()) from.erase(it);
-    uint32_t slot = o->slot_;
-    objects_[slot].ptr = nullptr;
-    objects_[slot].gen++;
-    freeObjects_.push_back(slot);
-    owned_[slot].reset();
+    // The slot lets go before the object is deleted, so that nothing resolves to it meanwhile.
+    std::unique_ptr<SceneObject> dying = std::move(objects_[o->slot_]);
+    objects_.Release(o->slot_);
+    dying.reset();
 }
 
 // --- scenes ----------------------------------------------------------------------------
@@ -668,23 +676,16 @@ void World::PrefetchTimer(const TimerEntry& e) const {
         const RoutineRecord& r = routines_[idx];
         __builtin_prefetch(r.handle.address());
         if (r.owner.index < components_.size())
-            if (const Component* c = components_[r.owner.index].ptr) PrefetchComponent(c);
+            if (const Component* c = components_[r.owner.index]) PrefetchComponent(c);
     } else if (e.id < invokes_.size()) {
         uint32_t slot = invokes_[e.id].target.index;
         if (slot < components_.size())
-            if (const Component* c = components_[slot].ptr) PrefetchComponent(c);
+            if (const Component* c = components_[slot]) PrefetchComponent(c);
     }
 }
 
 void World::ScheduleInvoke(Component& c, Name op, float delay, float rate) {
-    uint32_t id;
-    if (!freeInvokes_.empty()) {
-        id = freeInvokes_.back();
-        freeInvokes_.pop_back();
-    } else {
-        id = uint32_t(invokes_.size());
-        invokes_.push_back({});
-    }
+    uint32_t id = invokes_.Acquire();
     auto& r = invokes_[id];
     r.target = detail::IdOf(&c);
     r.hash = op.hash;
@@ -760,13 +761,13 @@ void World::RunTimers() {
 [[gnu::always_inline]] inline void World::RunInvoke(const TimerEntry& e) {
     InvokeRecord& r = invokes_[e.id];
     if (!r.live) {
-        freeInvokes_.push_back(e.id);
+        invokes_.Release(e.id);
         return;
     }
     Component* c = ResolveComponent(r.target.index, r.target.gen);
     if (!c || c->destroyed_) {
         r.live = false;
-        freeInvokes_.push_back(e.id);
+        invokes_.Release(e.id);
         return;
     }
     // Read before the call: the call may schedule more and so move invokes_.
@@ -779,7 +780,7 @@ void World::RunTimers() {
         r.live = false;
         auto& ids = c->invokeIds_;
         ids.erase(std::remove(ids.begin(), ids.end(), e.id), ids.end());
-        freeInvokes_.push_back(e.id);
+        invokes_.Release(e.id);
     }
     if (op && op->run0)
         op->run0(*op, *c);  // what CallOp does for a call without a value
@@ -795,33 +796,24 @@ World::RoutineRecord* World::Record(uint32_t id) {
     uint32_t idx = id & kRoutineIndexMask;
     if (idx == 0 || idx >= routines_.size()) return nullptr;
     auto& r = routines_[idx];
-    return r.live && r.gen == (id >> kRoutineIndexBits) ? &r : nullptr;
+    return r.live && routines_.gen(idx) == (id >> kRoutineIndexBits) ? &r : nullptr;
 }
 
 uint32_t World::NewRoutineRecord(Component& c, Routine::Handle h, uint64_t nameHash) {
-    uint32_t idx;
-    if (!freeRoutines_.empty()) {
-        idx = freeRoutines_.back();
-        freeRoutines_.pop_back();
-    } else {
-        idx = uint32_t(routines_.size());
-        if (idx > kRoutineIndexMask) {
-            Log::Error("Too many routines running; routine not started");
-            h.destroy();
-            return 0;
-        }
-        routines_.push_back({});
+    if (routines_.Full(kRoutineIndexMask)) {
+        Log::Error("Too many routines running; routine not started");
+        h.destroy();
+        return 0;
     }
+    uint32_t idx = routines_.Acquire();
     auto& r = routines_[idx];
-    r.gen = (r.gen + 1) & ((1u << (32 - kRoutineIndexBits)) - 1);
-    if (r.gen == 0) r.gen = 1;
     r.handle = h;
     r.owner = detail::IdOf(&c);
     r.nameHash = nameHash;
     r.parent = r.child = 0;
     r.live = true;
     r.executing = r.stopRequested = false;
-    uint32_t id = (r.gen << kRoutineIndexBits) | idx;
+    uint32_t id = (routines_.gen(idx) << kRoutineIndexBits) | idx;
     c.routineIds_.push_back(id);
     ++liveRoutines_;
     return id;
@@ -932,7 +924,7 @@ void World::EndRoutine(uint32_t id, bool resumeParent) {
     r->live = false;
     r->handle = {};
     --liveRoutines_;
-    freeRoutines_.push_back(id & kRoutineIndexMask);
+    routines_.Release(id & kRoutineIndexMask);
     if (Component* c = ResolveComponent(owner.index, owner.gen)) {
         auto& ids = c->routineIds_;
         ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());

@@ -27,6 +27,7 @@
 #include "engine/core/clock.h"
 #include "engine/core/component.h"
 #include "engine/core/scene_object.h"
+#include "engine/core/slot_pool.h"
 #include "engine/core/timer_queue.h"
 
 namespace kerb {
@@ -66,7 +67,8 @@ class World {
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
-    // The one running world (references resolve through it).
+    // The world stepped or made last, of those still alive (handles never need it: they
+    // resolve in their own world).
     static World* Current() { return current_; }
 
     // --- frames ------------------------------------------------------------------------
@@ -182,26 +184,20 @@ class World {
     void StopRoutines(Component& c, const uint64_t* nameHash);
     size_t routineCount() const { return liveRoutines_; }
     SceneObject* ResolveObject(uint32_t index, uint32_t gen) const {
-        return index < objects_.size() && objects_[index].gen == gen ? objects_[index].ptr
-                                                                     : nullptr;
+        return objects_.Holds(index, gen) ? objects_[index].get() : nullptr;
     }
     Component* ResolveComponent(uint32_t index, uint32_t gen) const {
-        return index < components_.size() && components_[index].gen == gen ? components_[index].ptr
-                                                                           : nullptr;
+        return components_.Holds(index, gen) ? components_[index] : nullptr;
     }
 
   private:
     friend class SceneObject;
     friend class Component;
+    friend detail::HandleId detail::HandleOf(const SceneObject*);
+    friend detail::HandleId detail::HandleOf(const Component*);
+    friend SceneObject* detail::ResolveObject(const detail::HandleId&);
+    friend Component* detail::ResolveComponent(const detail::HandleId&);
 
-    struct ObjSlot {
-        SceneObject* ptr = nullptr;
-        uint32_t gen = 1;
-    };
-    struct CompSlot {
-        Component* ptr = nullptr;
-        uint32_t gen = 1;
-    };
     struct HookList {
         std::vector<Component*> items;
         size_t holes = 0;
@@ -221,7 +217,6 @@ class World {
         uint64_t nameHash = 0;
         uint32_t parent = 0;  // routine waiting for this one to end (0: none)
         uint32_t child = 0;   // routine this one waits for (0: none)
-        uint32_t gen = 0;
         bool live = false;
         bool executing = false;
         bool stopRequested = false;
@@ -261,15 +256,12 @@ class World {
     RoutineRecord* Record(uint32_t id);
 
     static World* current_;
-    World* previous_ = nullptr;  // a scratch world (scene checks) hands back the running one
+    uint32_t id_ = 0, idGen_ = 0;  // in the table of live worlds that handles resolve through
     Clock clock_;
     double physicsAccumulator_ = 0;
-    std::vector<ObjSlot> objects_;
-    std::vector<uint32_t> freeObjects_;
-    std::vector<CompSlot> components_;
-    std::vector<uint32_t> freeComponents_;
+    detail::SlotPool<std::unique_ptr<SceneObject>> objects_;  // owns them
+    detail::SlotPool<Component*> components_;                 // their objects own them
     std::vector<SceneObject*> roots_;
-    std::vector<std::unique_ptr<SceneObject>> owned_;  // by slot index
     HookList lists_[3];
     int walking_ = 0;  // > 0 while a hook list is walked
     uint64_t objectsDestroyed_ =
@@ -283,10 +275,11 @@ class World {
 
     detail::TimerQueue timers_;
     uint64_t timerSeq_ = 0;
-    std::vector<InvokeRecord> invokes_;
-    std::vector<uint32_t> freeInvokes_;
-    std::vector<RoutineRecord> routines_;
-    std::vector<uint32_t> freeRoutines_;
+    detail::SlotPool<InvokeRecord> invokes_;
+    // A routine's id holds its slot and, above kRoutineIndexBits, the slot's generation.
+    static constexpr uint32_t kRoutineIndexBits = 20;
+    static constexpr uint32_t kRoutineIndexMask = (1u << kRoutineIndexBits) - 1;
+    detail::SlotPool<RoutineRecord, 32 - kRoutineIndexBits> routines_;
     std::vector<std::pair<uint32_t, uint64_t>> nextFrameRoutines_;  // id, frame it was asked in
     std::vector<std::pair<uint32_t, uint64_t>> nextFrameScratch_;   // the list being resumed
     size_t liveRoutines_ = 0;

@@ -67,14 +67,4 @@ void SphereCollider::WorldBounds(Vec3& mn, Vec3& mx) const {
     WorldShape().Bounds(mn, mx);
 }
 
-KERB_REGISTER_TYPE(Collider) {
-    type.Field("isTrigger", &Collider::isTrigger).Field("center", &Collider::center);
-}
-KERB_REGISTER_TYPE(BoxCollider) {
-    type.Base<Collider>().Field("size", &BoxCollider::size);
-}
-KERB_REGISTER_TYPE(SphereCollider) {
-    type.Base<Collider>().Field("radius", &SphereCollider::radius);
-}
-
 }  // namespace kerb

@@ -30,18 +30,4 @@ void Rigidbody::OnDisable() {
     pendingForce_ = Vec3(0);
 }
 
-KERB_REGISTER_TYPE(Rigidbody) {
-    type.Field("velocity", &Rigidbody::velocity)
-        .Field("angularVelocity", &Rigidbody::angularVelocity)
-        .Field("mass", &Rigidbody::mass)
-        .Field("drag", &Rigidbody::drag)
-        .Field("angularDrag", &Rigidbody::angularDrag)
-        .Field("isKinematic", &Rigidbody::isKinematic)
-        .Field("useGravity", &Rigidbody::useGravity)
-        .Field("freezeRotation", &Rigidbody::freezeRotation)
-        .Op("AddForce", &Rigidbody::AddForce)
-        .Op("MovePosition", &Rigidbody::MovePosition)
-        .Op("IsSleeping", &Rigidbody::IsSleeping);
-}
-
 }  // namespace kerb

@@ -46,6 +46,11 @@ class Rigidbody final : public Component {
     friend class PhysicsWorld;
     Vec3 pendingForce_{0};
     int index_ = -1;  // in the physics world's body list while enabled
+
+    KERB_DECLARE(Rigidbody,
+                 KERB_FIELDS(velocity, angularVelocity, mass, drag, angularDrag, isKinematic,
+                             useGravity, freezeRotation),
+                 KERB_OPS(AddForce, MovePosition, IsSleeping))
 };
 
 }  // namespace kerb

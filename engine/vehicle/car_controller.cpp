@@ -72,23 +72,4 @@ void CarController::OnFixedUpdate() {
     }
 }
 
-KERB_REGISTER_TYPE(CarController) {
-    type.Field("maxSpeed", &CarController::maxSpeed)
-        .Field("maxReverseSpeed", &CarController::maxReverseSpeed)
-        .Field("acceleration", &CarController::acceleration)
-        .Field("brakeDecel", &CarController::brakeDecel)
-        .Field("coastDecel", &CarController::coastDecel)
-        .Field("turnRate", &CarController::turnRate)
-        .Field("fullTurnSpeed", &CarController::fullTurnSpeed)
-        .Field("throttle", &CarController::throttle)
-        .Field("steer", &CarController::steer)
-        .Field("handbrake", &CarController::handbrake)
-        .Op("SetWheelInput", &CarController::SetWheelInput)
-        .Op("SetThrottle", &CarController::SetThrottle)
-        .Op("SetHandbrake", &CarController::SetHandbrake)
-        .Op("GetSpeed", &CarController::speed)
-        .Op("IsBraking", &CarController::IsBraking)
-        .Op("IsReversing", &CarController::IsReversing);
-}
-
 }  // namespace kerb

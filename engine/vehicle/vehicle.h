@@ -48,6 +48,9 @@ class VehicleCamera : public Component {
     void SetTarget(SceneObject* car);
     SceneObject* GetTarget() const { return target.get(); }
     void OnLateUpdate() override;
+
+    KERB_DECLARE(VehicleCamera, KERB_FIELDS(target, distance, height, damping),
+                 KERB_OPS(SetTarget, GetTarget))
 };
 
 // An arcade car body: throttle and steering in [-1, 1] drive its rigid body (or its
@@ -78,20 +81,34 @@ class CarController : public Component {
   private:
     float speed_ = 0;
     bool braking_ = false;
+
+    KERB_DECLARE(CarController,
+                 KERB_FIELDS(maxSpeed, maxReverseSpeed, acceleration, brakeDecel, coastDecel,
+                             turnRate, fullTurnSpeed, throttle, steer, handbrake),
+                 KERB_OPS(SetWheelInput, SetThrottle, SetHandbrake), KERB_OP_NAMED(GetSpeed, speed),
+                 KERB_OPS(IsBraking, IsReversing))
 };
 
 // Reads the player's input into the car's CarController; switched on and off per car.
+// The throttle and steering axes win when off centre; otherwise the arrow keys drive.
 // Switching it off releases the pedals and the wheel, so the car rolls to a stop.
 class DriverInput : public Component {
   public:
     std::string throttleAxis = "Vertical";
     std::string steerAxis = "Horizontal";
     std::string handbrakeKey = "Space";
+    std::string throttleKey = "Up";
+    std::string reverseKey = "Down";  // brakes, then reverses
+    std::string leftKey = "Left";
+    std::string rightKey = "Right";
     void OnUpdate() override;
     void OnDisable() override;
 
   private:
     bool warned_ = false;  // a missing car body is reported once
+
+    KERB_DECLARE(DriverInput, KERB_FIELDS(throttleAxis, steerAxis, handbrakeKey, throttleKey, reverseKey,
+                                          leftKey, rightKey))
 };
 
 // Follows a target object (the sample camera rigs).
@@ -104,6 +121,9 @@ class FollowCamera : public Component {
     void SetTarget(SceneObject* t) { target = ObjectRef(t); }
     SceneObject* GetTarget() const { return target.get(); }
     void OnLateUpdate() override;
+
+    KERB_DECLARE(FollowCamera, KERB_FIELDS(target, distance, height, damping),
+                 KERB_OPS(SetTarget, GetTarget))
 };
 
 }  // namespace kerb

@@ -26,10 +26,9 @@ class TimeOutCounter : public Component {
   public:
     int timeOuts = 0;
     void TimeIsOut() { ++timeOuts; }
+
+    KERB_DECLARE(TimeOutCounter, KERB_OPS(TimeIsOut))
 };
-KERB_REGISTER_TYPE(TimeOutCounter) {
-    type.Op("TimeIsOut", &TimeOutCounter::TimeIsOut);
-}
 
 namespace {
 
@@ -492,4 +491,8 @@ TEST_F(TestWorld, UtilsLoadsAndRestartsScenesByName) {
 }
 
 }  // namespace
+
+// This file's own types, known by name as the game's are.
+[[maybe_unused]] const bool kLocalTypes = kerb::test::RegisterTypes<TimeOutCounter>();
+
 }  // namespace kerb

@@ -30,10 +30,9 @@ class GarageGUIController : public Component {
   public:
     std::vector<std::string> shown;
     void ShowMoney(const std::string& message) { shown.push_back(message); }
+
+    KERB_DECLARE(GarageGUIController, KERB_OPS(ShowMoney))
 };
-KERB_REGISTER_TYPE(GarageGUIController) {
-    type.Op("ShowMoney", &GarageGUIController::ShowMoney);
-}
 
 namespace {
 
@@ -379,4 +378,8 @@ TEST_F(TestWorld, VersionCodeIsRecordedAndTheDiagnosticLogsItsCheckValue) {
 }
 
 }  // namespace
+
+// This file's own types, known by name as the game's are.
+[[maybe_unused]] const bool kLocalTypes = kerb::test::RegisterTypes<GarageGUIController>();
+
 }  // namespace kerb

@@ -32,17 +32,10 @@ struct Target : Component {
         co_await Wait(0.5f);
         got.push_back("inner");
     }
+
+    KERB_DECLARE(Target, KERB_FIELDS(speed, buddy), KERB_OPS(Ping, Set), KERB_OP_NAMED(Set, Set0),
+                 KERB_OPS(Take, Ready, Blink))
 };
-KERB_REGISTER_TYPE(Target) {
-    type.Field("speed", &Target::speed)
-        .Field("buddy", &Target::buddy)
-        .Op("Ping", &Target::Ping)
-        .Op("Set", &Target::Set)
-        .Op("Set", &Target::Set0)
-        .Op("Take", &Target::Take)
-        .Op("Ready", &Target::Ready)
-        .Op("Blink", &Target::Blink);
-}
 
 using Calls = TestWorld;
 
@@ -81,9 +74,11 @@ TEST_F(Calls, WrongArgumentTypeIsALoggedError) {
     auto* o = Create("o");
     auto* a = o->AddComponent<Target>();
     o->SendMessage("Take", std::string("x"));
+    EXPECT_FALSE(a->Call(Name("Take"), Value()));
     EXPECT_TRUE(a->got.empty());
-    EXPECT_EQ(Errors(),
-              std::vector<std::string>{"Operation Target.Take takes a int, not a string"});
+    EXPECT_EQ(Errors(), (std::vector<std::string>{
+                            "Operation Target.Take takes an int, not a string",
+                            "Operation Target.Take takes an int, and was given no value"}));
 }
 
 TEST_F(Calls, FieldsByName) {
@@ -116,6 +111,26 @@ TEST_F(Calls, DelayedCallsRunInGameTimeAndCancel) {
     EXPECT_FALSE(a->IsInvoking("Ping"));
     Seconds(2);
     EXPECT_EQ(a->got.size(), 1u);
+}
+
+// Several pending calls of one name (a button tapped three times): a cancel ends them all
+// and leaves the other names alone.
+TEST_F(Calls, CancelByNameEndsEveryPendingCallOfThatName) {
+    auto* o = Create("o");
+    auto* a = o->AddComponent<Target>();
+    for (int n = 1; n <= 4; ++n) {
+        SCOPED_TRACE(n);
+        a->got.clear();
+        for (int i = 0; i < n; ++i) {
+            a->Invoke("Ping", 0.5f + 0.1f * float(i));
+            a->Invoke("Set", 0.2f * float(i));  // interleaved with another name
+        }
+        a->CancelInvoke("Ping");
+        EXPECT_FALSE(a->IsInvoking("Ping"));
+        EXPECT_TRUE(a->IsInvoking("Set"));
+        Seconds(2);
+        EXPECT_EQ(a->got, std::vector<std::string>(size_t(n), "set"));
+    }
 }
 
 TEST_F(Calls, DelayedCallSurvivesSwitchOffAndEndsWithDestroy) {
@@ -254,4 +269,8 @@ TEST(Text, NumberFormatRoundsTheDecimalAsShown) {
 }
 
 }  // namespace
+
+// This file's own types, known by name as the game's are.
+[[maybe_unused]] const bool kLocalTypes = kerb::test::RegisterTypes<Target>();
+
 }  // namespace kerb::test

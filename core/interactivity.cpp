@@ -1,4 +1,4 @@
-#include "car/interactivity.h"
+#include "core/interactivity.h"
 
 #include <fmt/format.h>
 
@@ -50,16 +50,6 @@ void Interactivity::OnBtnFrontLight() {
 }
 void Interactivity::OnBtnHorn() {
     if (auto* l = Lights("OnBtnHorn")) l->Horn();
-}
-
-KERB_REGISTER_TYPE(Interactivity) {
-    type.Field("gameCtrl", &Interactivity::gameCtrl)
-        .Op("OnBtnOnLeftLight", &Interactivity::OnBtnOnLeftLight)
-        .Op("OnBtnOnRightLight", &Interactivity::OnBtnOnRightLight)
-        .Op("OnBtnEmergencyLight", &Interactivity::OnBtnEmergencyLight)
-        .Op("OnBtnOffLeftRightLight", &Interactivity::OnBtnOffLeftRightLight)
-        .Op("OnBtnFrontLight", &Interactivity::OnBtnFrontLight)
-        .Op("OnBtnHorn", &Interactivity::OnBtnHorn);
 }
 
 }  // namespace kerb
