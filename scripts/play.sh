@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the game (Release, without tests) and plays it headless. Arguments go to
-# `kerb play`: none plays the demo. The first build shows its progress (about a minute);
-# later ones stay quiet unless they fail.
+# Builds the game (Release, without tests) and plays it: in a window when there is a display,
+# otherwise the headless demo. Arguments go to `kerb window` (or `kerb play` headless). The
+# first build shows its progress (about a minute); later ones stay quiet unless they fail.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 dir="$root/build-play"
@@ -22,4 +22,8 @@ else
     fi
     rm -f "$log"
 fi
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    exec "$dir/app/kerb" window "$@"
+fi
+echo "kerb: no display (DISPLAY and WAYLAND_DISPLAY are unset): playing the headless demo instead" >&2
 exec "$dir/app/kerb" play "$@"
