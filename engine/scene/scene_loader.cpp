@@ -19,6 +19,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/type_registry.h"
 #include "engine/core/world.h"
+#include "engine/scene/asset_shapes.h"
 #include "engine/ui/event.h"
 
 namespace kerb {
@@ -185,8 +186,11 @@ void LoadAssetTable(World& world, const json& table, const std::string& file, Sc
         if (!table.contains(key)) continue;
         const json& t = table[key];
         std::string where = std::string("assets.") + key;
-        if (key == std::string("textures") || key == std::string("sprites") ||
-            key == std::string("meshes")) {
+        if (key == std::string("sprites")) {
+            LoadSpriteTable(lib, t, file, r);
+        } else if (key == std::string("sounds")) {
+            LoadSoundTable(lib, t, file, r);
+        } else if (key == std::string("textures") || key == std::string("meshes")) {
             if (!t.is_array()) {
                 r.errors.push_back({file, "", where, "must be a list of names"});
                 continue;
@@ -198,27 +202,7 @@ void LoadAssetTable(World& world, const json& table, const std::string& file, Sc
                 }
                 std::string name = n.get<std::string>();
                 if (key == std::string("textures")) lib.Add<Texture>(name);
-                if (key == std::string("sprites")) lib.Add<Sprite>(name);
                 if (key == std::string("meshes")) lib.Add<Mesh>(name);
-            }
-        } else if (key == std::string("sounds")) {
-            if (!t.is_object()) {
-                r.errors.push_back(
-                    {file, "", where, "must map sound names to {\"length\": seconds}"});
-                continue;
-            }
-            for (auto& [name, v] : t.items()) {
-                float length = 1.0f;
-                if (v.is_object() && v.contains("length")) {
-                    if (!v["length"].is_number() || v["length"].get<double>() < 0 ||
-                        v["length"].get<double>() > 3600) {
-                        r.errors.push_back({file, "", where + "." + name,
-                                            "length must be seconds from 0 to 3600"});
-                        continue;
-                    }
-                    length = v["length"].get<float>();
-                }
-                lib.Add<AudioClip>(name, length);
             }
         } else {
             if (!t.is_object()) {
