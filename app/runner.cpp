@@ -9,6 +9,7 @@
 #include "engine/input/input.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/store/settings_store.h"
+#include "engine/ui/ui_layout.h"
 #include "engine/ui/widgets.h"
 
 namespace kerb::app {
@@ -27,7 +28,7 @@ Value ParseLiteral(const std::string& w, bool quoted) {
 }
 
 Runner::Runner(World& world, const Script& script, std::FILE* err, RunnerHooks hooks)
-    : world_(world), script_(script), err_(err), hooks_(std::move(hooks)) {}
+    : world_(world), script_(script), err_(err), hooks_(std::move(hooks)), pointer_(world) {}
 
 SceneObject* Runner::Resolve(const std::string& path) const {
     if (path.empty()) return nullptr;
@@ -51,8 +52,10 @@ SceneObject* Runner::Resolve(const std::string& path) const {
 }
 
 void Runner::Frames(uint64_t n) {
-    for (uint64_t i = 0; i < n; ++i)
+    for (uint64_t i = 0; i < n; ++i) {
+        pointer_.BeforeFrame();
         world_.Step(kFrameSeconds);
+    }
     frames_ += n;
 }
 
@@ -116,6 +119,33 @@ bool Runner::Exec(const Command& c) {
         case Cmd::Key:
             world_.input().QueueKeyRelease(a[1]);
             return true;
+        case Cmd::Hold:
+            // Down in the next frame, held through the time, released in the frame after.
+            world_.input().QueueKeyDown(a[1]);
+            Frames(uint64_t(std::llround(c.number / kFrameSeconds)));
+            world_.input().QueueKeyRelease(a[1]);
+            return true;
+        case Cmd::Axis:
+            world_.input().SetAxis(a[1], float(c.number));
+            return true;
+        case Cmd::Drag: {
+            // A press at the widget's centre (the screen's for "-"), moved evenly after each
+            // frame, let go at the end.
+            Vec2 from = pointer_.canvas() * 0.5f;
+            if (a[1] != "-") {
+                if (!need(a[1], o)) return false;
+                from = WidgetRect(*o, pointer_.canvas()).Center();
+            }
+            Vec2 delta(float(c.dx), float(c.dy));
+            uint64_t n = uint64_t(std::llround(c.number / kFrameSeconds));
+            pointer_.Press(from);
+            for (uint64_t i = 1; i <= n; ++i) {
+                Frames(1);
+                pointer_.Move(from + delta * (float(i) / float(n)));
+            }
+            pointer_.Release(from + delta);
+            return true;
+        }
         case Cmd::Place: {
             SceneObject* target = nullptr;
             if (!need(a[1], o) || !need(a[3], target)) return false;

@@ -6,6 +6,7 @@
 
 #include "app/script.h"
 #include "engine/core/world.h"
+#include "engine/ui/pointer_input.h"
 
 namespace kerb::app {
 
@@ -38,6 +39,7 @@ class Runner {
     RunnerHooks hooks_;
     uint64_t logStart_ = 0;
     uint64_t frames_ = 0;
+    PointerInput pointer_;  // drags, on a canvas of 1280x720
 };
 
 // A script value: true/false, a whole number, a number, or text.

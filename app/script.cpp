@@ -129,6 +129,29 @@ std::optional<ParseError> ParseScript(std::string_view text, const std::string& 
         } else if (verb == "key") {
             c.cmd = Cmd::Key;
             if ((e = want(2, "key NAME"))) return e;
+        } else if (verb == "hold") {
+            c.cmd = Cmd::Hold;
+            if ((e = want(3, "hold KEY SECONDS"))) return e;
+            if (!Number(w[2], c.number) || c.number < 0 || c.number > 86400)
+                return ParseError{
+                    lineNo,
+                    fmt::format("hold: \"{}\" is not a number of seconds from 0 to 86400", w[2])};
+        } else if (verb == "axis") {
+            c.cmd = Cmd::Axis;
+            if ((e = want(3, "axis NAME VALUE"))) return e;
+            if (!Number(w[2], c.number) || c.number < -1 || c.number > 1)
+                return ParseError{lineNo,
+                                  fmt::format("axis: \"{}\" is not a number from -1 to 1", w[2])};
+        } else if (verb == "drag") {
+            c.cmd = Cmd::Drag;
+            if ((e = want(5, "drag PATH|- DX DY SECONDS"))) return e;
+            if (!Number(w[2], c.dx) || !Number(w[3], c.dy) || std::abs(c.dx) > 100000 ||
+                std::abs(c.dy) > 100000)
+                return ParseError{lineNo, "drag: DX and DY are numbers of pixels"};
+            if (!Number(w[4], c.number) || c.number < 0 || c.number > 86400)
+                return ParseError{
+                    lineNo,
+                    fmt::format("drag: \"{}\" is not a number of seconds from 0 to 86400", w[4])};
         } else if (verb == "place") {
             c.cmd = Cmd::Place;
             if (w.size() != 4 || w[2] != "at")

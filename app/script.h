@@ -14,6 +14,9 @@ enum class Cmd {
     Click,         // click PATH
     Toggle,        // toggle PATH on|off
     Key,           // key NAME
+    Hold,          // hold KEY SECONDS
+    Axis,          // axis NAME VALUE
+    Drag,          // drag PATH|- DX DY SECONDS
     Place,         // place PATH at TARGET
     Call,          // call PATH TYPE.OPERATION [VALUE]
     Ads,           // ads ready|none|alternate
@@ -31,7 +34,8 @@ struct Command {
     int line = 0;
     std::vector<std::string> args;  // unquoted words
     std::vector<bool> quoted;       // which args stood in quotes
-    double number = 0;              // run / frames / timescale
+    double number = 0;              // run / frames / timescale / hold / axis / drag seconds
+    double dx = 0, dy = 0;          // drag
     bool flag = false;              // on / off
     std::string text;               // the line as written
 };
