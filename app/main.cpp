@@ -11,6 +11,7 @@
 #include "app/runner.h"
 #include "app/script.h"
 #include "app/trace.h"
+#include "app/window.h"
 #include "engine/core/log.h"
 #include "engine/core/type_registry.h"
 #include "engine/scene/scene_loader.h"
@@ -120,15 +121,22 @@ int Check(std::vector<std::string> files, const std::string& dir) {
             if (e.path().extension() == ".json") files.push_back(e.path().string());
         std::sort(files.begin(), files.end());
     }
-    size_t errors = 0;
+    size_t errors = 0, warnings = 0;
     for (auto& f : files) {
         auto r = SceneLoader::Check(f);
         for (auto& e : r.errors)
             std::printf("%s\n", e.ToString().c_str());
+        for (auto w : r.warnings) {
+            w.message = "warning: " + w.message;
+            std::printf("%s\n", w.ToString().c_str());
+        }
         errors += r.errors.size();
+        warnings += r.warnings.size();
     }
-    std::printf("%zu file%s checked, %zu error%s\n", files.size(), files.size() == 1 ? "" : "s",
+    std::printf("%zu file%s checked, %zu error%s", files.size(), files.size() == 1 ? "" : "s",
                 errors, errors == 1 ? "" : "s");
+    if (warnings) std::printf(", %zu warning%s", warnings, warnings == 1 ? "" : "s");
+    std::printf("\n");
     return errors ? 1 : 0;
 }
 
@@ -175,6 +183,25 @@ int main(int argc, char** argv) {
     p->add_option("--ads", play.ads, "what the advertising SDK has ready")
         ->check(CLI::IsMember({"ready", "none", "alternate"}));
 
+    app::WindowArgs win;
+    std::string winSize = "1280x720";
+    auto* w = cli.add_subcommand(
+        "window", "play the game in a window (keys: see README); F3 shows frame times");
+    w->add_option("--start", win.start, "first scene (default: the logo)");
+    auto* wSave = w->add_option(
+        "--save", win.save, "save file (SQLite; default: kerb/save.db in the user's data folder)");
+    w->add_flag("--memory", win.memory, "keep the save in memory only")->excludes(wSave);
+    w->add_option("--seed", win.seed, "random seed");
+    w->add_option("--ads", win.ads, "what the advertising SDK has ready")
+        ->check(CLI::IsMember({"ready", "none", "alternate"}));
+    w->add_option("--size", winSize, "window size in pixels, WIDTHxHEIGHT (default 1280x720)");
+    w->add_flag("--fullscreen", win.fullscreen, "fill the screen");
+    w->add_option("--script", win.script,
+                  "play a scenario script in the window, each frame drawn; ends with it");
+    w->add_option("--screenshot", win.screenshot, "write the last frame's picture as a PNG");
+    w->add_option("--frames", win.frames, "stop after N frames of 1/60 s")
+        ->check(CLI::Range(int64_t(0), int64_t(10000000)));
+
     auto* s = cli.add_subcommand("scenes", "list the scenes");
     std::vector<std::string> files;
     auto* c = cli.add_subcommand(
@@ -188,6 +215,15 @@ int main(int argc, char** argv) {
     CLI11_PARSE(cli, argc, argv);
     play.scenes = scenesDir;
     if (*p) return Play(play);
+    if (*w) {
+        std::string err;
+        if (!app::ParseWindowSize(winSize, win.width, win.height, err)) {
+            std::fprintf(stderr, "kerb window: %s\n", err.c_str());
+            return 2;
+        }
+        win.scenes = scenesDir;
+        return app::RunWindow(win);
+    }
     if (*s) return ListScenes(scenesDir);
     if (*c) return Check(files, scenesDir);
     if (*t) return Types(typeName);

@@ -15,6 +15,11 @@ inline constexpr float kFrameSeconds = 1.0f / 60.0f;
 struct RunnerHooks {
     // Sets what the advertising SDK has ready ("ready", "none", "alternate").
     std::function<bool(const std::string&)> setAdsMode;
+    // Called after every frame the script steps (the window draws it here).
+    std::function<void()> afterFrame;
+    // Writes a picture of the current frame; false with the reason. Unset: a headless run,
+    // where `shot` does nothing.
+    std::function<bool(const std::string& path, std::string& error)> shot;
 };
 
 class Runner {

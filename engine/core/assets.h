@@ -50,10 +50,25 @@ class Sprite : public Asset {
     SpriteShape shape;
 };
 
+// The shape a mesh is drawn with, declared in the asset table. Every shape fills the box
+// `size` centred on the object's origin (a wedge rises toward +z, an arrow points to +z,
+// a cylinder's axis is `axis`).
+enum class MeshShapeKind { Box, Cylinder, Wedge, Arrow, Sphere };
+const char* ToString(MeshShapeKind kind);
+
+struct MeshShape {
+    MeshShapeKind kind = MeshShapeKind::Box;
+    Vec3 size{1};
+    Vec3 offset{0};  // centre of the shape from the object's origin
+    int axis = 1;    // cylinder axis: 0 x, 1 y, 2 z
+};
+
 class Mesh : public Asset {
   public:
     static constexpr AssetKind kKind = AssetKind::Mesh;
     explicit Mesh(std::string name) : Asset(kKind, std::move(name)) {}
+    MeshShape shape;           // a unit box unless declared
+    bool hasShape = false;     // declared in the asset table
 };
 
 // How a clip sounds: the game ships no sound files, so each clip is synthesised from a
@@ -88,7 +103,8 @@ class Material : public Asset {
         : Asset(kKind, std::move(name)),
           colors(other.colors),
           textures(other.textures),
-          offsets(other.offsets) {}
+          offsets(other.offsets),
+          mesh(other.mesh) {}
 
     Color GetColor(std::string_view slot = "_Color") const;
     void SetColor(std::string_view slot, Color c) { colors[std::string(slot)] = c; }
@@ -102,6 +118,9 @@ class Material : public Asset {
     std::map<std::string, Color, std::less<>> colors;
     std::map<std::string, Texture*, std::less<>> textures;
     std::map<std::string, Vec2, std::less<>> offsets;
+    // Drawn for a renderer of this material that has no mesh filter (lamps, shadows, the
+    // road plane); nullptr: such a renderer is not drawn.
+    Mesh* mesh = nullptr;
 };
 
 class AssetLibrary {

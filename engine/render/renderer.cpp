@@ -53,7 +53,9 @@ KERB_REGISTER_TYPE(MeshFilter) {
     type.Field("mesh", &MeshFilter::mesh);
 }
 KERB_REGISTER_TYPE(Camera) {
-    type.Field("farClipPlane", &Camera::farClipPlane);
+    type.Field("farClipPlane", &Camera::farClipPlane)
+        .Field("nearClipPlane", &Camera::nearClipPlane)
+        .Field("fieldOfView", &Camera::fieldOfView);
 }
 
 }  // namespace kerb

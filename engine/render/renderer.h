@@ -39,6 +39,8 @@ class MeshFilter : public Component {
 class Camera : public Component {
   public:
     float farClipPlane = 1000.0f;
+    float nearClipPlane = 0.3f;
+    float fieldOfView = 60.0f;  // vertical, degrees
     void OnEnable() override;
     void OnDisable() override;
 };

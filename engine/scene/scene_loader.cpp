@@ -20,6 +20,7 @@
 #include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "engine/scene/asset_shapes.h"
+#include "engine/scene/mesh_table.h"
 #include "engine/ui/event.h"
 
 namespace kerb {
@@ -190,7 +191,9 @@ void LoadAssetTable(World& world, const json& table, const std::string& file, Sc
             LoadSpriteTable(lib, t, file, r);
         } else if (key == std::string("sounds")) {
             LoadSoundTable(lib, t, file, r);
-        } else if (key == std::string("textures") || key == std::string("meshes")) {
+        } else if (key == std::string("meshes")) {
+            LoadMeshTable(lib, t, file, r);
+        } else if (key == std::string("textures")) {
             if (!t.is_array()) {
                 r.errors.push_back({file, "", where, "must be a list of names"});
                 continue;
@@ -200,9 +203,7 @@ void LoadAssetTable(World& world, const json& table, const std::string& file, Sc
                     r.errors.push_back({file, "", where, "names must be non-empty strings"});
                     continue;
                 }
-                std::string name = n.get<std::string>();
-                if (key == std::string("textures")) lib.Add<Texture>(name);
-                if (key == std::string("meshes")) lib.Add<Mesh>(name);
+                lib.Add<Texture>(n.get<std::string>());
             }
         } else {
             if (!t.is_object()) {
@@ -250,6 +251,17 @@ void LoadAssetTable(World& world, const json& table, const std::string& file, Sc
                                 m->SetTexture(slot, tex);
                         }
                     }
+                }
+                if (v.contains("mesh")) {
+                    const json& mn = v["mesh"];
+                    Mesh* mesh = mn.is_string() ? lib.Find<Mesh>(mn.get<std::string>()) : nullptr;
+                    if (!mesh)
+                        r.errors.push_back({file, "", w + ".mesh",
+                                            "unknown mesh " + (mn.is_string()
+                                                                   ? "\"" + mn.get<std::string>() + "\""
+                                                                   : mn.dump())});
+                    else
+                        m->mesh = mesh;
                 }
             }
         }
