@@ -12,6 +12,7 @@
 #include "app/runner.h"
 #include "app/script.h"
 #include "desktop/desktop_host.h"
+#include "desktop/window_io.h"
 #include "engine/core/log.h"
 #include "engine/platform/platform.h"
 
@@ -86,6 +87,23 @@ int RunWindow(const WindowArgs& args) {
     if (!game.Start(args.start.empty() ? kFirstScene : args.start)) return 2;
     World& world = game.world();
 
+    desktop::WindowIoOptions io;
+    io.recordPath = args.record;
+    io.recordHeader = fmt::format(
+        "# Recorded by kerb window. Replay: kerb play FILE --memory --start {} --seed {} --ads "
+        "{}\n",
+        args.start.empty() ? kFirstScene : args.start, args.seed, args.ads);
+    auto player = desktop::WindowIo::Attach(*host, world, io, &error);
+    if (!player) {
+        std::fprintf(stderr, "kerb window: %s\n", error.c_str());
+        return 2;
+    }
+    auto step = [&] {
+        player->BeforeFrame();
+        world.Step(kFrameSeconds);
+        player->AfterFrame();
+    };
+
     bool open = true;
     auto draw = [&](const std::string& shot, std::string* err) {
         open = host->PollEvents() && open;
@@ -103,7 +121,7 @@ int RunWindow(const WindowArgs& args) {
     } else if (args.frames >= 0) {
         // A fixed number of frames, each stepped once and drawn: the same picture every run.
         for (int64_t i = 0; i < args.frames && open; ++i) {
-            world.Step(kFrameSeconds);
+            step();
             if (i + 1 < args.frames || args.screenshot.empty()) draw({}, nullptr);
         }
     } else {
@@ -117,7 +135,7 @@ int RunWindow(const WindowArgs& args) {
             int steps = 0;
             auto logicStart = Clock::now();
             while (pending >= kFrameSeconds && steps < kMaxCatchUpFrames) {
-                world.Step(kFrameSeconds);
+                step();
                 pending -= kFrameSeconds;
                 ++steps;
             }
