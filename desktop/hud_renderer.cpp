@@ -240,7 +240,10 @@ void HudRenderer::Widget(SceneObject& o, Vec2 canvas) {
         }
     }
     if (auto* text = o.GetComponent<Text>(); text && text->IsActiveAndEnabled()) {
-        float px = std::max(float(text->fontSize), 16.0f);
+        // Labels on buttons read at a glance; nothing is drawn too small to read.
+        SceneObject* parent = o.parent();
+        bool label = parent && (parent->GetComponent<Button>() || parent->GetComponent<Toggle>());
+        float px = std::max(float(text->fontSize), label ? 22.0f : 16.0f);
         UiRect box = rect;
         if (toggle) box.min.x += std::min(rect.Size().y, 40.0f) + 8;
         AddText(text->text(), box, px, Faded(text->color, alpha));

@@ -12,7 +12,8 @@ Vec2 PointerInput::Local(SceneObject& target, Vec2 at) const {
     // Pointer events speak the widget's own position space (measured from its anchor), the
     // space a steering wheel keeps its centre in.
     Vec2 anchor{0.5f, 0.5f};
-    if (auto* r = target.GetComponent<RectTransform>()) anchor = r->anchor;
+    for (const SceneObject* p = &target; p; p = p->parent())
+        if (auto* r = p->GetComponent<RectTransform>()) anchor = r->anchor;
     return at - anchor * canvas_;
 }
 

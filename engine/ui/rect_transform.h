@@ -1,7 +1,9 @@
 #pragma once
 // The on-screen box of a UI widget, for drawing and for the pointer. The widget's position
 // (its object's world x and y, pixels, y up) is measured from the anchor, a point of the
-// canvas given as fractions of its size, and marks the pivot of the box.
+// canvas given as fractions of its size, and marks the pivot of the box. The outermost
+// box of an object chain gives the anchor of everything in it; a widget without a size
+// fills its parent widget's box.
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 

@@ -54,14 +54,23 @@ bool GroupsAllow(const SceneObject& o, bool& blocks) {
 }  // namespace
 
 UiRect WidgetRect(const SceneObject& o, Vec2 canvas) {
-    Vec2 anchor{0.5f, 0.5f}, pivot{0.5f, 0.5f}, size{0};
-    if (auto* r = o.GetComponent<RectTransform>()) {
-        anchor = r->anchor;
-        pivot = r->pivot;
-        size = r->size;
+    auto* own = o.GetComponent<RectTransform>();
+    // A widget without a size of its own (a button's label) fills its parent widget's box,
+    // moved by its own position.
+    if ((!own || own->size.x <= 0 || own->size.y <= 0) && o.parent() && IsWidget(*o.parent()) &&
+        !o.GetComponent<Button>() && !o.GetComponent<Toggle>()) {
+        UiRect r = WidgetRect(*o.parent(), canvas);
+        Vec2 shift(o.localPosition().x, o.localPosition().y);
+        return {r.min + shift, r.max + shift};
     }
+    // The outermost box of the chain anchors everything in it, so a panel's contents move
+    // with the panel.
+    Vec2 anchor{0.5f, 0.5f};
+    for (const SceneObject* p = &o; p; p = p->parent())
+        if (auto* r = p->GetComponent<RectTransform>()) anchor = r->anchor;
+    Vec2 pivot = own ? own->pivot : Vec2(0.5f);
+    Vec2 size = own ? own->size : Vec2(0);
     if (size.x <= 0 || size.y <= 0) size = DefaultSize(o);
-    // The parents' anchors do not add up: a child is placed from its own anchor.
     Vec3 p = o.position();
     Vec2 at = anchor * canvas + Vec2(p.x, p.y);
     UiRect rect;
