@@ -1,7 +1,10 @@
 // The HUD as a player sees it: widgets drawn where the pointer finds them.
 #include <filesystem>
 
+#include "app/runner.h"
+#include "app/script.h"
 #include "engine/core/log.h"
+#include "engine/core/scene_object.h"
 #include "engine/ui/ui_layout.h"
 #include "tests/desktop/desktop_fixture.h"
 
@@ -40,6 +43,63 @@ TEST_F(DesktopTest, MissingFontFallsBackToPlainLettersWithAWarning) {
         warned = warned ||
                  l.text == "Font /nonexistent/font.ttf cannot be read: the HUD uses a plain font";
     EXPECT_TRUE(warned);
+}
+
+}  // namespace
+}  // namespace kerb::desktop::test
+
+namespace kerb::desktop::test {
+namespace {
+
+class CityHudTest : public DesktopTest {
+  protected:
+    void Run(const std::string& lines) {
+        app::Script s;
+        ASSERT_FALSE(app::ParseScript(lines, "city", s));
+        ASSERT_EQ(app::Runner(world(), s, stderr).Run(), 0) << lines;
+    }
+    UiRect Box(const std::string& path) {
+        SceneObject* o = world().FindAny(path);
+        EXPECT_TRUE(o) << path;
+        return o ? WidgetRect(*o, CanvasSize({kWidth, kHeight})) : UiRect{};
+    }
+    std::vector<uint8_t> Crop(UiRect r) {
+        std::vector<uint8_t> out;
+        for (int y = int(r.min.y); y < int(r.max.y); ++y)
+            for (int x = int(r.min.x); x < int(r.max.x); ++x)
+                for (int c = 0; c < 3; ++c)
+                    out.push_back(pixels_[(size_t(kHeight - 1 - y) * kWidth + size_t(x)) * 4 + c]);
+        return out;
+    }
+};
+
+TEST_F(CityHudTest, MoneyTextPixelsChangeAfterAnAward) {
+    StartGame("City");
+    Frames(10);
+    Draw();
+    UiRect money = Box("Canvas/Money");
+    auto before = Crop(money);
+    Run("call #MAIN GameController.AddMoney 750\nrun 0.1\n");
+    Draw();
+    SavePng("city_hud.png");
+    EXPECT_NE(Crop(money), before);
+}
+
+TEST_F(CityHudTest, SlidingPanelIsDrawnAtDifferentPlacesAtTwoFrames) {
+    StartGame("City");
+    Frames(10);
+    SceneObject* panel = world().FindAny("Canvas/MissionGui0");
+    ASSERT_TRUE(panel);
+    panel->SetActive(true);
+    Run("call Canvas/MissionGui0 TranslatingPanel.Show true\nframes 10\n");
+    float first = Box("Canvas/MissionGui0").min.y;
+    Draw();
+    UiRect strip{{400, 600}, {880, 720}};
+    auto early = Crop(strip);
+    Frames(20);
+    Draw();
+    EXPECT_LT(Box("Canvas/MissionGui0").min.y, first);
+    EXPECT_NE(Crop(strip), early);
 }
 
 }  // namespace
