@@ -10,6 +10,7 @@
 
 #include "app/game.h"
 #include "app/runner.h"
+#include "app/scene_watch.h"
 #include "app/script.h"
 #include "desktop/desktop_host.h"
 #include "desktop/window_io.h"
@@ -98,6 +99,15 @@ int RunWindow(const WindowArgs& args) {
         std::fprintf(stderr, "kerb window: %s\n", error.c_str());
         return 2;
     }
+    std::unique_ptr<SceneWatch> watch;
+    if (args.watch) {
+        watch = std::make_unique<SceneWatch>(world, game.scenesDir());
+        host->AddEventHook([&](const SDL_Event& e) {
+            if (e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_F5 &&
+                !e.key.repeat && !watch->ReloadActive(world))
+                Log::Warning("F5: the scene's file has errors; fix and save it first");
+        });
+    }
     auto step = [&] {
         player->BeforeFrame();
         world.Step(kFrameSeconds);
@@ -129,6 +139,7 @@ int RunWindow(const WindowArgs& args) {
         auto last = Clock::now();
         while (open && !world.platform().quitRequested()) {
             open = host->PollEvents();
+            if (watch && watch->Poll(world)) player->SetMessages(watch->messages());
             auto now = Clock::now();
             pending += std::chrono::duration<double>(now - last).count();
             last = now;
