@@ -1,16 +1,20 @@
 #include "app/game.h"
 
 #include <fmt/format.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "engine/ads/ads_sdk.h"
 #include "engine/ads/fake_ads.h"
 #include "engine/core/log.h"
 #include "engine/platform/random.h"
 #include "engine/scene/scene_loader.h"
+#include "engine/store/save_lock.h"
 #include "engine/store/sqlite_store.h"
 
 namespace kerb::app {
@@ -19,17 +23,25 @@ namespace fs = std::filesystem;
 
 std::string FindScenesDir() {
     if (const char* env = std::getenv("KERB_SCENES"); env && *env) return env;
+    std::vector<fs::path> searched;
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (!ec) {
-        for (fs::path p :
-             {exe.parent_path() / "scenes", exe.parent_path() / "../share/kerb/scenes"})
-            if (fs::exists(p / "assets.json")) return fs::weakly_canonical(p).string();
+        searched = {exe.parent_path() / "scenes", exe.parent_path() / "../share/kerb/scenes"};
     }
 #ifdef KERB_SOURCE_DIR
-    fs::path src = fs::path(KERB_SOURCE_DIR) / "scenes";
-    if (fs::exists(src)) return src.string();
+    searched.push_back(fs::path(KERB_SOURCE_DIR) / "scenes");
 #endif
+    for (const fs::path& p : searched)
+        if (fs::exists(p / "assets.json", ec)) return fs::weakly_canonical(p, ec).string();
+    // An install without its share/kerb folder: say where we looked, once.
+    std::string where;
+    for (const fs::path& p : searched)
+        where += (where.empty() ? "" : ", ") + p.lexically_normal().string();
+    std::fprintf(stderr,
+                 "kerb: the game's scenes are missing (searched %s); name a folder with --scenes "
+                 "or KERB_SCENES\n",
+                 where.empty() ? "nothing" : where.c_str());
     return "scenes";
 }
 
@@ -46,18 +58,71 @@ std::string DefaultSavePath() {
 
 Game::Game(const GameOptions& options) : options_(options), world_(std::make_unique<World>()) {
     world_->random().Seed(options.seed);
-    if (!options.memory) {
-        std::string path = options.savePath.empty() ? DefaultSavePath() : options.savePath;
-        auto store = SqliteStore::Open(path);  // logs one warning and plays on when the file is bad
-        SqliteStore* raw = store.get();
-        world_->SetStore(std::move(store));
-        // Checkpoint between scenes, off the frames' path.
-        world_->OnSceneLoaded([raw](const std::string&) { raw->Checkpoint(); });
-    }
 }
 
 Game::~Game() {
+    if (logSink_) Log::RemoveSink(logSink_);
     world_.reset();
+    lock_.reset();
+}
+
+bool Game::OpenSave() {
+    if (options_.memory) return true;
+    std::string path = options_.savePath.empty() ? DefaultSavePath() : options_.savePath;
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        std::fprintf(stderr,
+                     "kerb: the save '%s' is not a file but a %s; name a save file with --save, "
+                     "or play without saving: --memory\n",
+                     path.c_str(), S_ISDIR(st.st_mode) ? "folder" : "device or other special file");
+        return false;
+    }
+    std::string error;
+    lock_ = SaveLock::Acquire(path, &error);
+    if (!lock_) {
+        std::fprintf(stderr, "kerb: %s\n", error.c_str());
+        return false;
+    }
+    // The store's own warning is for the log; the player gets one plain line here.
+    auto store = SqliteStore::Open(path, &error);
+    switch (store->OpenResult()) {
+        case StoreOpenResult::Opened:
+        case StoreOpenResult::Created:
+            break;
+        case StoreOpenResult::Recovered:
+            std::fprintf(stderr,
+                         "kerb: your save '%s' was damaged and could not be read; it was kept "
+                         "as '%s' and the game starts from a new save\n",
+                         path.c_str(), store->BackupPath().c_str());
+            break;
+        case StoreOpenResult::MemoryOnly:
+            std::fprintf(stderr,
+                         "kerb: cannot save your progress (%s); play without saving with "
+                         "--memory, or name another save with --save\n",
+                         error.rfind("settings: ", 0) == 0 ? error.c_str() + 10 : error.c_str());
+            return false;
+    }
+    save_ = store.get();
+    world_->SetStore(std::move(store));
+    // Checkpoint between scenes, off the frames' path.
+    SqliteStore* raw = save_;
+    world_->OnSceneLoaded([raw](const std::string&) { raw->Checkpoint(); });
+    // Saving that fails during play is told on stderr even when the log is not echoed
+    // there (the store warns once per run of failures).
+    logSink_ = Log::AddSink([](LogLevel level, std::string_view text) {
+        if (level != LogLevel::Info && !Log::Echo() && text.rfind("settings: ", 0) == 0)
+            std::fprintf(stderr, "kerb: %.*s\n", int(text.size() - 10), text.data() + 10);
+    });
+    return true;
+}
+
+bool Game::FinishSave() {
+    if (!save_) return true;
+    save_->Checkpoint();
+    if (!save_->HasPendingWrites()) return true;
+    std::fprintf(stderr, "kerb: your latest progress could not be saved to '%s'\n",
+                 save_->Path().c_str());
+    return false;
 }
 
 bool Game::SetAdsMode(const std::string& mode) {
@@ -91,7 +156,7 @@ bool Game::Setup() {
         std::fprintf(stderr, "kerb: no scene files in \"%s\"\n", scenesDir_.c_str());
         return false;
     }
-    return SetAdsMode(options_.adsMode);
+    return SetAdsMode(options_.adsMode) && OpenSave();
 }
 
 bool Game::Start(const std::string& scene) {

@@ -5,9 +5,16 @@
 
 #include "engine/core/world.h"
 
+namespace kerb {
+class SaveLock;
+class SqliteStore;
+}  // namespace kerb
+
 namespace kerb::app {
 
 inline constexpr const char* kFirstScene = "Logo";
+// The exit code of a run whose progress could not all be saved.
+inline constexpr int kExitNotSaved = 3;
 
 struct GameOptions {
     std::string scenesDir;  // empty: found next to the program or in the source tree
@@ -27,17 +34,26 @@ class Game {
   public:
     explicit Game(const GameOptions& options);
     ~Game();
-    // Registers the scenes; false (with a message on stderr) when they cannot be read.
+    // Registers the scenes and opens the save; false (with a message on stderr) when the
+    // scenes cannot be read or the save cannot be written (another game holds it, it is not
+    // a file, it is read-only...). A damaged save moved aside is told on stderr too.
     bool Setup();
+    // Saves what is still unsaved; false (told on stderr) when progress could not be saved.
+    bool FinishSave();
     bool Start(const std::string& scene);
     bool SetAdsMode(const std::string& mode);
     World& world() { return *world_; }
     const std::string& scenesDir() const { return scenesDir_; }
 
   private:
+    bool OpenSave();
+
     GameOptions options_;
+    std::unique_ptr<SaveLock> lock_;  // released after the world (and its store) is gone
     std::unique_ptr<World> world_;
     std::string scenesDir_;
+    SqliteStore* save_ = nullptr;  // owned by the world; null with --memory
+    int logSink_ = 0;
 };
 
 }  // namespace kerb::app

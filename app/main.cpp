@@ -2,16 +2,18 @@
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "app/fresh_save.h"
 #include "app/game.h"
+#include "app/play_options.h"
 #include "app/runner.h"
 #include "app/script.h"
 #include "app/trace.h"
 #include "app/window.h"
+#include "kerb_version.h"
 #include "engine/core/log.h"
 #include "engine/core/type_registry.h"
 #include "engine/scene/scene_loader.h"
@@ -21,40 +23,41 @@ using namespace kerb;
 
 namespace {
 
-bool ReadText(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return true;
+volatile std::sig_atomic_t gStop = 0;
+
+void OnStopSignal(int) {
+    gStop = 1;
 }
 
-struct PlayArgs {
-    std::string script;
-    std::string save;
-    bool memory = false;
-    std::string start;
-    bool trace = false;
-    uint64_t seed = 1;
-    std::string ads = "ready";
-    std::string scenes;
-};
+// Ctrl-C or a polite kill ends the run between frames, so the save is closed properly and
+// a run's own save is removed; a second signal ends the process at once.
+void CatchStopSignals() {
+    struct sigaction sa {};
+    sa.sa_handler = OnStopSignal;
+    sa.sa_flags = SA_RESETHAND;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
 
-int Play(const PlayArgs& args) {
-    app::GameOptions opt;
-    opt.scenesDir = args.scenes;
-    opt.seed = args.seed;
-    opt.adsMode = args.ads;
+int Play(const std::string& scriptArg, const app::PlayOptions& args) {
+    app::GameOptions opt = app::ToGameOptions(args);
     std::string scenesDir = args.scenes.empty() ? app::FindScenesDir() : args.scenes;
-    std::string scriptPath = args.script;
+    std::string scriptPath = scriptArg;
     bool demo = scriptPath.empty();
     if (demo) scriptPath = (fs::path(scenesDir) / "demo.kerb").string();
+    if (demo && args.ads != "ready") {
+        std::fprintf(stderr,
+                     "kerb: the demo watches videos and needs --ads ready; play a script of "
+                     "your own to try --ads %s\n",
+                     args.ads.c_str());
+        return 2;
+    }
 
     // Parse first: a malformed script runs nothing.
     std::string text;
-    if (!ReadText(scriptPath, text)) {
-        std::fprintf(stderr, "%s: cannot read the script\n", scriptPath.c_str());
+    if (auto err = app::ReadScriptFile(scriptPath, text)) {
+        std::fprintf(stderr, "%s: %s\n", scriptPath.c_str(), err->c_str());
         return 2;
     }
     app::Script script;
@@ -63,41 +66,53 @@ int Play(const PlayArgs& args) {
         return 2;
     }
 
-    // The demo plays on a fresh save of its own unless one is named.
-    std::string tempSave;
-    if (args.memory) {
-        opt.memory = true;
-    } else if (!args.save.empty()) {
-        opt.savePath = args.save;
-    } else if (demo) {
-        tempSave =
-            (fs::temp_directory_path() / fmt::format("kerb-demo-{}.db", ::getpid())).string();
-        opt.savePath = tempSave;
+    // A script (the demo too) plays on a fresh save of its own unless one is named: a
+    // scripted run must neither depend on nor change the player's save.
+    std::unique_ptr<app::FreshSave> fresh;
+    if (!args.memory && args.save.empty()) {
+        fresh = std::make_unique<app::FreshSave>();
+        if (fresh->path().empty()) {
+            std::fprintf(stderr, "kerb: cannot make a save for this run: %s\n",
+                         fresh->error().c_str());
+            return 1;
+        }
+        opt.savePath = fresh->path();
     }
+    CatchStopSignals();
     int rc;
     {
         Log::SetEcho(false);
         app::Game game(opt);
         if (!game.Setup()) return 1;
         std::unique_ptr<app::Trace> trace;
-        if (args.trace || demo)
-            trace = std::make_unique<app::Trace>(game.world(), stdout);
+        if (!args.trace.empty() || demo)
+            trace = std::make_unique<app::Trace>(game.world(), stdout,
+                                                 args.trace.empty() ? "all" : args.trace);
         else
             Log::SetEcho(true);
         if (!game.Start(args.start.empty() ? app::kFirstScene : args.start)) return 1;
         app::RunnerHooks hooks;
         hooks.setAdsMode = [&game](const std::string& m) { return game.SetAdsMode(m); };
+        hooks.stopRequested = [] { return gStop != 0; };
+        if (trace)
+            hooks.onCommand = [&trace](const app::Command& c) {
+                trace->OnEvent("script", fmt::format("{}: {}", c.line, c.text));
+            };
         app::Runner runner(game.world(), script, stderr, hooks);
         rc = runner.Run();
-        if (trace)
-            std::printf("%s: %s after %llu frames (%.1f s of play), trace hash %016llx\n",
-                        scriptPath.c_str(), rc == 0 ? "passed" : "FAILED",
-                        (unsigned long long)runner.framesRun(),
-                        runner.framesRun() * app::kFrameSeconds, (unsigned long long)trace->hash());
+        const char* outcome = rc == 0                      ? "passed"
+                              : rc == app::kRunInterrupted ? "interrupted"
+                                                           : "FAILED";
+        std::string hash =
+            trace ? fmt::format(", trace hash {:016x}", trace->hash()) : std::string();
+        std::printf("%s: %s after %llu frames (%.1f s of play)%s\n", scriptPath.c_str(), outcome,
+                    (unsigned long long)runner.framesRun(), runner.framesRun() * app::kFrameSeconds,
+                    hash.c_str());
+        std::fflush(stdout);
+        trace.reset();
+        // Progress that could not be saved is a failed run, whatever the script said.
+        if (!game.FinishSave() && rc == 0) rc = app::kExitNotSaved;
     }
-    if (!tempSave.empty())
-        for (const char* suffix : {"", "-wal", "-shm"})
-            fs::remove(tempSave + suffix);
     return rc;
 }
 
@@ -141,6 +156,11 @@ int Check(std::vector<std::string> files, const std::string& dir) {
 }
 
 int Types(const std::string& only) {
+    if (!only.empty() && !TypeRegistry::Get().Find(only)) {
+        std::fprintf(stderr, "kerb: no component type \"%s\" (kerb types lists them)\n",
+                     only.c_str());
+        return 2;
+    }
     for (auto* t : TypeRegistry::Get().All()) {
         if (!only.empty() && t->name() != only) continue;
         std::printf("%s%s%s\n", t->name().c_str(), t->base() ? " : " : "",
@@ -163,25 +183,17 @@ int Types(const std::string& only) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App cli{"kerb: a 3D city car game, played headless on its own engine layer"};
-    cli.set_version_flag("--version", "kerb 0.1.0");
+    CLI::App cli{"kerb: a 3D city car game, played headless on its own engine layer", "kerb"};
+    cli.set_version_flag("--version", "kerb " KERB_VERSION " (commit " KERB_COMMIT ")");
     cli.require_subcommand(0, 1);
     std::string scenesDir;
-    cli.add_option("--scenes", scenesDir,
-                   "folder of the scene files (default: the shipped scenes)");
+    app::AddScenesOption(cli, scenesDir);
 
-    PlayArgs play;
+    app::PlayOptions play;
+    std::string script;
     auto* p = cli.add_subcommand("play", "play the game headless: the demo, or a scenario script");
-    p->add_option("script", play.script, "scenario script (default: the demo, scenes/demo.kerb)");
-    auto* saveOpt = p->add_option(
-        "--save", play.save, "save file (SQLite; default: kerb/save.db in the user's data folder)");
-    p->add_flag("--memory", play.memory, "keep the save in memory only")->excludes(saveOpt);
-    p->add_option("--start", play.start, "first scene (default: the logo)");
-    p->add_flag("--trace", play.trace,
-                "print every event with its game time (always on for the demo)");
-    p->add_option("--seed", play.seed, "random seed");
-    p->add_option("--ads", play.ads, "what the advertising SDK has ready")
-        ->check(CLI::IsMember({"ready", "none", "alternate"}));
+    p->add_option("script", script, "scenario script (default: the demo, scenes/demo.kerb)");
+    app::AddPlayOptions(*p, play);
 
     app::WindowArgs win;
     std::string winSize = "1280x720";
@@ -218,9 +230,14 @@ int main(int argc, char** argv) {
         cli.add_subcommand("types", "list the component types with their fields and operations");
     t->add_option("type", typeName, "only this type");
 
-    CLI11_PARSE(cli, argc, argv);
+    try {
+        cli.parse(app::CommandLineArgs(argc, argv));
+    } catch (const CLI::ParseError& e) {
+        // --help and --version end well; a refused command line is a usage error.
+        return cli.exit(e) == 0 ? 0 : 2;
+    }
     play.scenes = scenesDir;
-    if (*p) return Play(play);
+    if (*p) return Play(script, play);
     if (*w) {
         std::string err;
         if (!app::ParseWindowSize(winSize, win.width, win.height, err)) {

@@ -2,15 +2,18 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
+#include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/platform/platform.h"
 #include "engine/store/settings_store.h"
-#include "engine/ui/ui_layout.h"
 #include "engine/ui/widgets.h"
+#include "engine/vehicle/path_mover.h"
 
 namespace kerb::app {
 
@@ -28,7 +31,7 @@ Value ParseLiteral(const std::string& w, bool quoted) {
 }
 
 Runner::Runner(World& world, const Script& script, std::FILE* err, RunnerHooks hooks)
-    : world_(world), script_(script), err_(err), hooks_(std::move(hooks)), pointer_(world) {}
+    : world_(world), script_(script), err_(err), hooks_(std::move(hooks)) {}
 
 SceneObject* Runner::Resolve(const std::string& path) const {
     if (path.empty()) return nullptr;
@@ -53,11 +56,14 @@ SceneObject* Runner::Resolve(const std::string& path) const {
 
 void Runner::Frames(uint64_t n) {
     for (uint64_t i = 0; i < n; ++i) {
-        pointer_.BeforeFrame();
+        if (hooks_.stopRequested && hooks_.stopRequested()) {
+            stopped_ = true;
+            return;
+        }
         world_.Step(kFrameSeconds);
+        ++frames_;
         if (hooks_.afterFrame) hooks_.afterFrame();
     }
-    frames_ += n;
 }
 
 bool Runner::Fail(const Command& c, const std::string& message) {
@@ -81,6 +87,51 @@ bool Matches(const Value& have, const std::string& want, bool quoted) {
     return have.ToText() == want;
 }
 }  // namespace
+
+namespace {
+// Seconds of real time as whole frames, at least one.
+uint64_t FramesOf(double seconds) {
+    return std::max<uint64_t>(1, uint64_t(std::llround(seconds / kFrameSeconds)));
+}
+
+std::string Vec3Text(Vec3 v) {
+    return fmt::format("({:.3f}, {:.3f}, {:.3f})", v.x, v.y, v.z);
+}
+}  // namespace
+
+void Runner::Drag(SceneObject* widget, Vec2 delta, double seconds) {
+    // A widget's screen position is its object's local position; the screen is dragged from
+    // its middle.
+    const Platform& p = world_.platform();
+    Vec2 from = widget ? Vec2(widget->localPosition())
+                       : Vec2(float(p.screenWidth) / 2, float(p.screenHeight) / 2);
+    EventTrigger* trigger = widget ? widget->GetComponent<EventTrigger>() : nullptr;
+    Input& in = world_.input();
+    uint64_t n = FramesOf(seconds);
+    auto send = [&](PointerEventType type, Vec2 pos, Vec2 d) {
+        if (!trigger || !trigger->IsActiveAndEnabled()) return;
+        PointerEventData e;
+        e.position = pos;
+        e.delta = d;
+        trigger->Dispatch(type, e);
+    };
+    in.QueueTouches({Touch{0, TouchPhase::Began, from, Vec2(0)}});
+    send(PointerEventType::PointerDown, from, Vec2(0));
+    send(PointerEventType::BeginDrag, from, Vec2(0));
+    Frames(1);
+    Vec2 prev = from;
+    for (uint64_t i = 1; i <= n; ++i) {
+        Vec2 pos = from + delta * (float(i) / float(n));
+        in.QueueTouches({Touch{0, TouchPhase::Moved, pos, pos - prev}});
+        send(PointerEventType::Drag, pos, pos - prev);
+        Frames(1);
+        prev = pos;
+    }
+    in.QueueTouches({Touch{0, TouchPhase::Ended, prev, Vec2(0)}});
+    send(PointerEventType::EndDrag, prev, Vec2(0));
+    send(PointerEventType::PointerUp, prev, Vec2(0));
+    Frames(1);
+}
 
 bool Runner::Exec(const Command& c) {
     const auto& a = c.args;
@@ -121,32 +172,17 @@ bool Runner::Exec(const Command& c) {
             world_.input().QueueKeyRelease(a[1]);
             return true;
         case Cmd::Hold:
-            // Down in the next frame, held through the time, released in the frame after.
             world_.input().QueueKeyDown(a[1]);
-            Frames(uint64_t(std::llround(c.number / kFrameSeconds)));
+            Frames(FramesOf(c.number));
             world_.input().QueueKeyRelease(a[1]);
             return true;
         case Cmd::Axis:
             world_.input().SetAxis(a[1], float(c.number));
             return true;
-        case Cmd::Drag: {
-            // A press at the widget's centre (the screen's for "-"), moved evenly after each
-            // frame, let go at the end.
-            Vec2 from = pointer_.canvas() * 0.5f;
-            if (a[1] != "-") {
-                if (!need(a[1], o)) return false;
-                from = WidgetRect(*o, pointer_.canvas()).Center();
-            }
-            Vec2 delta(float(c.dx), float(c.dy));
-            uint64_t n = uint64_t(std::llround(c.number / kFrameSeconds));
-            pointer_.Press(from);
-            for (uint64_t i = 1; i <= n; ++i) {
-                Frames(1);
-                pointer_.Move(from + delta * (float(i) / float(n)));
-            }
-            pointer_.Release(from + delta);
+        case Cmd::Drag:
+            if (a[1] != "screen" && !need(a[1], o)) return false;
+            Drag(o, Vec2(float(c.numbers[0]), float(c.numbers[1])), c.number);
             return true;
-        }
         case Cmd::Place: {
             SceneObject* target = nullptr;
             if (!need(a[1], o) || !need(a[3], target)) return false;
@@ -217,11 +253,15 @@ bool Runner::Exec(const Command& c) {
                 return Fail(c, fmt::format("expected {} = {}, got {}", a[2], a[3], have.ToText()));
             return true;
         }
-        case Cmd::ExpectTimescale:
-            if (!NearlyEqual(world_.timeScale(), c.number))
+        case Cmd::ExpectTimescale: {
+            // Relative only: the city pause (1e-9) and the race freeze (0) are different
+            // states, closer together than any absolute tolerance.
+            double have = world_.timeScale();
+            if (std::abs(have - c.number) > 1e-6 * std::max(std::abs(have), std::abs(c.number)))
                 return Fail(c,
                             fmt::format("expected timescale {}, got {}", a[2], world_.timeScale()));
             return true;
+        }
         case Cmd::ExpectLog: {
             auto& lines = Log::Lines();
             uint64_t first = Log::Total() - lines.size();  // global index of lines[0]
@@ -245,15 +285,69 @@ bool Runner::Exec(const Command& c) {
                 return Fail(c, fmt::format("expected {} = {}, got {}", a[3], a[4], have.ToText()));
             return true;
         }
+        case Cmd::ExpectNear: {
+            SceneObject* target = nullptr;
+            if (!need(a[2], o) || !need(a[3], target)) return false;
+            float d = glm::distance(o->position(), target->position());
+            if (!(d <= c.numbers[0]))
+                return Fail(
+                    c, fmt::format("expected {} within {} of {}, got {:.3f}", a[2], a[4], a[3], d));
+            return true;
+        }
+        case Cmd::ExpectPosition: {
+            if (!need(a[2], o)) return false;
+            Vec3 want(float(c.numbers[0]), float(c.numbers[1]), float(c.numbers[2]));
+            Vec3 have = o->position();
+            if (!(glm::distance(have, want) <= c.numbers[3]))
+                return Fail(c, fmt::format("expected {} at {} within {}, got {}", a[2],
+                                           Vec3Text(want), a[6], Vec3Text(have)));
+            return true;
+        }
+        case Cmd::ExpectSpeed: {
+            if (!need(a[2], o)) return false;
+            float speed;
+            auto* rb = o->GetComponent<Rigidbody>();
+            auto* mover = o->GetComponent<PathMover>();
+            if (rb && !rb->isKinematic)
+                speed = glm::length(rb->velocity);
+            else if (mover)
+                speed = mover->IsPaused() ? 0.0f : mover->GetSpeed();
+            else
+                return Fail(c, fmt::format("\"{}\" has no rigid body or path mover", a[2]));
+            if (!(speed >= c.numbers[0] && speed <= c.numbers[1]))
+                return Fail(c, fmt::format("expected {} at {} to {} m/s, got {:.3f}", a[2], a[3],
+                                           a[4], speed));
+            return true;
+        }
+        case Cmd::ExpectPlaying: {
+            if (!need(a[2], o)) return false;
+            std::string playing;
+            for (auto& comp : o->components()) {
+                auto* src = dynamic_cast<AudioSource*>(comp.get());
+                if (!src || !src->isPlaying() || !src->clip) continue;
+                if (src->clip->name() == a[3]) return true;
+                playing = src->clip->name();
+            }
+            return Fail(c, fmt::format("expected {} playing {}, got {}", a[2], a[3],
+                                       playing.empty() ? "nothing playing" : playing));
+        }
+        case Cmd::ExpectSound:
+            if (world_.audio().paused() != c.flag)
+                return Fail(c, fmt::format("expected sound {}, got {}", a[2],
+                                           world_.audio().paused() ? "paused" : "running"));
+            return true;
     }
     return Fail(c, "unknown command");
 }
 
 int Runner::Run() {
     logStart_ = Log::Total();
-    for (auto& c : script_.commands)
-        if (!Exec(c)) return 1;
-    return 0;
+    for (auto& c : script_.commands) {
+        if (stopped_ || (hooks_.stopRequested && hooks_.stopRequested())) return kRunInterrupted;
+        if (hooks_.onCommand) hooks_.onCommand(c);
+        if (!Exec(c)) return stopped_ ? kRunInterrupted : 1;
+    }
+    return stopped_ ? kRunInterrupted : 0;
 }
 
 }  // namespace kerb::app

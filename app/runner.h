@@ -6,7 +6,6 @@
 
 #include "app/script.h"
 #include "engine/core/world.h"
-#include "engine/ui/pointer_input.h"
 
 namespace kerb::app {
 
@@ -20,13 +19,20 @@ struct RunnerHooks {
     // Writes a picture of the current frame; false with the reason. Unset: a headless run,
     // where `shot` does nothing.
     std::function<bool(const std::string& path, std::string& error)> shot;
+    // Asked before each frame and command: true stops the run (Ctrl-C).
+    std::function<bool()> stopRequested;
+    // Told of each command before it runs (the trace marks them).
+    std::function<void(const Command&)> onCommand;
 };
+
+// What Run returns when stopRequested stopped it.
+inline constexpr int kRunInterrupted = 130;
 
 class Runner {
   public:
     Runner(World& world, const Script& script, std::FILE* err, RunnerHooks hooks = {});
     // 0: every command ran and every expectation held; 1: an expectation failed or a
-    // command could not run (the message names the script line).
+    // command could not run (the message names the script line); kRunInterrupted: stopped.
     int Run();
     uint64_t framesRun() const { return frames_; }
 
@@ -37,6 +43,9 @@ class Runner {
     bool Exec(const Command& c);
     bool Fail(const Command& c, const std::string& message);
     void Frames(uint64_t n);
+    // Touches from the widget's screen position (or the screen's middle when nullptr) moved
+    // by `delta` over that time, and the widget's pointer events.
+    void Drag(SceneObject* widget, Vec2 delta, double seconds);
 
     World& world_;
     const Script& script_;
@@ -44,7 +53,7 @@ class Runner {
     RunnerHooks hooks_;
     uint64_t logStart_ = 0;
     uint64_t frames_ = 0;
-    PointerInput pointer_;  // drags, on a canvas of 1280x720
+    bool stopped_ = false;
 };
 
 // A script value: true/false, a whole number, a number, or text.

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "engine/core/log.h"
 #include "engine/store/settings_store.h"
 
@@ -21,7 +23,20 @@ void OnStoreWrite(void* ctx, std::string_view key, const StoreEntry* entry) {
 }
 }  // namespace
 
-Trace::Trace(World& world, std::FILE* out) : world_(world), out_(out) {
+Trace::Trace(World& world, std::FILE* out, std::string_view categories) : world_(world), out_(out) {
+    if (categories != "all" && !categories.empty()) {
+        size_t pos = 0;
+        while (pos <= categories.size()) {
+            size_t comma = std::min(categories.find(',', pos), categories.size());
+            std::string word(categories.substr(pos, comma - pos));
+            if (word == "all") {
+                only_.clear();
+                break;
+            }
+            only_.push_back(std::move(word));
+            pos = comma + 1;
+        }
+    }
     world_.AddObserver(this);
     world_.store().SetWriteObserver(&OnStoreWrite, this);
     logSink_ = Log::AddSink([this](LogLevel level, std::string_view text) {
@@ -38,7 +53,13 @@ Trace::~Trace() {
     world_.RemoveObserver(this);
 }
 
+bool Trace::Wanted(std::string_view category) const {
+    if (only_.empty()) return true;
+    return std::find(only_.begin(), only_.end(), category) != only_.end();
+}
+
 void Trace::OnEvent(std::string_view category, std::string_view text) {
+    if (!Wanted(category)) return;
     std::string line = fmt::format("{:10.3f}  {:<9} {}\n", world_.time(), category, text);
     for (unsigned char c : line) {
         hash_ ^= c;

@@ -58,6 +58,7 @@ void GameCarList::LoadPlayerCar() {
     if (!store.HasKey(field) ||
         store.GetString(field) != Utilities::Md5Sum(std::to_string(currentCar))) {
         currentCar = 0;
+        StoreWriteGroup group(store);
         store.SetInt(kPlayerCarKey, 0);
         store.SetString(field, Utilities::Md5Sum("0"));
     }

@@ -78,6 +78,8 @@ void PlayerMoney::LoadMoney() {
 
 void PlayerMoney::SaveMoney() {
     auto& store = world().store();
+    // The balance without its check value would read as tampered with: both or neither.
+    StoreWriteGroup group(store);
     store.SetInt(kMoneyKey, money);
     store.SetString(Utilities::moneyVerifyField, Utilities::Md5Sum(std::to_string(money)));
 }

@@ -103,10 +103,14 @@ void InputRecorder::Press() {
 }
 
 void InputRecorder::Drag(SceneObject* target, Vec2 delta, uint64_t frames) {
+    // A scripted drag is a press frame, its moving frames and a release frame: the frames
+    // between press and release, less one, move, and the frame after the release is its own.
     uint64_t began = world_.frame() - frames;
-    Close(fmt::format("drag {} {} {} {}", target ? ScriptWord(target->Path()) : "-", delta.x,
-                      delta.y, Seconds(frames)),
+    uint64_t moving = frames > 1 ? frames - 1 : 1;
+    Close(fmt::format("drag {} {} {} {}", target ? ScriptWord(target->Path()) : "screen", delta.x,
+                      delta.y, Seconds(moving)),
           began);
+    last_ = world_.frame() + 1;
 }
 
 }  // namespace kerb::desktop

@@ -4,7 +4,8 @@
 // and drags. Each line is written as it happens, so a crash keeps what came before.
 //
 // A held key or a drag is one command that runs its own frames; what the player does while
-// one is open is written after it. Drags replay as even moves from the widget's centre.
+// one is open is written after it. Drags replay as even moves from the widget's position
+// (the screen's middle off the widgets).
 #include <cstdio>
 #include <map>
 #include <string>

@@ -66,8 +66,12 @@ void GarageController::PlayerBuyCar() {
     SceneObject* car = cars.empty() ? nullptr : cars[size_t(curCarIndex)].get();
     auto* locker = car ? car->GetComponent<CarLocker>() : nullptr;
     if (!locker) return;
-    if (PlayerMoney2* wallet = money.get()) wallet->AddMoney(-locker->carPrice);
-    world().store().SetInt(OpenKey(curCarIndex), 1);
+    {
+        // The price and the car it bought are saved together.
+        StoreWriteGroup purchase(world().store());
+        if (PlayerMoney2* wallet = money.get()) wallet->AddMoney(-locker->carPrice);
+        world().store().SetInt(OpenKey(curCarIndex), 1);
+    }
     locker->carLocked = false;
     ShowCar(curCarIndex);
 }

@@ -8,6 +8,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/type_registry.h"
 #include "engine/core/world.h"
+#include "engine/store/settings_store.h"
 #include "engine/vehicle/vehicle.h"
 #include "frontend/ads_manager.h"
 #include "garage/garage_gui_controller.h"
@@ -57,8 +58,12 @@ void GarageController2::OnBtnBuy() {
 void GarageController2::OnBtnBuyOk() {
     CarLocker2* locker = carLocker.get();
     if (!locker) return;
-    if (PlayerMoney2* wallet = playerMoney.get()) wallet->AddMoney(-locker->carPrice);
-    locker->SetCarUnlocked();
+    {
+        // The price and the car it bought are saved together.
+        StoreWriteGroup purchase(world().store());
+        if (PlayerMoney2* wallet = playerMoney.get()) wallet->AddMoney(-locker->carPrice);
+        locker->SetCarUnlocked();
+    }
     OnBtnSelect();
     UpdateCarStatus();
 }

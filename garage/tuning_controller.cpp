@@ -60,6 +60,7 @@ void TuningController::SaveConfig() {
         record += std::to_string(part);
     installedPartsStr = record;
     SettingsStore& store = world().store();
+    StoreWriteGroup group(store);  // the parts and the paint of one car go together
     store.SetString(PartsKey(carIndex), installedPartsStr);
     store.SetInt(ColorKey(carIndex), carColorInt);
 }

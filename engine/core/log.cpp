@@ -60,6 +60,10 @@ int Log::AddSink(Sink sink) {
 void Log::RemoveSink(int id) {
     State().sinks.erase(id);
 }
+bool Log::Echo() {
+    return State().echo;
+}
+
 void Log::SetEcho(bool on) {
     State().echo = on;
 }

@@ -34,6 +34,7 @@ class Log {
     static void RemoveSink(int id);
     // When on, lines also go to stderr (the game's default; tests turn it off).
     static void SetEcho(bool on);
+    static bool Echo();
 };
 
 const char* ToString(LogLevel level);

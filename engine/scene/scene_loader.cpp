@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
@@ -74,45 +76,53 @@ int LineOf(std::string_view text, size_t byte) {
     return line;
 }
 
-// Refuses documents nested deeper than the limit before the parser sees them.
-bool CheckDepth(std::string_view text, int limit, int& line) {
-    int depth = 0;
-    bool inString = false, escape = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (inString) {
-            if (escape)
-                escape = false;
-            else if (c == '\\')
-                escape = true;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit) {
-                line = LineOf(text, i);
-                return false;
-            }
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
+// Feeds the parser and remembers how far it read, so that a refusal from the parser's
+// callback can name its line.
+class CountingReader {
+  public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+    CountingReader(const char* p, const char** read) : p_(p), read_(read) {}
+    reference operator*() const { return *p_; }
+    CountingReader& operator++() {
+        *read_ = ++p_;
+        return *this;
     }
-    return true;
-}
+    CountingReader operator++(int) {
+        CountingReader old = *this;
+        ++*this;
+        return old;
+    }
+    bool operator==(const CountingReader& o) const { return p_ == o.p_; }
+
+  private:
+    const char* p_;
+    const char** read_;
+};
+
+struct TooDeep {};
 
 bool Parse(std::string_view text, const std::string& file, json& doc, SceneLoadResult& r) {
-    int line = 0;
-    if (!CheckDepth(text, SceneLoader::kMaxDepth, line)) {
+    const char* read = text.data();
+    try {
+        // The parser keeps its own stack, but copies and walks of the document recurse.
+        doc = json::parse(CountingReader(text.data(), &read),
+                          CountingReader(text.data() + text.size(), &read),
+                          [](int depth, json::parse_event_t event, json&) {
+                              if ((event == json::parse_event_t::object_start ||
+                                   event == json::parse_event_t::array_start) &&
+                                  depth >= SceneLoader::kMaxDepth)
+                                  throw TooDeep{};
+                              return true;
+                          });
+    } catch (const TooDeep&) {
         r.errors.push_back({file, "", "",
                             fmt::format("nested deeper than {} levels", SceneLoader::kMaxDepth),
-                            line});
+                            LineOf(text, size_t(read - text.data()))});
         return false;
-    }
-    try {
-        doc = json::parse(text);
     } catch (const json::parse_error& e) {
         std::string msg = e.what();
         // "[json.exception.parse_error.101] parse error at line 3, column 5: ..." -> keep the
@@ -139,15 +149,37 @@ bool Parse(std::string_view text, const std::string& file, json& doc, SceneLoadR
     return true;
 }
 
+// What numbers and strings scene data may hold, written once.
+constexpr double kMaxFloat = 3.4e38;  // beyond it a float is infinite
+constexpr size_t kMaxStringBytes = 65536;
+
+bool ReadInt(const json& j, int& out) {
+    // Unsigned first: a huge unsigned number read as int64_t would wrap to a small one.
+    if (j.is_number_unsigned()) {
+        if (j.get<uint64_t>() > uint64_t(INT32_MAX)) return false;
+        out = int(j.get<uint64_t>());
+        return true;
+    }
+    if (!j.is_number_integer()) return false;
+    int64_t i = j.get<int64_t>();
+    if (i < INT32_MIN || i > INT32_MAX) return false;
+    out = int(i);
+    return true;
+}
+
+bool ReadFloat(const json& j, float& out) {
+    if (!j.is_number()) return false;
+    double d = j.get<double>();
+    if (!std::isfinite(d) || std::abs(d) > kMaxFloat) return false;
+    out = float(d);
+    return true;
+}
+
 bool ReadFloats(const json& j, float* out, size_t min, size_t max, size_t& n) {
     if (!j.is_array() || j.size() < min || j.size() > max) return false;
     n = j.size();
-    for (size_t i = 0; i < n; ++i) {
-        if (!j[i].is_number()) return false;
-        double d = j[i].get<double>();
-        if (!std::isfinite(d) || std::abs(d) > 3.4e38) return false;
-        out[i] = float(d);
-    }
+    for (size_t i = 0; i < n; ++i)
+        if (!ReadFloat(j[i], out[i])) return false;
     return true;
 }
 
@@ -278,10 +310,17 @@ void LoadAssetTable(World& world, const json& table, const std::string& file, Sc
 
 // --- the plan: everything checked before anything is built -----------------------------
 
+// A value set on a prefab's component by the scene that instances it.
+struct FieldOverride {
+    const json* fields = nullptr;
+    int scope = 0;  // where its references resolve: the instancing file
+};
+
 struct PlannedComponent {
     const TypeInfo* type = nullptr;
     const json* fields = nullptr;
     bool enabled = true;
+    std::vector<FieldOverride> overrides;
 };
 
 struct PlannedObject {
@@ -289,18 +328,50 @@ struct PlannedObject {
     std::string path;  // from its root, names joined by "/"
     std::string id;
     int parent = -1;
+    int scope = 0;             // the file (scene or prefab instance) its description comes from
+    bool switchedOff = false;  // by the instancing file
     const json* desc = nullptr;
     std::vector<PlannedComponent> components;
     SceneObject* built = nullptr;
 };
 
+// The scene file itself (scope 0) or one instance of a prefab. A prefab's paths start at
+// its root's name; in an instance they name the instance's objects.
+struct Scope {
+    std::string file;
+    int outer = -1;  // the scope that instances this one
+    int root = -1;   // the instance's root object
+    std::string rootName;
+    std::map<std::string, int> ids;
+};
+
 class Planner {
   public:
-    Planner(World& world, const std::string& file, SceneLoadResult& r)
-        : world_(world), file_(file), r_(r) {}
+    // Prefab files are named relative to `folder` (the scene folder).
+    Planner(World& world, const std::string& file, const std::string& folder, SceneLoadResult& r)
+        : world_(world), folder_(folder), r_(r) {
+        scopes_.push_back({file, -1, -1, "", {}});
+    }
 
+    void Error(int scope, const std::string& object, const std::string& field,
+               const std::string& msg) {
+        SceneError e{scopes_[scope].file, object, field, msg};
+        // A fault inside a prefab shows once, however many instances it has.
+        if (r_.errors.size() < 200 && seen_.insert(e.ToString()).second) r_.errors.push_back(e);
+    }
     void Error(const std::string& object, const std::string& field, const std::string& msg) {
-        if (r_.errors.size() < 200) r_.errors.push_back({file_, object, field, msg});
+        Error(0, object, field, msg);
+    }
+    // A fault in an object's own description, named as its file names it.
+    void ErrorOn(int k, const std::string& field, const std::string& msg) {
+        Error(objects_[k].scope, Shown(k, objects_[k].scope), field, msg);
+    }
+    // A fault in where an object stands (its name, its parent): an instance's root stands
+    // where the instancing file put it.
+    void PlacementErrorOn(int k, const std::string& field, const std::string& msg) {
+        int s = objects_[k].scope;
+        if (s > 0 && scopes_[s].root == k) s = scopes_[s].outer;
+        Error(s, Shown(k, s), field, msg);
     }
 
     bool Plan(const json& doc) {
@@ -312,12 +383,20 @@ class Planner {
             return false;
         }
         for (auto& o : doc["objects"])
-            PlanObject(o, -1, 1);
+            PlanObject(o, -1, 1, 0);
         ResolveParents();
         if (!r_.ok()) return false;
         for (size_t i = 0; i < objects_.size(); ++i)
             PlanComponents(int(i));
+        ResolveInstanceEdits();
         return r_.ok();
+    }
+
+    // A prefab file on its own: planned as the one object of a scene.
+    bool PlanPrefab(const std::string& name) {
+        json doc = {{"objects", json::array({{{"prefab", name}}})}};
+        const json& kept = copies_.emplace_back(std::move(doc));
+        return Plan(kept);
     }
 
     void Build() {
@@ -336,112 +415,271 @@ class Planner {
                 o->SetLocalEulerAngles(*v);
             if (auto v = d.contains("scale") ? ReadVec3(d["scale"]) : std::nullopt)
                 o->SetLocalScale(*v);
-            if (d.contains("active") && !d["active"].get<bool>()) o->SetActive(false);
+            if ((d.contains("active") && !d["active"].get<bool>()) || p.switchedOff)
+                o->SetActive(false);
         }
-        std::vector<std::pair<Component*, const PlannedComponent*>> made;
+        std::vector<std::tuple<Component*, const PlannedComponent*, int>> made;
         for (int i : order_)
             for (auto& pc : objects_[i].components) {
                 Component* c = objects_[i].built->AddComponent(*pc.type);
                 if (!pc.enabled) c->SetEnabled(false);
-                made.emplace_back(c, &pc);
+                made.emplace_back(c, &pc, objects_[i].scope);
             }
         // Fields last, so that references to components anywhere in the file resolve.
-        for (auto& [c, pc] : made) {
-            if (!pc->fields) continue;
-            for (auto& [name, v] : pc->fields->items()) {
+        for (auto& [c, pc, scope] : made) {
+            for (auto& [name, field] : FieldsOf(*pc, scope)) {
                 const FieldInfo* f = pc->type->FindField(name);
                 Value val;
                 std::string err;
-                if (ToValue(*f, v, val, err, true) && !f->set(*c, val))
-                    Log::Error(fmt::format("{}: {}: {}: value not accepted", file_,
+                scope_ = field.second;
+                if (ToValue(*f, *field.first, val, err, true) && !f->set(*c, val))
+                    Log::Error(fmt::format("{}: {}: {}: value not accepted", scopes_[0].file,
                                            c->gameObject().Path(), name));
             }
         }
     }
 
   private:
-    void PlanObject(const json& o, int parent, int depth) {
-        std::string where = parent >= 0 ? objects_[parent].path + "/?" : "?";
+    // A component's field values by name, each with the scope it resolves in: the
+    // instancing file's override wins over the prefab's value.
+    std::map<std::string, std::pair<const json*, int>> FieldsOf(const PlannedComponent& pc,
+                                                                int scope) const {
+        std::map<std::string, std::pair<const json*, int>> out;
+        if (pc.fields)
+            for (auto& [name, v] : pc.fields->items())
+                out[name] = {&v, scope};
+        for (auto& o : pc.overrides)
+            for (auto& [name, v] : o.fields->items())
+                out[name] = {&v, o.scope};
+        return out;
+    }
+
+    // `path` as the file of `scope` names it.
+    std::string Shown(const std::string& path, int scope) const {
+        if (scope == 0) return path;
+        if (size_t(scopes_[scope].root) >= objects_.size()) return scopes_[scope].rootName;
+        const std::string& rootPath = objects_[scopes_[scope].root].path;
+        return scopes_[scope].rootName + path.substr(std::min(rootPath.size(), path.size()));
+    }
+    std::string Shown(int k, int scope) const { return Shown(objects_[k].path, scope); }
+
+    // Checks the keys that place an object; returns the ones that are wrong.
+    std::set<std::string> CheckPlacement(const json& o, int scope, const std::string& path) {
+        std::set<std::string> bad;
+        auto fail = [&](const std::string& key, const std::string& msg) {
+            Error(scope, path, key, msg);
+            bad.insert(key);
+        };
+        if (o.contains("tag") && !o["tag"].is_string()) fail("tag", "a tag must be a string");
+        if (o.contains("layer") &&
+            (!o["layer"].is_number_integer() || o["layer"].get<int64_t>() < 0 ||
+             o["layer"].get<int64_t>() > 31))
+            fail("layer", "a layer is a whole number from 0 to 31");
+        if (o.contains("active") && !o["active"].is_boolean())
+            fail("active", "must be true or false");
+        for (const char* k : {"position", "rotation", "scale"})
+            if (o.contains(k) && !ReadVec3(o[k])) fail(k, "must be [x, y, z] of finite numbers");
+        return bad;
+    }
+
+    // Registers `id` for object `index` in `scope`.
+    void AddId(const json& o, int scope, int index, const std::string& shown) {
+        if (!o.contains("id")) return;
+        if (!o["id"].is_string() || o["id"].get<std::string>().empty()) {
+            Error(scope, shown, "id", "an id must be a non-empty string");
+            return;
+        }
+        std::string id = o["id"].get<std::string>();
+        auto& ids = scopes_[scope].ids;
+        if (ids.count(id)) {
+            Error(scope, shown, "id",
+                  fmt::format("duplicate id \"{}\" (also on {})", id, Shown(ids[id], scope)));
+            return;
+        }
+        ids[id] = index;
+        if (scope == objects_[index].scope) objects_[index].id = id;
+    }
+
+    void PlanObject(const json& o, int parent, int depth, int scope) {
+        std::string where = parent >= 0 ? Shown(parent, scope) + "/?" : "?";
         if (!o.is_object()) {
-            Error(where, "", "an object must be a JSON object");
+            Error(scope, where, "", "an object must be a JSON object");
             return;
         }
         if (depth > SceneLoader::kMaxDepth) {
-            Error(where, "children",
+            Error(scope, where, "children",
                   fmt::format("objects nested deeper than {}", SceneLoader::kMaxDepth));
+            return;
+        }
+        if (o.contains("prefab")) {
+            PlanInstance(o, parent, depth, scope);
             return;
         }
         PlannedObject p;
         if (!o.contains("name") || !o["name"].is_string() || o["name"].get<std::string>().empty()) {
-            Error(where, "name", "every object needs a non-empty name");
+            Error(scope, where, "name", "every object needs a non-empty name");
             return;
         }
         p.name = o["name"].get<std::string>();
         if (p.name.find('/') != std::string::npos) {
-            Error(p.name, "name", "a name may not contain \"/\"");
+            Error(scope, p.name, "name", "a name may not contain \"/\"");
             return;
         }
         p.desc = &o;
         p.parent = parent;
+        p.scope = scope;
         int index = int(objects_.size());
         static const std::set<std::string> keys = {"name",   "id",         "tag",      "layer",
                                                    "active", "position",   "rotation", "scale",
                                                    "parent", "components", "children", "comment"};
         objects_.push_back(p);
-        std::string path = parent >= 0 ? objects_[parent].path + "/" + p.name : p.name;
-        objects_[index].path = path;
+        objects_[index].path = parent >= 0 ? objects_[parent].path + "/" + p.name : p.name;
+        std::string path = Shown(index, scope);
         for (auto& [k, v] : o.items())
-            if (!keys.count(k)) Error(path, k, "unknown key");
-        if (o.contains("id")) {
-            if (!o["id"].is_string() || o["id"].get<std::string>().empty()) {
-                Error(path, "id", "an id must be a non-empty string");
-            } else {
-                std::string id = o["id"].get<std::string>();
-                if (ids_.count(id))
-                    Error(path, "id",
-                          fmt::format("duplicate id \"{}\" (also on {})", id,
-                                      objects_[ids_[id]].path));
-                else
-                    ids_[id] = index;
-                objects_[index].id = id;
-            }
-        }
-        if (o.contains("tag") && !o["tag"].is_string())
-            Error(path, "tag", "a tag must be a string");
-        if (o.contains("layer") &&
-            (!o["layer"].is_number_integer() || o["layer"].get<int64_t>() < 0 ||
-             o["layer"].get<int64_t>() > 31))
-            Error(path, "layer", "a layer is a whole number from 0 to 31");
-        if (o.contains("active") && !o["active"].is_boolean())
-            Error(path, "active", "must be true or false");
-        for (const char* k : {"position", "rotation", "scale"})
-            if (o.contains(k) && !ReadVec3(o[k]))
-                Error(path, k, "must be [x, y, z] of finite numbers");
+            if (!keys.count(k)) Error(scope, path, k, "unknown key");
+        AddId(o, scope, index, path);
+        CheckPlacement(o, scope, path);
         if (o.contains("parent")) {
             if (parent >= 0)
-                Error(path, "parent", "a nested object has its parent already");
+                Error(scope, path, "parent", "a nested object has its parent already");
+            else if (scope > 0 && scopes_[scope].root == index)
+                Error(scope, path, "parent", "a prefab's root has no parent of its own");
             else if (!o["parent"].is_string())
-                Error(path, "parent", "must be a path or $id");
+                Error(scope, path, "parent", "must be a path or $id");
             else
-                pendingParents_.emplace_back(index, o["parent"].get<std::string>());
+                pendingParents_.push_back({index, o["parent"].get<std::string>(), scope});
         }
         if (o.contains("children")) {
             if (!o["children"].is_array())
-                Error(path, "children", "must be a list of objects");
+                Error(scope, path, "children", "must be a list of objects");
             else
                 for (auto& c : o["children"])
-                    PlanObject(c, index, depth + 1);
+                    PlanObject(c, index, depth + 1, scope);
         }
     }
 
-    int Lookup(const std::string& ref) const {
-        if (!ref.empty() && ref[0] == '$') {
-            auto it = ids_.find(ref.substr(1));
-            return it == ids_.end() ? -1 : it->second;
+    // An object made from a prefab file, with the instance's own name, placement, field
+    // values, added children and children switched off.
+    void PlanInstance(const json& o, int parent, int depth, int scope) {
+        static const std::set<std::string> keys = {
+            "prefab",   "name",  "id",     "tag",       "layer",    "active", "position",
+            "rotation", "scale", "parent", "overrides", "children", "off",    "comment"};
+        std::string base = parent >= 0 ? Shown(parent, scope) + "/" : "";
+        std::string shown =
+            base + (o.contains("name") && o["name"].is_string() ? o["name"].get<std::string>()
+                                                                : std::string("?"));
+        for (auto& [k, v] : o.items())
+            if (!keys.count(k)) Error(scope, shown, k, "unknown key");
+        if (!o["prefab"].is_string()) {
+            Error(scope, shown, "prefab", "must be the prefab file's path in the scene folder");
+            return;
         }
-        // By map: a file of thousands of objects and references stays linear.
-        auto it = byPath_.find(ref);
-        return it == byPath_.end() ? -1 : it->second;
+        if (o.contains("name") && (!o["name"].is_string() || o["name"].get<std::string>().empty() ||
+                                   o["name"].get<std::string>().find('/') != std::string::npos)) {
+            Error(scope, shown, "name", "a name is a non-empty string without \"/\"");
+            return;
+        }
+        std::string file;
+        const json* root = LoadPrefab(o["prefab"].get<std::string>(), scope, shown, file);
+        if (!root) return;
+        if (std::find(expanding_.begin(), expanding_.end(), file) != expanding_.end()) {
+            Error(scope, shown, "prefab", fmt::format("prefab \"{}\" contains itself", file));
+            return;
+        }
+        auto bad = CheckPlacement(o, scope, shown);
+        json& merged = copies_.emplace_back(*root);
+        for (const char* k : {"name", "tag", "layer", "active", "position", "rotation", "scale"})
+            if (o.contains(k) && !bad.count(k)) merged[k] = o[k];
+        int s = int(scopes_.size());
+        int index = int(objects_.size());
+        scopes_.push_back({file, scope, index, (*root)["name"].get<std::string>(), {}});
+        expanding_.push_back(file);
+        PlanObject(merged, parent, depth, s);
+        expanding_.pop_back();
+        if (int(objects_.size()) <= index) return;  // the prefab's root was refused
+        shown = Shown(index, scope);
+        AddId(o, scope, index, shown);
+        if (o.contains("parent")) {
+            if (parent >= 0)
+                Error(scope, shown, "parent", "a nested object has its parent already");
+            else if (!o["parent"].is_string())
+                Error(scope, shown, "parent", "must be a path or $id");
+            else
+                pendingParents_.push_back({index, o["parent"].get<std::string>(), scope});
+        }
+        if (o.contains("children")) {
+            if (!o["children"].is_array())
+                Error(scope, shown, "children", "must be a list of objects");
+            else
+                for (auto& c : o["children"])
+                    PlanObject(c, index, depth + 1, scope);
+        }
+        if (o.contains("overrides") || o.contains("off")) instances_.push_back({index, &o, scope});
+    }
+
+    // The root object of a prefab file, read once per file; nullptr (with the fault told)
+    // when it cannot be used.
+    const json* LoadPrefab(const std::string& name, int scope, const std::string& shown,
+                           std::string& file) {
+        fs::path rel(name);
+        bool inside = !name.empty() && rel.is_relative();
+        for (auto& part : rel)
+            inside = inside && part != "..";
+        if (!inside) {
+            Error(scope, shown, "prefab",
+                  fmt::format("\"{}\": a prefab is named by a path inside the scene folder", name));
+            return nullptr;
+        }
+        file = (fs::path(folder_) / rel).lexically_normal().string();
+        auto [it, fresh] = prefabs_.try_emplace(file);
+        if (!fresh) return it->second.get();
+        std::string text, err;
+        SceneLoadResult r;
+        json doc;
+        if (!ReadFile(file, text, err)) {
+            Error(scope, shown, "prefab", fmt::format("prefab \"{}\": {}", file, err));
+            return nullptr;
+        }
+        if (!Parse(text, file, doc, r)) {
+            for (auto& e : r.errors)
+                if (seen_.insert(e.ToString()).second) r_.errors.push_back(e);
+            return nullptr;
+        }
+        int own = int(scopes_.size());
+        scopes_.push_back({file, -1, -1, "", {}});  // for the faults of the file as a whole
+        for (auto& [k, v] : doc.items())
+            if (k != "object" && k != "assets" && k != "comment")
+                Error(own, "", k, "unknown key of a prefab file (object, assets, comment)");
+        // Assets only the prefab uses travel with it, as a scene's own do.
+        if (doc.contains("assets")) LoadAssetTable(world_, doc["assets"], file, r_);
+        if (!doc.contains("object") || !doc["object"].is_object() ||
+            !doc["object"].contains("name") || !doc["object"]["name"].is_string() ||
+            doc["object"]["name"].get<std::string>().empty()) {
+            Error(own, "", "object", "a prefab file holds one named \"object\"");
+            return nullptr;
+        }
+        it->second = std::make_unique<json>(std::move(doc["object"]));
+        return it->second.get();
+    }
+
+    int Lookup(const std::string& ref, int scope) const {
+        const Scope& s = scopes_[scope];
+        if (!ref.empty() && ref[0] == '$') {
+            auto it = s.ids.find(ref.substr(1));
+            return it == s.ids.end() ? -1 : it->second;
+        }
+        auto find = [&](std::string_view path) {
+            // By map: a file of thousands of objects and references stays linear.
+            auto it = byPath_.find(path);
+            return it == byPath_.end() ? -1 : it->second;
+        };
+        if (scope == 0) return find(ref);
+        // A prefab refers only to its own objects, by paths from its root.
+        if (ref == s.rootName) return s.root;
+        if (ref.size() <= s.rootName.size() || ref.compare(0, s.rootName.size(), s.rootName) ||
+            ref[s.rootName.size()] != '/')
+            return -1;
+        return find(objects_[s.root].path + ref.substr(s.rootName.size()));
     }
 
     // The first object of each path (as a walk in file order finds it).
@@ -453,11 +691,11 @@ class Planner {
 
     void ResolveParents() {
         IndexPaths();
-        for (auto& [index, ref] : pendingParents_) {
-            int p = Lookup(ref);
+        for (auto& [index, ref, scope] : pendingParents_) {
+            int p = Lookup(ref, scope);
             if (p < 0) {
-                Error(objects_[index].path, "parent",
-                      fmt::format("no object \"{}\" in this file", ref));
+                PlacementErrorOn(index, "parent",
+                                 fmt::format("no object \"{}\" in this file", ref));
                 continue;
             }
             objects_[index].parent = p;
@@ -473,7 +711,7 @@ class Planner {
             int k = int(i);
             while (k >= 0 && depth[k] == 0) {
                 if (walkOf[k] == int(i)) {
-                    Error(objects_[i].path, "parent", "parent cycle");
+                    PlacementErrorOn(int(i), "parent", "parent cycle");
                     return;
                 }
                 walkOf[k] = int(i);
@@ -484,8 +722,9 @@ class Planner {
             for (auto it = walk.rbegin(); it != walk.rend(); ++it)
                 depth[*it] = ++d;
             if (depth[i] > SceneLoader::kMaxDepth) {
-                Error(objects_[i].path, "parent",
-                      fmt::format("objects nested deeper than {}", SceneLoader::kMaxDepth));
+                PlacementErrorOn(
+                    int(i), "parent",
+                    fmt::format("objects nested deeper than {}", SceneLoader::kMaxDepth));
                 return;
             }
         }
@@ -493,13 +732,14 @@ class Planner {
             return objects_[k].parent < 0 ? objects_[k].name
                                           : pathOf(objects_[k].parent) + "/" + objects_[k].name;
         };
+        for (size_t i = 0; i < objects_.size(); ++i)
+            objects_[i].path = pathOf(int(i));
         byPath_.clear();
         for (size_t i = 0; i < objects_.size(); ++i) {
-            objects_[i].path = pathOf(int(i));
             auto [it, fresh] = byPath_.emplace(objects_[i].path, int(i));
             if (!fresh)
-                Error(objects_[i].path, "name",
-                      "two objects with the same path; give one another name or an id");
+                PlacementErrorOn(int(i), "name",
+                                 "two objects with the same path; give one another name or an id");
         }
         std::vector<bool> placed(objects_.size(), false);
         std::function<void(int)> place = [&](int k) {
@@ -517,68 +757,151 @@ class Planner {
         const json& d = *p.desc;
         if (!d.contains("components")) return;
         if (!d["components"].is_array()) {
-            Error(p.path, "components", "must be a list");
+            ErrorOn(index, "components", "must be a list");
             return;
         }
         for (auto& c : d["components"]) {
             if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
-                Error(p.path, "components", "each component needs a \"type\"");
+                ErrorOn(index, "components", "each component needs a \"type\"");
                 continue;
             }
             std::string tn = c["type"].get<std::string>();
             const TypeInfo* t = TypeRegistry::Get().Find(tn);
             if (!t) {
-                Error(p.path, tn, fmt::format("unknown component type \"{}\"", tn));
+                ErrorOn(index, tn, fmt::format("unknown component type \"{}\"", tn));
                 continue;
             }
             if (!t->CanCreate()) {
-                Error(p.path, tn,
-                      fmt::format("component type \"{}\" cannot be made from data", tn));
+                ErrorOn(index, tn,
+                        fmt::format("component type \"{}\" cannot be made from data", tn));
                 continue;
             }
             for (auto& [k, v] : c.items())
                 if (k != "type" && k != "fields" && k != "enabled" && k != "comment")
-                    Error(p.path, tn + "." + k, "unknown key (type, fields, enabled)");
+                    ErrorOn(index, tn + "." + k, "unknown key (type, fields, enabled)");
             PlannedComponent pc;
             pc.type = t;
             if (c.contains("enabled")) {
                 if (!c["enabled"].is_boolean())
-                    Error(p.path, tn + ".enabled", "must be true or false");
+                    ErrorOn(index, tn + ".enabled", "must be true or false");
                 else
                     pc.enabled = c["enabled"].get<bool>();
             }
             if (c.contains("fields")) {
                 if (!c["fields"].is_object()) {
-                    Error(p.path, tn + ".fields", "must be an object of field values");
+                    ErrorOn(index, tn + ".fields", "must be an object of field values");
                 } else {
                     pc.fields = &c["fields"];
                 }
             }
             p.components.push_back(pc);
         }
-        // Field values, now that every object's components are known... of this object at
-        // least; references to later objects are checked in a second pass below.
-        (void)0;
+    }
+
+    // An instance's objects by a path from its root ("" for the root); -1 when missing.
+    int InInstance(int root, const std::string& rel) const {
+        if (rel.empty()) return root;
+        auto it = byPath_.find(objects_[root].path + "/" + rel);
+        return it == byPath_.end() ? -1 : it->second;
+    }
+
+    // The instances' field overrides and switched-off children, now that the prefabs'
+    // objects and components are planned.
+    void ResolveInstanceEdits() {
+        for (auto& [root, o, scope] : instances_) {
+            std::string shown = Shown(root, scope);
+            const json& inst = *o;
+            if (inst.contains("off")) {
+                if (!inst["off"].is_array()) {
+                    Error(scope, shown, "off", "must be a list of paths from the prefab's root");
+                } else {
+                    for (auto& x : inst["off"]) {
+                        int k = x.is_string() && !x.get<std::string>().empty()
+                                    ? InInstance(root, x.get<std::string>())
+                                    : -1;
+                        if (k < 0)
+                            Error(scope, shown, "off",
+                                  fmt::format("no object {} in this instance", x.dump()));
+                        else
+                            objects_[k].switchedOff = true;
+                    }
+                }
+            }
+            if (!inst.contains("overrides")) continue;
+            if (!inst["overrides"].is_array()) {
+                Error(scope, shown, "overrides",
+                      "must be a list of {\"object\": path, \"type\": T, \"fields\": {...}}");
+                continue;
+            }
+            for (auto& ov : inst["overrides"]) {
+                if (!ov.is_object() || !ov.contains("type") || !ov["type"].is_string()) {
+                    Error(scope, shown, "overrides", "each override needs a \"type\"");
+                    continue;
+                }
+                for (auto& [k, v] : ov.items())
+                    if (k != "object" && k != "type" && k != "fields" && k != "enabled" &&
+                        k != "comment")
+                        Error(scope, shown, "overrides." + k,
+                              "unknown key (object, type, fields, enabled)");
+                std::string rel = ov.contains("object") && ov["object"].is_string()
+                                      ? ov["object"].get<std::string>()
+                                      : "";
+                std::string type = ov["type"].get<std::string>();
+                int k = InInstance(root, rel);
+                std::string at = rel.empty() ? shown : shown + "/" + rel;
+                if (k < 0 || (ov.contains("object") && !ov["object"].is_string())) {
+                    Error(scope, at, "overrides", "no such object in this instance");
+                    continue;
+                }
+                PlannedComponent* pc = nullptr;
+                for (auto& c : objects_[k].components)
+                    if (!pc && c.type->name() == type) pc = &c;
+                if (!pc) {
+                    Error(scope, at, type,
+                          fmt::format("the prefab has no {} component here", type));
+                    continue;
+                }
+                if (ov.contains("enabled")) {
+                    if (!ov["enabled"].is_boolean())
+                        Error(scope, at, type + ".enabled", "must be true or false");
+                    else
+                        pc->enabled = ov["enabled"].get<bool>();
+                }
+                if (ov.contains("fields")) {
+                    if (!ov["fields"].is_object())
+                        Error(scope, at, type + ".fields", "must be an object of field values");
+                    else
+                        pc->overrides.push_back({&ov["fields"], scope});
+                }
+            }
+        }
     }
 
   public:
     void CheckFields() {
-        for (auto& p : objects_)
+        for (size_t i = 0; i < objects_.size(); ++i) {
+            const auto& p = objects_[i];
             for (auto& pc : p.components) {
-                if (!pc.fields) continue;
-                for (auto& [name, v] : pc.fields->items()) {
-                    const FieldInfo* f = pc.type->FindField(name);
-                    if (!f) {
-                        Error(p.path, pc.type->name() + "." + name,
-                              fmt::format("unknown field of {}", pc.type->name()));
-                        continue;
+                auto check = [&](const json& fields, int scope, const std::string& at) {
+                    for (auto& [name, v] : fields.items()) {
+                        const FieldInfo* f = pc.type->FindField(name);
+                        if (!f) {
+                            Error(scope, at, pc.type->name() + "." + name,
+                                  fmt::format("unknown field of {}", pc.type->name()));
+                            continue;
+                        }
+                        Value val;
+                        std::string err;
+                        scope_ = scope;
+                        if (!ToValue(*f, v, val, err, false))
+                            Error(scope, at, pc.type->name() + "." + name, err);
                     }
-                    Value val;
-                    std::string err;
-                    if (!ToValue(*f, v, val, err, false))
-                        Error(p.path, pc.type->name() + "." + name, err);
-                }
+                };
+                if (pc.fields) check(*pc.fields, p.scope, Shown(int(i), p.scope));
+                for (auto& o : pc.overrides)
+                    check(*o.fields, o.scope, Shown(int(i), o.scope));
             }
+        }
     }
 
   private:
@@ -654,24 +977,24 @@ class Planner {
                 if (!v.is_boolean()) return fail("true or false");
                 out = Value(v.get<bool>());
                 return true;
-            case ValueKind::Int:
+            case ValueKind::Int: {
+                int i;
                 if (!v.is_number_integer()) return fail("a whole number");
-                if (v.get<int64_t>() < INT32_MIN || v.get<int64_t>() > INT32_MAX)
-                    return fail("a 32-bit whole number");
-                out = Value(int(v.get<int64_t>()));
+                if (!ReadInt(v, i)) return fail("a 32-bit whole number");
+                out = Value(i);
                 return true;
+            }
             case ValueKind::Float: {
+                float x;
                 if (!v.is_number()) return fail("a number");
-                double d = v.get<double>();
-                if (!std::isfinite(d) || std::abs(d) > 3.4e38)
-                    return fail("a number within float range");
-                out = Value(float(d));
+                if (!ReadFloat(v, x)) return fail("a number within float range");
+                out = Value(x);
                 return true;
             }
             case ValueKind::String:
                 if (!v.is_string()) return fail("a string");
-                if (v.get_ref<const std::string&>().size() > 65536)
-                    return fail("a string of at most 65536 bytes");
+                if (v.get_ref<const std::string&>().size() > kMaxStringBytes)
+                    return fail(fmt::format("a string of at most {} bytes", kMaxStringBytes));
                 out = Value(v.get<std::string>());
                 return true;
             case ValueKind::Color: {
@@ -699,7 +1022,7 @@ class Planner {
                     return true;
                 }
                 if (!v.is_string()) return fail("an object path or $id");
-                int k = Lookup(v.get<std::string>());
+                int k = Lookup(v.get<std::string>(), scope_);
                 if (k < 0) {
                     err = fmt::format("dangling reference: no object \"{}\" in this file",
                                       v.get<std::string>());
@@ -726,7 +1049,7 @@ class Planner {
                 } else {
                     return fail("an object path or {\"object\": path, \"type\": name}");
                 }
-                int k = Lookup(path);
+                int k = Lookup(path, scope_);
                 if (k < 0) {
                     err = fmt::format("dangling reference: no object \"{}\" in this file", path);
                     return false;
@@ -792,14 +1115,14 @@ class Planner {
 
     // A fixed argument of a binding: JSON scalars as they are; tagged objects for the rest.
     bool ToArg(const json& a, Value& out, std::string& err, bool live) {
+        int i;
+        float x;
         if (a.is_boolean())
             out = Value(a.get<bool>());
-        else if (a.is_number_integer() && a.get<int64_t>() >= INT32_MIN &&
-                 a.get<int64_t>() <= INT32_MAX)
-            out = Value(int(a.get<int64_t>()));
-        else if (a.is_number() && std::isfinite(a.get<double>()) &&
-                 std::abs(a.get<double>()) < 3.4e38)
-            out = Value(float(a.get<double>()));
+        else if (a.is_number_integer() && ReadInt(a, i))
+            out = Value(i);
+        else if (ReadFloat(a, x))
+            out = Value(x);
         else if (a.is_string())
             out = Value(a.get<std::string>());
         else if (a.is_object() && a.size() == 1 && a.contains("color") && ReadColor(a["color"]))
@@ -808,7 +1131,7 @@ class Planner {
             out = Value(*ReadVec3(a["vector"]));
         else if (a.is_object() && a.size() == 1 && a.contains("object") &&
                  a["object"].is_string()) {
-            int k = Lookup(a["object"].get<std::string>());
+            int k = Lookup(a["object"].get<std::string>(), scope_);
             if (k < 0) {
                 err = fmt::format("dangling reference: no object \"{}\" in this file",
                                   a["object"].get<std::string>());
@@ -857,7 +1180,7 @@ class Planner {
             for (auto& [k, x] : b.items())
                 if (k != "target" && k != "type" && k != "op" && k != "arg")
                     return bad("unknown key \"" + k + "\"");
-            int k = Lookup(b["target"].get<std::string>());
+            int k = Lookup(b["target"].get<std::string>(), scope_);
             if (k < 0)
                 return bad(fmt::format("dangling reference: no object \"{}\" in this file",
                                        b["target"].get<std::string>()));
@@ -882,7 +1205,7 @@ class Planner {
             }
             if (!found)
                 return bad(fmt::format("no operation {}{}{} on object \"{}\"", type,
-                                       type.empty() ? "" : ".", op, objects_[k].path));
+                                       type.empty() ? "" : ".", op, Shown(k, scope_)));
             Value arg;
             if (b.contains("arg")) {
                 std::string aerr;
@@ -895,14 +1218,31 @@ class Planner {
         return true;
     }
 
+    struct PendingParent {
+        int index;
+        std::string ref;
+        int scope;
+    };
+    struct Instance {
+        int root;
+        const json* desc;
+        int scope;  // the instancing file
+    };
+
     World& world_;
-    const std::string& file_;
+    std::string folder_;
     SceneLoadResult& r_;
     std::vector<PlannedObject> objects_;
-    std::map<std::string, int> ids_;
+    std::vector<Scope> scopes_;
     std::map<std::string, int, std::less<>> byPath_;  // path -> first object with it
-    std::vector<std::pair<int, std::string>> pendingParents_;
+    std::vector<PendingParent> pendingParents_;
+    std::vector<Instance> instances_;
     std::vector<int> order_;
+    std::map<std::string, std::unique_ptr<json>> prefabs_;  // by file; null when unusable
+    std::deque<json> copies_;             // instances' roots with their own keys; stable
+    std::vector<std::string> expanding_;  // the prefab files being planned, outermost first
+    std::set<std::string> seen_;          // errors told
+    int scope_ = 0;                       // where the references of the value being read resolve
 };
 
 std::string FolderOf(const std::string& path) {
@@ -940,7 +1280,7 @@ SceneLoadResult SceneLoader::BuildText(World& world, std::string_view text,
         r.errors.push_back({file, "", "scene", "must be a string"});
     if (doc.contains("assets")) LoadAssetTable(world, doc["assets"], file, r);
     if (!r.ok()) return r;
-    Planner planner(world, file, r);
+    Planner planner(world, file, FolderOf(file), r);
     if (!planner.Plan(doc)) return r;
     planner.CheckFields();
     if (!r.ok()) return r;
@@ -960,16 +1300,28 @@ SceneLoadResult SceneLoader::Build(World& world, const std::string& path) {
     return BuildText(world, text, path);
 }
 
-std::string SceneLoader::SceneNameOf(const std::string& path) {
+namespace {
+
+// The file's document, or null when it cannot be read or parsed.
+json ReadDocument(const std::string& path) {
     std::string text, err;
-    if (ReadFile(path, text, err)) {
-        int line;
-        if (CheckDepth(text, kMaxDepth, line)) {
-            json doc = json::parse(text, nullptr, false);
-            if (doc.is_object() && doc.contains("scene") && doc["scene"].is_string())
-                return doc["scene"].get<std::string>();
-        }
-    }
+    SceneLoadResult r;
+    json doc;
+    if (ReadFile(path, text, err) && Parse(text, path, doc, r)) return doc;
+    return nullptr;
+}
+
+// A prefab file holds one "object" where a scene holds "objects".
+bool IsPrefab(const json& doc) {
+    return doc.is_object() && doc.contains("object") && !doc.contains("objects");
+}
+
+}  // namespace
+
+std::string SceneLoader::SceneNameOf(const std::string& path) {
+    json doc = ReadDocument(path);
+    if (doc.is_object() && doc.contains("scene") && doc["scene"].is_string())
+        return doc["scene"].get<std::string>();
     return fs::path(path).stem().string();
 }
 
@@ -988,8 +1340,12 @@ std::vector<std::string> SceneLoader::RegisterFolder(World& world, const std::st
             files.push_back(e.path());
     std::sort(files.begin(), files.end());
     for (auto& f : files) {
-        std::string name = SceneNameOf(f.string());
         std::string file = f.string();
+        json doc = ReadDocument(file);
+        if (IsPrefab(doc)) continue;  // built into the scenes that name it, never on its own
+        std::string name = doc.is_object() && doc.contains("scene") && doc["scene"].is_string()
+                               ? doc["scene"].get<std::string>()
+                               : f.stem().string();
         world.scenes().Register(name, [file](World& w, std::string* error) {
             auto r = Build(w, file);
             if (!r.ok() && error) *error = r.Summary();
@@ -1004,31 +1360,47 @@ SceneLoadResult SceneLoader::Check(const std::string& path) {
     World scratch;
     Log::SetEcho(false);  // hooks of a scratch scene are not the user's business
     SceneLoadResult r;
-    fs::path assets = fs::path(FolderOf(path)) / "assets.json";
-    if (fs::exists(assets) && fs::path(path).filename() != "assets.json") {
+    auto done = [&](SceneLoadResult& result) {
+        Log::SetEcho(true);
+        return result;
+    };
+    if (fs::path(path).filename() == "assets.json") {
+        auto a = LoadAssets(scratch, path);
+        return done(a);
+    }
+    std::string text, err;
+    json doc;
+    if (!ReadFile(path, text, err)) {
+        r.errors.push_back({path, "", "", err});
+        return done(r);
+    }
+    if (!Parse(text, path, doc, r)) return done(r);
+    // A prefab is checked in the scene folder that uses it: the nearest one up with an asset
+    // table (prefabs live in a folder of their own under it).
+    std::string folder = FolderOf(path);
+    if (IsPrefab(doc))
+        for (fs::path up = fs::path(path).parent_path(); !up.empty(); up = up.parent_path()) {
+            if (fs::exists(up / "assets.json")) {
+                folder = up.string();
+                break;
+            }
+            if (up == up.parent_path()) break;
+        }
+    fs::path assets = fs::path(folder) / "assets.json";
+    if (fs::exists(assets)) {
         auto a = LoadAssets(scratch, assets.string());
         r.errors.insert(r.errors.end(), a.errors.begin(), a.errors.end());
     }
-    if (fs::path(path).filename() == "assets.json") {
-        auto a = LoadAssets(scratch, path);
-        Log::SetEcho(true);
-        return a;
-    }
-    std::string text, err;
-    if (!ReadFile(path, text, err)) {
-        r.errors.push_back({path, "", "", err});
-        Log::SetEcho(true);
-        return r;
-    }
-    // Parse and plan only: building would run the components' hooks.
-    json doc;
-    if (Parse(text, path, doc, r)) {
+    // Plan only: building would run the components' hooks.
+    Planner planner(scratch, path, folder, r);
+    if (IsPrefab(doc)) {
+        std::string rel = fs::path(path).lexically_relative(folder).string();
+        if (planner.PlanPrefab(rel.empty() ? path : rel)) planner.CheckFields();
+    } else {
         if (doc.contains("assets")) LoadAssetTable(scratch, doc["assets"], path, r);
-        Planner planner(scratch, path, r);
         if (planner.Plan(doc)) planner.CheckFields();
     }
-    Log::SetEcho(true);
-    return r;
+    return done(r);
 }
 
 }  // namespace kerb

@@ -163,6 +163,7 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path,
 
 SqliteStore::~SqliteStore() {
     if (!db_) return;
+    Flush();  // a group left open by a caller still goes to disk
     Checkpoint();
     if (HasPendingWrites()) {
         Log::Warning(fmt::format("settings: closing '{}' with {} unsaved change(s)", path_,
@@ -199,15 +200,27 @@ void SqliteStore::OpenFile() {
         }
     }
 
-    const bool existed = Exists(path_);
+    // A new save is created here, exclusively, so that a failed start removes only a file
+    // this run made, never one another process is writing through.
+    struct stat created {};
+    bool ours = false;
+    if (!Exists(path_)) {
+        int fd = open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            ours = fstat(fd, &created) == 0;
+            close(fd);
+        }
+    }
     std::string reason;
     Attempt a = ForeignFile(&reason) ? Attempt::Damaged : TryOpen(&reason);
     if (a == Attempt::Ok) return;
-    if (!existed && a != Attempt::Damaged) {
+    if (ours && a != Attempt::Damaged) {
         // Do not leave an empty save behind from a start that failed.
         CloseDb();
         struct stat st;
-        if (stat(path_.c_str(), &st) == 0 && st.st_size == 0) unlink(path_.c_str());
+        if (stat(path_.c_str(), &st) == 0 && st.st_size == 0 && st.st_ino == created.st_ino &&
+            st.st_dev == created.st_dev)
+            unlink(path_.c_str());
     }
     if (a == Attempt::ReadOnly) {
         // Keep what could be read: the player sees their settings, only saving is off.
@@ -549,7 +562,7 @@ bool SqliteStore::DeleteAll() {
     if (db_) {
         pending_.clear();
         deleteAllPending_ = true;
-        ok = Flush();
+        ok = InGroup() || Flush();
     }
     for (const auto& e : old)
         NotifyWrite(e.key, nullptr);
@@ -560,7 +573,7 @@ bool SqliteStore::Commit(std::string_view key, bool notify) {
     bool ok = false;
     if (db_) {
         if (pending_.find(key) == pending_.end()) pending_.emplace(key);
-        ok = Flush();
+        ok = InGroup() || Flush();
     }
     if (!notify) return ok;
     if (auto e = cache_.Entry(key)) {
@@ -616,9 +629,13 @@ bool SqliteStore::Flush() {
     return true;
 }
 
+bool SqliteStore::CommitGroup() {
+    return db_ && Flush();
+}
+
 bool SqliteStore::Checkpoint() {
     if (!db_) return false;
-    bool ok = Flush();
+    bool ok = InGroup() || Flush();
     int logFrames = 0, done = 0;
     int rc = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, &logFrames, &done);
     if (rc != SQLITE_OK) {
@@ -631,6 +648,7 @@ bool SqliteStore::Checkpoint() {
 
 void SqliteStore::ReportFailure(const char* what) {
     // One warning per run of failures: a full disk must not flood the log every frame.
+    hadFailures_ = true;
     if (failing_) return;
     failing_ = true;
     Log::Warning(

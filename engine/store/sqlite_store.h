@@ -57,6 +57,7 @@ class SqliteStore : public SettingsStore {
     }
 
     // A write that fails stays pending and is retried with the next write or Checkpoint().
+    // Inside a write group, writes wait for the group's end and go in one transaction.
     // In a memory-only store every write returns false, quietly (the open warned once).
     bool SetInt(std::string_view key, int value) override;
     bool SetFloat(std::string_view key, float value) override;
@@ -76,6 +77,9 @@ class SqliteStore : public SettingsStore {
     StoreOpenResult OpenResult() const { return result_; }
     bool Durable() const { return db_ != nullptr; }
     bool HasPendingWrites() const { return deleteAllPending_ || !pending_.empty(); }
+    // Whether any write of this session failed to be made durable, even if a later retry
+    // saved it.
+    bool HadWriteFailures() const { return hadFailures_; }
     const std::string& Path() const { return path_; }
     // Where a damaged save was moved at open; empty when none was.
     const std::string& BackupPath() const { return backupPath_; }
@@ -97,6 +101,7 @@ class SqliteStore : public SettingsStore {
     void CloseDb();
 
     bool Commit(std::string_view key, bool notify = true);
+    bool CommitGroup() override;
     int WriteRow(const std::string& key);
     void ReportFailure(const char* what);
     void ReportSuccess();
@@ -113,6 +118,7 @@ class SqliteStore : public SettingsStore {
     std::set<std::string, std::less<>> pending_;
     bool deleteAllPending_ = false;
     bool failing_ = false;
+    bool hadFailures_ = false;
     int walFrames_ = 0;
 };
 

@@ -19,8 +19,14 @@ void DriverInput::OnUpdate() {
         return;
     }
     const Input& in = world().input();
-    car->throttle = in.GetAxis(throttleAxis);
-    car->steer = in.GetAxis(steerAxis);
+    // An axis held off its centre (pedals, wheel, tilt) wins over the keys.
+    auto read = [&](const std::string& axis, const std::string& plus, const std::string& minus) {
+        float v = in.GetAxis(axis);
+        if (v != 0) return v;
+        return float(in.GetKey(plus)) - float(in.GetKey(minus));
+    };
+    car->throttle = read(throttleAxis, throttleKey, reverseKey);
+    car->steer = read(steerAxis, rightKey, leftKey);
     car->handbrake = in.GetKey(handbrakeKey);
 }
 
@@ -36,7 +42,11 @@ void DriverInput::OnDisable() {
 KERB_REGISTER_TYPE(DriverInput) {
     type.Field("throttleAxis", &DriverInput::throttleAxis)
         .Field("steerAxis", &DriverInput::steerAxis)
-        .Field("handbrakeKey", &DriverInput::handbrakeKey);
+        .Field("handbrakeKey", &DriverInput::handbrakeKey)
+        .Field("throttleKey", &DriverInput::throttleKey)
+        .Field("reverseKey", &DriverInput::reverseKey)
+        .Field("leftKey", &DriverInput::leftKey)
+        .Field("rightKey", &DriverInput::rightKey);
 }
 
 }  // namespace kerb

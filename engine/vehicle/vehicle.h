@@ -81,12 +81,17 @@ class CarController : public Component {
 };
 
 // Reads the player's input into the car's CarController; switched on and off per car.
+// The throttle and steering axes win when off centre; otherwise the arrow keys drive.
 // Switching it off releases the pedals and the wheel, so the car rolls to a stop.
 class DriverInput : public Component {
   public:
     std::string throttleAxis = "Vertical";
     std::string steerAxis = "Horizontal";
     std::string handbrakeKey = "Space";
+    std::string throttleKey = "Up";
+    std::string reverseKey = "Down";  // brakes, then reverses
+    std::string leftKey = "Left";
+    std::string rightKey = "Right";
     void OnUpdate() override;
     void OnDisable() override;
 

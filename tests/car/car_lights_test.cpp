@@ -120,6 +120,23 @@ TEST_F(CarLightsTest, DelayOfOneBlinksDarkHalfThenLitHalf) {
     EXPECT_FALSE(RightLit());
 }
 
+// The city pause slows game time to 1e-9: a lamp in its dark half stays dark and its
+// timer stands still, then the blink goes on where it was.
+TEST_F(CarLightsTest, BlinkHoldsOnTheCityPause) {
+    BuildCar(1.0f);
+    lights->OnLeftLight();
+    Frames(15);
+    ASSERT_FALSE(LeftLit());
+    float held = lights->time;
+    world.SetTimeScale(1e-9f);
+    Seconds(10);
+    EXPECT_FALSE(LeftLit());
+    EXPECT_NEAR(lights->time, held, 1e-6);
+    world.SetTimeScale(1);
+    Frames(17);  // 32 frames of play in all: the lit half
+    EXPECT_TRUE(LeftLit());
+}
+
 TEST_F(CarLightsTest, HazardRestartDarkensRightOneFrameBeforeLeft) {
     BuildCar(1.0f);
     lights->EmergencyLight();

@@ -118,6 +118,26 @@ TEST_F(Calls, DelayedCallsRunInGameTimeAndCancel) {
     EXPECT_EQ(a->got.size(), 1u);
 }
 
+// Several pending calls of one name (a button tapped three times): a cancel ends them all
+// and leaves the other names alone.
+TEST_F(Calls, CancelByNameEndsEveryPendingCallOfThatName) {
+    auto* o = Create("o");
+    auto* a = o->AddComponent<Target>();
+    for (int n = 1; n <= 4; ++n) {
+        SCOPED_TRACE(n);
+        a->got.clear();
+        for (int i = 0; i < n; ++i) {
+            a->Invoke("Ping", 0.5f + 0.1f * float(i));
+            a->Invoke("Set", 0.2f * float(i));  // interleaved with another name
+        }
+        a->CancelInvoke("Ping");
+        EXPECT_FALSE(a->IsInvoking("Ping"));
+        EXPECT_TRUE(a->IsInvoking("Set"));
+        Seconds(2);
+        EXPECT_EQ(a->got, std::vector<std::string>(size_t(n), "set"));
+    }
+}
+
 TEST_F(Calls, DelayedCallSurvivesSwitchOffAndEndsWithDestroy) {
     auto* o = Create("o");
     auto* a = o->AddComponent<Target>();

@@ -4,6 +4,7 @@
 
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/render/renderer.h"
 #include "tests/support/test_world.h"
 
 namespace kerb::test {
@@ -285,6 +286,82 @@ TEST_F(Lifecycle, KeptWorldPlacementFollowsEveryChangeAbove) {
     EXPECT_NEAR(c->position().z, 1, 1e-5);
     d->SetPosition({0, 20, 0});
     EXPECT_NEAR(c->position().y, 20, 1e-5);
+}
+
+}  // namespace
+}  // namespace kerb::test
+
+namespace kerb::test {
+namespace {
+
+// Switching on under a parent that is itself off only because of its own parent: the object
+// waits, switched on by itself but inactive in the hierarchy, until the whole chain is on.
+TEST_F(Lifecycle, SwitchedOnUnderAParentInactiveInTheHierarchyWaitsForTheChain) {
+    auto* top = Create("top");
+    auto* mid = Create("mid", top);
+    auto* leaf = Create("leaf", mid);
+    leaf->SetActive(false);
+    top->SetActive(false);
+    Rec(leaf, "leaf");
+    ASSERT_TRUE(mid->activeSelf());
+    ASSERT_FALSE(mid->ActiveInHierarchy());
+
+    leaf->SetActive(true);
+    EXPECT_TRUE(leaf->activeSelf());
+    EXPECT_FALSE(leaf->ActiveInHierarchy());
+    Frames(2);
+    EXPECT_TRUE(g_calls.empty());  // neither created, enabled, started nor updated
+
+    top->SetActive(true);
+    EXPECT_TRUE(leaf->ActiveInHierarchy());
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"leaf.create", "leaf.enable"}));
+
+    // Once created, the same switch under an inactive chain fires no enable either.
+    top->SetActive(false);
+    leaf->SetActive(false);
+    g_calls.clear();
+    leaf->SetActive(true);
+    EXPECT_TRUE(g_calls.empty());
+}
+
+std::vector<std::string> g_stages;
+
+struct Stages : Component {
+    void OnFixedUpdate() override { g_stages.push_back("fixed"); }
+    void OnUpdate() override { g_stages.push_back("update"); }
+    void OnLateUpdate() override { g_stages.push_back("late"); }
+    void OnBecameInvisible() override { g_stages.push_back("invisible"); }
+    void OnDestroy() override { g_stages.push_back("destroy"); }
+    void Called() { g_stages.push_back("delayed call"); }
+    Routine Waits() {
+        co_await Wait(0.001f);
+        g_stages.push_back("routine");
+    }
+};
+KERB_REGISTER_TYPE(Stages) {
+    type.Op("Called", &Stages::Called);
+}
+
+// One frame, every stage with work to do, in the order docs/engine.md gives.
+TEST_F(Lifecycle, OneFrameRunsItsStagesInTheDocumentedOrder) {
+    world.scenes().Register("Next", [](World&, std::string*) {
+        g_stages.push_back("scene load");
+        return true;
+    });
+    auto* o = Create("o");
+    auto* s = o->AddComponent<Stages>();
+    auto* r = o->AddComponent<Renderer>();
+    Frames(1);  // started and seen; 1/60 s is short of a physics step
+    g_stages.clear();
+
+    s->Invoke("Called", 0.002f);
+    s->StartRoutine(s->Waits());
+    r->visibilityOverride = 0;
+    world.Destroy(o);
+    world.LoadScene("Next");
+    Frames(1);  // 2/60 s: one physics step
+    EXPECT_EQ(g_stages, (std::vector<std::string>{"fixed", "update", "routine", "delayed call",
+                                                  "late", "invisible", "destroy", "scene load"}));
 }
 
 }  // namespace

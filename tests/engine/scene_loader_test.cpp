@@ -1,5 +1,9 @@
 // Scene files: a good one builds through the registry; each class of bad data gives its
 // precise error and builds nothing.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "engine/scene/scene_loader.h"
@@ -121,6 +125,154 @@ TEST_F(SceneFiles, BadFilesGiveTheirErrorAndBuildNothing) {
         EXPECT_EQ(r.errors[0].ToString(), c.error) << c.name;
         EXPECT_EQ(world.objectCount(), before) << c.name << ": nothing half-built";
     }
+}
+
+// Prefabs: files in a scratch scene folder, so that scene text names them as the game does.
+class Prefabs : public TestWorld {
+  protected:
+    void SetUp() override {
+        TestWorld::SetUp();
+        dir_ = std::filesystem::temp_directory_path() /
+               ("kerb-prefab-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir_ / "prefabs");
+        Write("prefabs/lamp.json", R"({"comment": "a lamp on a post", "object": {
+          "name": "Lamp", "tag": "Prop", "position": [1, 0, 0],
+          "components": [{"type": "Panel", "fields": {
+            "other": "Lamp/Bulb", "count": 1, "items": ["Lamp", "Lamp/Bulb"],
+            "onHit": [{"target": "Lamp", "op": "Hit", "arg": 2}]}}],
+          "children": [{"name": "Bulb", "components": [{"type": "Text", "fields": {"text": "on"}}]},
+                       {"name": "Shade"}]}})");
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+        TestWorld::TearDown();
+    }
+    void Write(const std::string& name, const std::string& text) {
+        std::ofstream(dir_ / name) << text;
+    }
+    std::string Scene(const std::string& objects) {
+        Write("scene.json", R"({"objects": [)" + objects + "]}");
+        return (dir_ / "scene.json").string();
+    }
+    std::string In(const std::string& name) const { return (dir_ / name).string(); }
+    std::filesystem::path dir_;
+};
+
+TEST_F(Prefabs, InstancesAreBuiltWithTheirOwnNamesPlacesFieldsAndChildren) {
+    auto r = SceneLoader::Build(world, Scene(R"(
+        {"name": "Street", "children": [
+          {"prefab": "prefabs/lamp.json"},
+          {"prefab": "prefabs/lamp.json", "name": "Lamp2", "position": [5, 0, 0], "active": false,
+           "overrides": [{"type": "Panel", "fields": {"count": 7, "other": "Street/Lamp"}},
+                         {"object": "Bulb", "type": "Text", "fields": {"text": "off"}}],
+           "off": ["Shade"],
+           "children": [{"name": "Sign", "components": [{"type": "Text"}]}]}]})"));
+    ASSERT_TRUE(r.ok()) << r.Summary();
+    SceneObject* a = world.FindAny("Street/Lamp");
+    SceneObject* b = world.FindAny("Street/Lamp2");
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->tag(), "Prop");
+    EXPECT_NEAR(a->localPosition().x, 1, 1e-6);
+    EXPECT_NEAR(b->localPosition().x, 5, 1e-6);
+    EXPECT_FALSE(b->activeSelf());
+    // References inside a prefab name each instance's own objects.
+    auto* pa = a->GetComponent<Panel>();
+    auto* pb = b->GetComponent<Panel>();
+    EXPECT_EQ(pa->other.get(), world.FindAny("Street/Lamp/Bulb"));
+    EXPECT_EQ(pa->items[1].get(), world.FindAny("Street/Lamp/Bulb"));
+    EXPECT_EQ(pa->count, 1);
+    // Overrides resolve in the instancing file; the rest comes from the prefab.
+    EXPECT_EQ(pb->other.get(), a);
+    EXPECT_EQ(pb->count, 7);
+    EXPECT_EQ(pb->items[0].get(), b);
+    EXPECT_EQ(world.FindAny("Street/Lamp2/Bulb")->GetComponent<Text>()->text(), "off");
+    EXPECT_EQ(world.FindAny("Street/Lamp/Bulb")->GetComponent<Text>()->text(), "on");
+    EXPECT_FALSE(world.FindAny("Street/Lamp2/Shade")->activeSelf());
+    EXPECT_TRUE(world.FindAny("Street/Lamp/Shade")->activeSelf());
+    ASSERT_EQ(b->childCount(), 3);
+    EXPECT_EQ(b->GetChild(2)->name(), "Sign");
+    pb->onHit.Invoke();
+    EXPECT_EQ(pb->count, 9);  // the binding targets its own instance
+    EXPECT_EQ(pa->count, 1);
+}
+
+TEST_F(Prefabs, FaultsNameTheFileTheyAreIn) {
+    Write("prefabs/bad.json", R"({"object": {"name": "Bad", "components": [
+        {"type": "Panel", "fields": {"count": "x", "other": "Street/Lamp"}}]}})");
+    Write("prefabs/loop.json",
+          R"({"object": {"name": "Loop", "children": [{"prefab": "prefabs/loop.json"}]}})");
+    Write("prefabs/two.json", R"({"objects": []})");
+    const std::string prefab = In("prefabs/bad.json");
+    const std::string scene = In("scene.json");
+    const BadCase cases[] = {
+        {"fault inside the prefab", R"({"prefab": "prefabs/bad.json"})",
+         prefab + ": Bad: Panel.count: expected a whole number, got \"x\""},
+        {"unknown field in an override",
+         R"({"prefab": "prefabs/lamp.json", "overrides": [{"type": "Panel", "fields": {"nope": 1}}]})",
+         scene + ": Lamp: Panel.nope: unknown field of Panel"},
+        {"wrong value in an override",
+         R"({"prefab": "prefabs/lamp.json", "overrides": [{"object": "Bulb", "type": "Text", "fields": {"text": 3}}]})",
+         scene + ": Lamp/Bulb: Text.text: expected a string, got 3"},
+        {"override of a missing object",
+         R"({"prefab": "prefabs/lamp.json", "overrides": [{"object": "Wick", "type": "Text"}]})",
+         scene + ": Lamp/Wick: overrides: no such object in this instance"},
+        {"override of a missing component",
+         R"({"prefab": "prefabs/lamp.json", "overrides": [{"object": "Shade", "type": "Text"}]})",
+         scene + ": Lamp/Shade: Text: the prefab has no Text component here"},
+        {"switching off a missing child", R"({"prefab": "prefabs/lamp.json", "off": ["Wick"]})",
+         scene + ": Lamp: off: no object \"Wick\" in this instance"},
+        {"missing file", R"({"prefab": "prefabs/none.json", "name": "X"})",
+         scene + ": X: prefab: prefab \"" + In("prefabs/none.json") +
+             "\": cannot read the file: No such file or directory"},
+        {"path out of the folder", R"({"prefab": "../lamp.json", "name": "X"})",
+         scene +
+             ": X: prefab: \"../lamp.json\": a prefab is named by a path inside the scene folder"},
+        {"absolute path", R"({"prefab": "/etc/passwd", "name": "X"})",
+         scene +
+             ": X: prefab: \"/etc/passwd\": a prefab is named by a path inside the scene folder"},
+        {"a scene is no prefab", R"({"prefab": "prefabs/two.json", "name": "X"})",
+         In("prefabs/two.json") + ": -: objects: unknown key of a prefab file (object, assets, comment)"},
+        {"prefab in itself", R"({"prefab": "prefabs/loop.json"})",
+         In("prefabs/loop.json") + ": Loop/?: prefab: prefab \"" + In("prefabs/loop.json") +
+             "\" contains itself"},
+        {"two instances on one path",
+         R"({"prefab": "prefabs/lamp.json"}, {"prefab": "prefabs/lamp.json"})",
+         scene + ": Lamp: name: two objects with the same path; give one another name or an id"},
+    };
+    for (auto& c : cases) {
+        size_t before = world.objectCount();
+        auto r = SceneLoader::Build(world, Scene(c.text));
+        ASSERT_FALSE(r.ok()) << c.name;
+        EXPECT_EQ(r.errors[0].ToString(), c.error) << c.name << "\n" << r.Summary();
+        EXPECT_EQ(world.objectCount(), before) << c.name << ": nothing half-built";
+    }
+}
+
+TEST_F(Prefabs, AFaultInAPrefabIsToldOnceForAllItsInstances) {
+    Write("prefabs/bad.json", R"({"object": {"name": "Bad", "components": [
+        {"type": "Panel", "fields": {"other": "Street/Lamp"}}]}})");
+    auto r = SceneLoader::Build(world, Scene(R"({"prefab": "prefabs/bad.json", "name": "A"},
+                                               {"prefab": "prefabs/bad.json", "name": "B"})"));
+    ASSERT_EQ(r.errors.size(), 1u) << r.Summary();
+    EXPECT_EQ(r.errors[0].ToString(),
+              In("prefabs/bad.json") +
+                  ": Bad: Panel.other: dangling reference: no object \"Street/Lamp\" in this file");
+    // Checked on its own, the prefab file gives the same.
+    auto c = SceneLoader::Check(In("prefabs/bad.json"));
+    ASSERT_EQ(c.errors.size(), 1u) << c.Summary();
+    EXPECT_EQ(c.errors[0].ToString(), r.errors[0].ToString());
+    EXPECT_TRUE(SceneLoader::Check(In("prefabs/lamp.json")).ok());
+}
+
+TEST_F(Prefabs, PrefabFilesAreNotScenes) {
+    Write("scene.json", R"({"scene": "Street", "objects": [{"prefab": "prefabs/lamp.json"}]})");
+    Write("pole.json", R"({"object": {"name": "Pole"}})");
+    auto names = SceneLoader::RegisterFolder(world, dir_.string());
+    EXPECT_EQ(names, std::vector<std::string>{"Street"});
+    ASSERT_TRUE(world.LoadSceneNow("Street"));
+    EXPECT_NE(world.FindAny("Lamp/Bulb"), nullptr);
 }
 
 }  // namespace

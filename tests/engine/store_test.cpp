@@ -343,6 +343,28 @@ TYPED_TEST(SettingsStoreContract, ObserverSeesEveryWriteAfterItTookEffect) {
                                                     "a <deleted> visible", "c <deleted> visible"}));
 }
 
+TYPED_TEST(SettingsStoreContract, AGroupsWritesReadAtOnceAndNestedGroupsFoldIn) {
+    auto& s = this->store_;
+    {
+        StoreWriteGroup outer(*s);
+        s->SetInt("money", 500);
+        EXPECT_EQ(s->GetInt("money"), 500);  // effective at once, before the commit
+        {
+            StoreWriteGroup inner(*s);
+            s->SetString("check", "abc");
+            EXPECT_TRUE(inner.Commit());
+            EXPECT_TRUE(s->InGroup());  // the inner end commits nothing
+        }
+        s->DeleteKey("gone");
+        EXPECT_TRUE(outer.Commit());
+        EXPECT_TRUE(outer.Commit());  // a second end is harmless
+    }
+    EXPECT_FALSE(s->InGroup());
+    this->Reopen();
+    EXPECT_EQ(s->GetInt("money"), 500);
+    EXPECT_EQ(s->GetString("check"), "abc");
+}
+
 // ---- The SQLite file ----
 
 class SqliteStoreTest : public StoreTest {
@@ -751,6 +773,38 @@ TEST_F(SqliteStoreTest, AFailedWriteIsSavedWithTheNextOneThatSucceeds) {
     EXPECT_EQ(s->GetInt("laps"), 2);
     EXPECT_EQ(s->GetFloat("volume"), 0.5f);
     EXPECT_EQ(s->GetString("name"), "kerb");
+}
+
+TEST_F(SqliteStoreTest, AGroupIsOneTransactionAndAFailedOneIsToldAndKept) {
+    FaultVfs vfs("kerb-fault-group");
+    {
+        auto s = SqliteStore::Open(path_, Through(vfs));
+        ASSERT_TRUE(s->Durable());
+        {
+            StoreWriteGroup group(*s);
+            s->SetInt("money", 7);
+            s->SetString("check", "seven");
+            // Nothing reaches the file before the group ends: a kill here leaves neither.
+            EXPECT_EQ(Sql(path_, "SELECT count(*) FROM settings"), "0");
+        }
+        EXPECT_EQ(Sql(path_, "SELECT count(*) FROM settings"), "2");
+
+        vfs.SetFreeBytes(0);
+        StoreWriteGroup group(*s);
+        EXPECT_TRUE(s->SetInt("money", 1007));
+        EXPECT_TRUE(s->SetString("check", std::string(20000, 'c')));
+        EXPECT_FALSE(group.Commit());
+        ASSERT_EQ(Warnings().size(), 1u);
+        EXPECT_TRUE(s->HasPendingWrites());
+        EXPECT_TRUE(s->HadWriteFailures());
+        EXPECT_EQ(s->GetInt("money"), 1007);
+        vfs.SetFreeBytes(std::nullopt);
+        EXPECT_TRUE(s->SetInt("laps", 1));  // the next write takes the group along
+        EXPECT_FALSE(s->HasPendingWrites());
+    }
+    auto s = SqliteStore::Open(path_);
+    EXPECT_EQ(s->GetInt("money"), 1007);
+    EXPECT_EQ(s->GetString("check").size(), 20000u);
 }
 
 // The sweeps below trust the fault counter to hit exactly the call they name.

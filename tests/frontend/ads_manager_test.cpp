@@ -100,6 +100,28 @@ TEST_F(AdsFront, FirstInterstitialAfterHalfTheIntervalThenAfterEachShow) {
     EXPECT_EQ(fake().interstitialShows, 1);
 }
 
+// Whichever network served the interstitial, the next request (a mission end, a pause)
+// waits out the whole interval again.
+TEST_F(AdsFront, EveryNetworksInterstitialRestartsTheInterval) {
+    auto* ads = MakeFront(10);
+    PlacementReady();
+    Seconds(5.1f);
+    int shown = 0;
+    auto Shows = [&] { return int(fake().shows.size()) + fake().interstitialShows; };
+    for (Ads network : {Ads::PlacementNet, Ads::LocationNet, Ads::PlacementNet}) {
+        SCOPED_TRACE(int(network));
+        ASSERT_EQ(ads->curAdsId, network);
+        fake().SetInterstitialCached(true);
+        ads->ShowAds();
+        ASSERT_EQ(Shows(), ++shown);
+        ads->ShowAds();  // at once: still within the interval
+        Seconds(9.9f);
+        ads->ShowAds();
+        EXPECT_EQ(Shows(), shown);
+        Seconds(0.2f);
+    }
+}
+
 TEST_F(AdsFront, InterstitialsAlternateAndFallBackToTheOtherNetwork) {
     auto* ads = MakeFront();
     PlacementReady();

@@ -118,6 +118,19 @@ TEST_F(FrontEnd, WaitAdsHoldsTheLoadUntilReleasedOrThirtySeconds) {
     EXPECT_NEAR(loadedAt - start, 2.1, 1.5 * kFrame);
 }
 
+// A release before the hold leaves two loads pending (the scene's own and the release's):
+// the hold must cancel both, or the city loads under the advert.
+TEST_F(FrontEnd, HoldCancelsEveryPendingLoad) {
+    auto* loader = LoadingScene(false, "City");
+    loader->WaitAds(false);
+    Seconds(1);
+    loader->WaitAds(true);
+    double held = world.time();
+    double loadedAt = RunUntilLoaded(60);
+    EXPECT_EQ(world.activeSceneName(), "City");
+    EXPECT_NEAR(loadedAt - held, 30.0, 1.5 * kFrame);
+}
+
 TEST_F(FrontEnd, MenuButtonsLoadScenesAndOpenLinks) {
     auto* menuWidget = Create("MenuPanel");
     auto* loadingWidget = Create("LoadingPanel");

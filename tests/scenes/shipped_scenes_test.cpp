@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(All, ShippedScenes, ::testing::ValuesIn(SceneNames()),
 
 TEST(ShippedSceneFiles, CheckClean) {
     std::error_code ec;
-    for (auto& e : fs::directory_iterator(ScenesDir(), ec)) {
+    for (auto& e : fs::recursive_directory_iterator(ScenesDir(), ec)) {
         if (e.path().extension() != ".json") continue;
         auto r = SceneLoader::Check(e.path().string());
         EXPECT_TRUE(r.ok()) << r.Summary();
