@@ -174,28 +174,63 @@ void HudRenderer::AddShape(const Shape& s) {
 
 void HudRenderer::AddText(const std::string& text, UiRect rect, float px, Color c) {
     if (text.empty() || c.a <= 0) return;
-    // Shrunk to fit its box, never below a readable size.
-    float width = font_.Width(text, px);
-    if (width > rect.Size().x && width > 0) px = std::max(11.0f, px * rect.Size().x / width);
-    width = font_.Width(text, px);
-    Vec2 pen(rect.Center().x - width * 0.5f, rect.Center().y - px * 0.35f);
-    auto emit = [&](Vec2 offset, Color col) {
-        font_.Layout(text, px, [&](const FontAtlas::Quad& q) {
-            Vec2 a = pen + offset + q.min, b = pen + offset + q.max;
-            auto v = [&](float x, float y, float u, float w) {
-                return Vertex{x, y, u, w, col.r, col.g, col.b, col.a,        0,
-                              0, 0, 0, 0, 0,     0,     0,     float(kText), 1};
-            };
-            // uv y runs down the atlas while the canvas runs up.
-            Vertex quad[4] = {v(a.x, a.y, q.uvMin.x, q.uvMax.y), v(b.x, a.y, q.uvMax.x, q.uvMax.y),
-                              v(b.x, b.y, q.uvMax.x, q.uvMin.y), v(a.x, b.y, q.uvMin.x, q.uvMin.y)};
-            for (int i : {0, 1, 2, 0, 2, 3})
-                vertices_.push_back(quad[i]);
-        });
-    };
-    // A soft shadow keeps light text readable over the bright city.
-    emit({px * 0.05f, -px * 0.05f}, {0, 0, 0, c.a * 0.6f});
-    emit({0, 0}, c);
+    // Long texts wrap at spaces when their box has room for more lines, and shrink to fit
+    // (never below a readable size) when it has not.
+    std::vector<std::string> lines;
+    float boxWidth = std::max(rect.Size().x, 1.0f);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        lines.clear();
+        std::string line;
+        size_t start = 0;
+        while (start <= text.size()) {
+            size_t end = text.find_first_of(" \n", start);
+            if (end == std::string::npos) end = text.size();
+            std::string word = text.substr(start, end - start);
+            std::string tryLine = line.empty() ? word : line + " " + word;
+            if (!line.empty() && font_.Width(tryLine, px) > boxWidth) {
+                lines.push_back(line);
+                line = word;
+            } else {
+                line = tryLine;
+            }
+            if (end < text.size() && text[end] == '\n') {
+                lines.push_back(line);
+                line.clear();
+            }
+            start = end + 1;
+        }
+        if (!line.empty()) lines.push_back(line);
+        float widest = 0;
+        for (auto& l : lines)
+            widest = std::max(widest, font_.Width(l, px));
+        bool fits = widest <= boxWidth && float(lines.size()) * px * 1.25f <= rect.Size().y + px;
+        if (fits || px <= 11) break;
+        px = std::max(11.0f, px * 0.85f);
+    }
+    float lineHeight = px * 1.25f;
+    float top = rect.Center().y + lineHeight * float(lines.size() - 1) * 0.5f;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        float width = font_.Width(lines[i], px);
+        Vec2 pen(rect.Center().x - width * 0.5f, top - lineHeight * float(i) - px * 0.35f);
+        auto emit = [&](Vec2 offset, Color col) {
+            font_.Layout(lines[i], px, [&](const FontAtlas::Quad& q) {
+                Vec2 a = pen + offset + q.min, b = pen + offset + q.max;
+                auto v = [&](float x, float y, float u, float w) {
+                    return Vertex{x, y, u, w, col.r, col.g, col.b, col.a,        0,
+                                  0, 0, 0, 0, 0,     0,     0,     float(kText), 1};
+                };
+                // uv y runs down the atlas while the canvas runs up.
+                Vertex quad[4] = {
+                    v(a.x, a.y, q.uvMin.x, q.uvMax.y), v(b.x, a.y, q.uvMax.x, q.uvMax.y),
+                    v(b.x, b.y, q.uvMax.x, q.uvMin.y), v(a.x, b.y, q.uvMin.x, q.uvMin.y)};
+                for (int k : {0, 1, 2, 0, 2, 3})
+                    vertices_.push_back(quad[k]);
+            });
+        };
+        // A soft shadow keeps light text readable over the bright city.
+        emit({px * 0.05f, -px * 0.05f}, {0, 0, 0, c.a * 0.6f});
+        emit({0, 0}, c);
+    }
 }
 
 void HudRenderer::Widget(SceneObject& o, Vec2 canvas) {

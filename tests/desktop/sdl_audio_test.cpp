@@ -14,6 +14,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
+#include "engine/physics/rigidbody.h"
 
 namespace kerb::desktop {
 namespace {
@@ -100,6 +101,45 @@ TEST(SdlAudioTest, NoAudioDeviceWarnsOnceAndPlayGoesOn) {
     for (int i = 0; i < 10; ++i)
         game.world().Step(1.0f / 60);
     audio.Update();
+}
+
+}  // namespace
+}  // namespace kerb::desktop
+
+namespace kerb::desktop {
+namespace {
+
+TEST(SdlAudioTest, EngineHumFollowsThePlayerCarsSpeed) {
+    app::GameOptions o;
+    o.memory = true;
+    app::Game game(o);
+    ASSERT_TRUE(game.Setup());
+    ASSERT_TRUE(game.Start("FreeRide"));
+    World& world = game.world();
+    for (int i = 0; i < 3; ++i)
+        world.Step(1.0f / 60);
+    SceneObject* car = world.FindWithTag("Player");
+    ASSERT_TRUE(car);
+    auto* body = car->GetComponent<Rigidbody>();
+    ASSERT_TRUE(body);
+    SdlAudio audio(world);  // no device: the mixer is run by hand
+    std::vector<float> out(48000);
+    auto loudness = [&](float speed) {
+        body->velocity = Vec3(0, 0, speed);
+        audio.Update();
+        audio.Mix(out.data(), int(out.size()));  // a second to settle
+        audio.Mix(out.data(), int(out.size()));
+        return Rms(out, 0, out.size());
+    };
+    float idle = loudness(0);
+    EXPECT_FLOAT_EQ(audio.humSpeed(), 0);
+    EXPECT_GT(idle, 0.01f);  // the engine idles
+    float fast = loudness(30);
+    EXPECT_FLOAT_EQ(audio.humSpeed(), 30);
+    EXPECT_GT(fast, idle * 1.5f);
+    world.audio().SetPaused(true);
+    audio.PausedChanged(true);
+    EXPECT_EQ(loudness(30), 0);
 }
 
 }  // namespace
