@@ -62,6 +62,7 @@ void Runner::Frames(uint64_t n) {
         }
         world_.Step(kFrameSeconds);
         ++frames_;
+        if (hooks_.afterFrame) hooks_.afterFrame();
     }
 }
 
@@ -214,6 +215,12 @@ bool Runner::Exec(const Command& c) {
             if (!hooks_.setAdsMode || !hooks_.setAdsMode(a[1]))
                 return Fail(c, "no advertising SDK to set up");
             return true;
+        case Cmd::Shot: {
+            if (!hooks_.shot) return true;  // headless: there is no picture
+            std::string error;
+            if (!hooks_.shot(a[1], error)) return Fail(c, "shot: " + error);
+            return true;
+        }
         case Cmd::ExpectScene:
             if (world_.activeSceneName() != a[2])
                 return Fail(

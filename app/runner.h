@@ -20,6 +20,11 @@ struct RunnerHooks {
     std::function<bool()> stopRequested;
     // Told of each command before it runs (the trace marks them).
     std::function<void(const Command&)> onCommand;
+    // Called after every frame the script steps (the window draws it here).
+    std::function<void()> afterFrame;
+    // Writes a picture of the current frame; false with the reason. Unset: a headless run,
+    // where `shot` does nothing.
+    std::function<bool(const std::string& path, std::string& error)> shot;
 };
 
 // What Run returns when stopRequested stopped it.

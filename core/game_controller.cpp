@@ -9,7 +9,6 @@
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/store/settings_store.h"
@@ -112,7 +111,7 @@ void GameController::StopTimer() {
 }
 
 void GameController::TimeIsOut() {
-    if (Component* mc = missionsController.get()) mc->Call("TimeIsOut");
+    if (MissionTimeOut* mc = missionsController.get()) mc->TimeIsOut();
 }
 
 bool GameController::CanShowAds() const {

@@ -76,7 +76,7 @@ class Mission : public Component {
     static void SetActive(const ObjectRef& o, bool on);
 
     KERB_DECLARE(Mission, KERB_FIELDS(missionPoint, missionPointView),
-                 KERB_PROPERTY(moneyAward, MoneyAward, SetMoneyAward), KERB_OPS(TimeIsOut),
+                 KERB_STATE_PROPERTY(moneyAward, MoneyAward, SetMoneyAward), KERB_OPS(TimeIsOut),
                  KERB_OP_NAMED(ObjectTriggered, Contact), KERB_OPS(SetMoneyAward))
 
   private:

@@ -1,7 +1,6 @@
 #include "missions/mission4.h"
 
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/render/renderer.h"
 #include "missions/check_cube.h"
 

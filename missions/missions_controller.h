@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/hub_links.h"
 #include "engine/core/assets.h"
 #include "engine/core/component.h"
 #include "engine/core/handle.h"
@@ -29,7 +30,7 @@ struct MissionDef2 {
                 missionObject, moneyAward)
 };
 
-class MissionsController : public Component {
+class MissionsController : public MissionTimeOut {
   public:
     std::vector<MissionDef2> mission;
     int curLevel = 0;
@@ -43,7 +44,7 @@ class MissionsController : public Component {
     void OnBtnBriefOk();
     void OnBtnBriefCancel();
     void OnBtnContinueMissionComplete(bool withReward);
-    void TimeIsOut();
+    void TimeIsOut() override;
 
     // Internal steps; public so that the registry can name them.
     void ShowBrief();
@@ -55,7 +56,7 @@ class MissionsController : public Component {
     void SetFlags(bool inMission, float timeScale, bool gameOver);
     void SetPointsActive(bool on);
 
-    KERB_DECLARE(MissionsController, KERB_FIELDS(mission, curLevel, gameCtrl, guiCtrl),
+    KERB_DECLARE(MissionsController, KERB_FIELDS(mission), KERB_STATE(curLevel, gameCtrl, guiCtrl),
                  KERB_OPS(MissionPointTriggered, MissionPointUntriggered, OnBtnBriefOk,
                           OnBtnBriefCancel, OnBtnContinueMissionComplete, TimeIsOut, ShowBrief,
                           DisableMissionObjects))

@@ -23,8 +23,8 @@ class Countdown : public Component {
     void OnUpdate() override;
     void DisableText();
 
-    KERB_DECLARE(Countdown, KERB_FIELDS(count, GoText, disableTextTime, timeLeft, stopTimer, timer),
-                 KERB_OPS(DisableText))
+    KERB_DECLARE(Countdown, KERB_FIELDS(count, GoText, disableTextTime),
+                 KERB_STATE(timeLeft, stopTimer), KERB_FIELDS(timer), KERB_OPS(DisableText))
 
   private:
     void ShowText();
