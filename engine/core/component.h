@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/declare.h"
 #include "engine/core/handle.h"
 #include "engine/core/name.h"
 #include "engine/core/pool.h"

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 
@@ -60,6 +61,10 @@ void World::DoLoadScene(const std::string& name) {
     hooks_.Compact();
     activeScene_ = name;
     clock_.timeSinceLevelLoad = 0;
+    // Time scale and sound pause are global; a scene left while paused must not hand its
+    // pause on. A scene that starts paused says so in its own start-up.
+    SetTimeScale(1);
+    audio_->SetPaused(false);
     std::vector<SceneObject*> before(roots_);
     building_ = true;
     ++buildDepth_;
