@@ -14,6 +14,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bullet_mirror.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
@@ -79,6 +80,7 @@ class City {
                 b->velocity = -b->velocity;
     }
     size_t contacts() const { return const_cast<World&>(world_).physics().contactCount(); }
+    World& world() { return world_; }
 
   private:
     World world_;
@@ -132,9 +134,27 @@ void BM_PhysicsStep(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
     state.SetItemsProcessed(n * state.range(0));
     state.counters["contacts"] = double(contacts) / double(n);
+    state.counters["solved_bodies"] = double(city.world().physics().solvedBodyCount());
     auto cal = CalibrationNs().find(state.range(0));
     if (cal != CalibrationNs().end() && cal->second > 0)
         state.counters["vs_calibration"] = ns / cal->second;
+}
+
+// The same city on Bullet alone, built from the same colliders at the same start: Bullet's
+// own broad phase, narrow phase and solver for everything, the manifolds walked for events.
+void BM_PhysicsStepOnBullet(benchmark::State& state) {
+    City city(int(state.range(0)));
+    bench::BulletMirror bullet(city.world());
+    int steps = 0;
+    size_t touching = 0;
+    int64_t n = 0;
+    for (auto _ : state) {
+        touching += bullet.Step(kDt);
+        if (++steps % kTurnEvery == 0) bullet.ReverseDynamicVelocities();
+        ++n;
+    }
+    state.SetItemsProcessed(n * state.range(0));
+    state.counters["touching"] = double(touching) / double(n);
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
@@ -144,6 +164,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_PhysicsCalibrationLoop)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhysicsStepOnBullet)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PhysicsStep)
     ->Apply(Sizes)
     ->Unit(benchmark::kMicrosecond)
