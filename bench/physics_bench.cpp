@@ -42,7 +42,10 @@ struct Listener : Component {
 
 class City {
   public:
-    explicit City(int total) {
+    // `kinematic`: the moving cars are moved by the bench, as path movers move traffic, and
+    // physics only reports their contacts; otherwise they are dynamic bodies that physics
+    // moves and that push each other apart.
+    explicit City(int total, bool kinematic = false) : kinematic_(kinematic) {
         Log::SetEcho(false);
         std::mt19937 rng(1234);
         float side = std::sqrt(float(total) * kMetresPerCollider);
@@ -57,6 +60,7 @@ class City {
                 auto* body = car->AddComponent<Rigidbody>();
                 body->velocity = car->forward() * speed(rng);
                 body->freezeRotation = true;
+                body->isKinematic = kinematic;
                 bodies_.push_back(body);
                 auto* shell = world_.CreateObject("Collider", car);
                 shell->SetLocalPosition(Vec3(0, 0.75f, 0));
@@ -74,6 +78,11 @@ class City {
     }
 
     void Step() {
+        if (kinematic_)
+            for (auto* b : bodies_) {
+                SceneObject& o = b->gameObject();
+                o.SetPosition(o.position() + b->velocity * kDt);
+            }
         world_.physics().Step(kDt);
         if (++steps_ % kTurnEvery == 0)
             for (auto* b : bodies_)
@@ -81,11 +90,13 @@ class City {
     }
     size_t contacts() const { return const_cast<World&>(world_).physics().contactCount(); }
     World& world() { return world_; }
+    const std::vector<Rigidbody*>& bodies() const { return bodies_; }
 
   private:
     World world_;
     std::vector<Rigidbody*> bodies_;
     int steps_ = 0;
+    bool kinematic_;
 };
 
 void BM_PhysicsCalibrationLoop(benchmark::State& state) {
@@ -119,7 +130,7 @@ void BM_PhysicsCalibrationLoop(benchmark::State& state) {
 }
 
 void BM_PhysicsStep(benchmark::State& state) {
-    City city(int(state.range(0)));
+    City city(int(state.range(0)), state.range(1) != 0);
     auto t0 = std::chrono::steady_clock::now();
     int64_t n = 0;
     size_t contacts = 0;
@@ -143,14 +154,23 @@ void BM_PhysicsStep(benchmark::State& state) {
 // The same city on Bullet alone, built from the same colliders at the same start: Bullet's
 // own broad phase, narrow phase and solver for everything, the manifolds walked for events.
 void BM_PhysicsStepOnBullet(benchmark::State& state) {
-    City city(int(state.range(0)));
+    City city(int(state.range(0)), state.range(1) != 0);
     bench::BulletMirror bullet(city.world());
     int steps = 0;
     size_t touching = 0;
     int64_t n = 0;
     for (auto _ : state) {
+        if (state.range(1))  // the bench moves the kinematic cars, as for ours
+            for (auto* b : city.bodies()) {
+                SceneObject& o = b->gameObject();
+                o.SetPosition(o.position() + b->velocity * kDt);
+            }
         touching += bullet.Step(kDt);
-        if (++steps % kTurnEvery == 0) bullet.ReverseDynamicVelocities();
+        if (++steps % kTurnEvery == 0) {
+            bullet.ReverseDynamicVelocities();
+            for (auto* b : city.bodies())
+                b->velocity = -b->velocity;
+        }
         ++n;
     }
     state.SetItemsProcessed(n * state.range(0));
@@ -158,9 +178,11 @@ void BM_PhysicsStepOnBullet(benchmark::State& state) {
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
-    // 2,500 is the city's own load: 2,000 moving colliders and 500 triggers.
-    for (int n : {500, 1000, 2000, 2500, 4000, 8000})
-        b->Arg(n);
+    // 2,500 is the city's own load: 2,000 moving colliders and 500 triggers. The second
+    // argument: 0 dynamic cars, 1 kinematic ones.
+    for (int kinematic : {0, 1})
+        for (int n : {500, 1000, 2000, 2500, 4000, 8000})
+            b->Args({n, kinematic});
 }
 
 BENCHMARK(BM_PhysicsCalibrationLoop)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
