@@ -10,6 +10,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/render/light.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/widgets.h"
@@ -28,6 +29,7 @@ void RegisterEngineTypes(TypeRegistry& registry) {
     registry.Add<Renderer>();
     registry.Add<MeshFilter>();
     registry.Add<Camera>();
+    registry.Add<Light>();
     registry.Add<Text>();
     registry.Add<Image>();
     registry.Add<CanvasGroup>();

@@ -117,7 +117,8 @@ class CarController : public Component {
 
     KERB_DECLARE(CarController,
                  KERB_FIELDS(maxSpeed, maxReverseSpeed, acceleration, brakeDecel, coastDecel,
-                             turnRate, fullTurnSpeed, rideHeight, throttle, steer, handbrake),
+                             turnRate, fullTurnSpeed, rideHeight),
+                 KERB_STATE(throttle, steer, handbrake),
                  KERB_OPS(SetWheelInput, SetThrottle, SetHandbrake, SetRideHeight),
                  KERB_OP_NAMED(GetWheelsOnGround, wheelsOnGround), KERB_OP_NAMED(GetSpeed, speed),
                  KERB_OPS(IsBraking, IsReversing))

@@ -28,7 +28,7 @@ struct Panel : Component {
     void Hit(int v) { count += v; }
 
     KERB_DECLARE(Panel, KERB_FIELDS(other, label, items, look, count, speed, tint, onHit),
-                 KERB_OPS(Hit))
+                 KERB_STATE(created), KERB_OPS(Hit))
 };
 
 constexpr const char* kGood = R"({
@@ -94,6 +94,8 @@ TEST_F(SceneFiles, BadFilesGiveTheirErrorAndBuildNothing) {
          "f.json: A: Nope: unknown component type \"Nope\""},
         {"unknown field", Obj(R"({"colour": 1})"),
          "f.json: B: Panel.colour: unknown field of Panel"},
+        {"state field", Obj(R"({"count": 1, "created": 2})"),
+         "f.json: B: Panel.created: Panel computes this field; a scene cannot set it"},
         {"wrong type", Obj(R"({"count": "three"})"),
          "f.json: B: Panel.count: expected a whole number, got \"three\""},
         {"dangling object", Obj(R"({"other": "Nowhere/X"})"),
