@@ -9,10 +9,12 @@
 #include "app/fresh_save.h"
 #include "app/game.h"
 #include "app/game_types.h"
+#include "app/monkey.h"
 #include "app/play_options.h"
 #include "app/runner.h"
 #include "app/script.h"
 #include "app/trace.h"
+#include "app/window.h"
 #include "engine/core/log.h"
 #include "engine/core/type_registry.h"
 #include "engine/scene/scene_loader.h"
@@ -144,16 +146,23 @@ int Check(std::vector<std::string> files, const std::string& dir) {
             if (e.path().extension() == ".json") files.push_back(e.path().string());
         std::sort(files.begin(), files.end());
     }
-    size_t errors = 0;
+    size_t errors = 0, warnings = 0;
     for (auto& f : files) {
         // A copy outside the scenes folder is checked against the game's own asset table.
         auto r = SceneLoader::Check(f, folder);
         for (auto& e : r.errors)
             std::printf("%s\n", e.ToString().c_str());
+        for (auto w : r.warnings) {
+            w.message = "warning: " + w.message;
+            std::printf("%s\n", w.ToString().c_str());
+        }
         errors += r.errors.size();
+        warnings += r.warnings.size();
     }
-    std::printf("%zu file%s checked, %zu error%s\n", files.size(), files.size() == 1 ? "" : "s",
+    std::printf("%zu file%s checked, %zu error%s", files.size(), files.size() == 1 ? "" : "s",
                 errors, errors == 1 ? "" : "s");
+    if (warnings) std::printf(", %zu warning%s", warnings, warnings == 1 ? "" : "s");
+    std::printf("\n");
     return errors || files.empty() ? 1 : 0;
 }
 
@@ -198,6 +207,34 @@ int main(int argc, char** argv) {
     p->add_option("script", script, "scenario script (default: the demo, scenes/demo.kerb)");
     app::AddPlayOptions(*p, play);
 
+    app::PlayOptions monkeyPlay;
+    app::MonkeyOptions monkey;
+    auto* m = cli.add_subcommand(
+        "monkey",
+        "play headless as a careless random player, checking the game after every step; on a "
+        "break, print the seed and the step and write a script that kerb play replays");
+    app::AddPlayOptions(*m, monkeyPlay);
+    m->get_option("--save")->description("play on this save file (default: a save in memory)");
+    m->get_option("--memory")->description("keep the save in memory only (the default)");
+    m->add_option("--minutes", monkey.minutes, "minutes of play, not of the clock (default 1)")
+        ->check(CLI::Range(0.0, 100000.0));
+    m->add_option("--out", monkey.out,
+                  "where the reproducer script goes (default: monkey-SEED.kerb here)");
+    m->add_flag("!--quiet", monkey.progress, "no progress line for every minute of play");
+
+    app::WindowArgs win;
+    std::string winSize = "1280x720";
+    auto* w = cli.add_subcommand(
+        "window", "play the game in a window (keys: see README); F3 shows frame times");
+    app::AddPlayOptions(*w, win.play);
+    w->add_option("--size", winSize, "window size in pixels, WIDTHxHEIGHT (default 1280x720)");
+    w->add_flag("--fullscreen", win.fullscreen, "fill the screen");
+    w->add_option("--script", win.script,
+                  "play a scenario script in the window, each frame drawn; ends with it");
+    w->add_option("--screenshot", win.screenshot, "write the last frame's picture as a PNG");
+    w->add_option("--frames", win.frames, "stop after N frames of 1/60 s")
+        ->check(CLI::Range(int64_t(0), int64_t(10000000)));
+
     auto* s = cli.add_subcommand("scenes", "list the scenes");
     std::vector<std::string> files;
     auto* c = cli.add_subcommand(
@@ -216,6 +253,26 @@ int main(int argc, char** argv) {
     }
     play.scenes = scenesDir;
     if (*p) return Play(script, play);
+    if (*m) {
+        // The save stays in memory unless one is named: a careless player must not touch
+        // the player's own save by default.
+        monkey.seed = monkeyPlay.seed;
+        monkey.start = monkeyPlay.start;
+        monkey.save = monkeyPlay.save;
+        monkey.trace = monkeyPlay.trace;
+        monkey.ads = monkeyPlay.ads;
+        monkey.scenes = scenesDir;
+        return app::RunMonkey(monkey, stdout, stderr);
+    }
+    if (*w) {
+        std::string err;
+        if (!app::ParseWindowSize(winSize, win.width, win.height, err)) {
+            std::fprintf(stderr, "kerb window: %s\n", err.c_str());
+            return 2;
+        }
+        win.play.scenes = scenesDir;
+        return app::RunWindow(win);
+    }
     if (*s) return ListScenes(scenesDir);
     if (*c) return Check(files, scenesDir);
     if (*t) return Types(typeName);

@@ -62,6 +62,7 @@ void Runner::Frames(uint64_t n) {
         }
         world_.Step(kFrameSeconds);
         ++frames_;
+        if (hooks_.afterFrame) hooks_.afterFrame();
     }
 }
 
@@ -214,6 +215,12 @@ bool Runner::Exec(const Command& c) {
             if (!hooks_.setAdsMode || !hooks_.setAdsMode(a[1]))
                 return Fail(c, "no advertising SDK to set up");
             return true;
+        case Cmd::Shot: {
+            if (!hooks_.shot) return true;  // headless: there is no picture
+            std::string error;
+            if (!hooks_.shot(a[1], error)) return Fail(c, "shot: " + error);
+            return true;
+        }
         case Cmd::ExpectScene:
             if (world_.activeSceneName() != a[2])
                 return Fail(
@@ -258,6 +265,10 @@ bool Runner::Exec(const Command& c) {
                             fmt::format("expected timescale {}, got {}", a[2], world_.timeScale()));
             return true;
         }
+        case Cmd::ExpectInvariants:
+            if (auto broken = invariants_->Check())
+                return Fail(c, fmt::format("expected the invariants to hold, got {}", *broken));
+            return true;
         case Cmd::ExpectLog: {
             auto& lines = Log::Lines();
             uint64_t first = Log::Total() - lines.size();  // global index of lines[0]
@@ -338,6 +349,7 @@ bool Runner::Exec(const Command& c) {
 
 int Runner::Run() {
     logStart_ = Log::Total();
+    invariants_ = std::make_unique<Invariants>(world_);
     for (auto& c : script_.commands) {
         if (stopped_ || (hooks_.stopRequested && hooks_.stopRequested())) return kRunInterrupted;
         if (hooks_.onCommand) hooks_.onCommand(c);

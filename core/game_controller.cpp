@@ -42,9 +42,12 @@ void GameController::OnCreate() {
 
 void GameController::OnStart() {
     LoadCar();
-    // A scene entered from a paused one starts running.
-    world().SetTimeScale(1);
-    world().audio().SetPaused(false);
+    // A scene entered from a paused one starts running, unless the player has paused it
+    // already, in the first frame, before this start-up.
+    if (!isPause) {
+        world().SetTimeScale(1);
+        world().audio().SetPaused(false);
+    }
     weAreInMission = false;
 }
 
@@ -136,6 +139,11 @@ void GameController::LoadCar() {
     }
     if (auto* c = cam.get()) c->SetTarget(car);
 }
+
+// The find-the-car mission announces taking the car (1) and giving it back (-1). The player
+// keeps the car the hub spawned, with its camera, lights and controls; the found car stays
+// a prop of the mission. Answering keeps the message from being reported as lost.
+void GameController::SwitchCar(int) {}
 
 void GameController::OnBtnOnLeftLight() {
     if (auto* l = LightsOf(curCar, "OnBtnOnLeftLight")) l->OnLeftLight();

@@ -54,6 +54,7 @@ class GameController : public Component {
     void TimeIsOut();
     bool CanShowAds() const;
     void LoadCar();
+    void SwitchCar(int direction);
 
     void OnBtnOnLeftLight();
     void OnBtnOnRightLight();
@@ -68,8 +69,8 @@ class GameController : public Component {
                  KERB_STATE(guiCtrl, timer, money, weAreInMission),
                  KERB_STATE_PROPERTY(IsGameOver, IsGameOver, SetIsGameOver),
                  KERB_OPS(OnBtnPause, OnBtnContinue, SetPause, OnBtnRestart, OnBtnMenu, OnBtnReset,
-                          PauseTime, UnpauseTime, AddMoney, StartTimer, StopTimer, TimeIsOut,
-                          CanShowAds, LoadCar, OnBtnOnLeftLight, OnBtnOnRightLight,
+                          SwitchCar, PauseTime, UnpauseTime, AddMoney, StartTimer, StopTimer,
+                          TimeIsOut, CanShowAds, LoadCar, OnBtnOnLeftLight, OnBtnOnRightLight,
                           OnBtnEmergencyLight, OnBtnOffLeftRightLight, OnBtnFrontLight, OnBtnHorn))
 };
 

@@ -6,6 +6,8 @@
 #include "engine/core/type_registry.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/render/light.h"
+#include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/widgets.h"
 #include "engine/vehicle/path_mover.h"
@@ -23,6 +25,7 @@ void RegisterEngineTypes(TypeRegistry& registry) {
     registry.Add<Renderer>();
     registry.Add<MeshFilter>();
     registry.Add<Camera>();
+    registry.Add<Light>();
     registry.Add<Text>();
     registry.Add<Image>();
     registry.Add<CanvasGroup>();

@@ -45,6 +45,10 @@ class GarageController : public Component {
                  KERB_STATE(curCarIndex, selCarIndex), KERB_STATE(guiController, money, tuningCtrl),
                  KERB_OPS(OnBtnNext, OnBtnPrev, OnBtnBuy, PlayerBuyCar, OnBtnSelect, OnBtnFreeCoins,
                           OnBtnShowRewardedVideo, FreeCoinsReward, OnBtnExit))
+
+  private:
+    // The car the buying dialog was opened for; the player may browse on while it is up.
+    int buyingCarIndex_ = -1;
 };
 
 }  // namespace kerb

@@ -56,6 +56,10 @@ class GarageController2 : public RewardedVideoPayer {
                  KERB_STATE(guiController, playerMoney, carCounter, carLocker, carColor),
                  KERB_OPS(OnBtnNext, OnBtnPrev, OnBtnBuy, OnBtnBuyOk, OnBtnSelect, ShowAdsReward,
                           FreeCoinsReward, GetCurCar))
+
+  private:
+    // The car the buying dialog was opened for; the player may browse on while it is up.
+    int buyingCarIndex_ = -1;
 };
 
 }  // namespace kerb

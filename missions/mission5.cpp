@@ -30,7 +30,7 @@ void Mission5::ObjectTriggered(SceneObject* go) {
     if (!go) return;
     if (go->CompareTag("DeliveryPoint")) {
         SetStatus(kHud, "");
-        StartRoutine(MissionComplete());
+        if (FirstWin()) StartRoutine(MissionComplete());
     } else if (go->CompareTag("TakePoint")) {
         SetActive(takePoint, false);
         SceneObject* next = Checkpoint(curCheckpoint);

@@ -60,6 +60,15 @@ class MissionsController : public MissionTimeOut {
                  KERB_OPS(MissionPointTriggered, MissionPointUntriggered, OnBtnBriefOk,
                           OnBtnBriefCancel, OnBtnContinueMissionComplete, TimeIsOut, ShowBrief,
                           DisableMissionObjects))
+
+  private:
+    // Closes the mission at `level` after the continue's delay, unless it was started again.
+    Routine CloseMission(int level, int startsBefore);
+
+    // Counts mission starts, so that a delayed close can tell whether its mission was
+    // started again meanwhile.
+    int starts_ = 0;
+    int startedLevel_ = -1;
 };
 
 }  // namespace kerb

@@ -129,6 +129,8 @@ void GUIController::Unpaused() {
 }
 
 void GUIController::StartCountdown() {
+    // Off and on again, so that a restarted race counts from the start.
+    Show(countdown, false);
     Show(countdown, true);
 }
 

@@ -69,6 +69,8 @@ void Missions::StartMission() {
     }
     // Switching the content on starts its gold counter, which reports back here.
     Show(m.missionPrefab, true);
+    raceRunning_ = true;
+    if (guiController) guiController->StartCountdown();
 }
 
 void Missions::AbortMission() {
@@ -80,6 +82,7 @@ void Missions::MissionComplete() {
     const MissionDef& m = *Current();
     if (money) money->AddMoney(m.award, true);
     Show(m.missionPrefab, false);
+    raceRunning_ = false;
     if (guiController) guiController->MissionComplete();
     const int races = int(mission.size());
     if (curMission < races) {
@@ -107,8 +110,10 @@ void Missions::GoldFinded() {
         guiController->UpdateMissionStatus(std::to_string(goldFinded));
 }
 
+// The pause menu offers restart and cancel at any time; between races they do nothing,
+// or a restart would start the next race without its brief.
 void Missions::RestartRace() {
-    if (!CurrentOrLog("RestartRace")) return;
+    if (!raceRunning_ || !CurrentOrLog("RestartRace")) return;
     if (guiController) guiController->HideMissionTimeIsOut();
     Show(Current()->missionPrefab, false);
     goldFinded = 0;
@@ -116,9 +121,10 @@ void Missions::RestartRace() {
 }
 
 void Missions::CancelRace() {
-    if (!CurrentOrLog("CancelRace")) return;
+    if (!raceRunning_ || !CurrentOrLog("CancelRace")) return;
     if (guiController) guiController->HideMissionTimeIsOut();
     Show(Current()->missionPrefab, false);
+    raceRunning_ = false;
     goldFinded = 0;
     if (guiController) {
         guiController->HideWinLabels();

@@ -42,6 +42,10 @@ class Missions : public Component {
                  KERB_STATE(goldCount), KERB_STATE(goldFinded),
                  KERB_OPS(ShowMission, StartMission, AbortMission, MissionComplete, SetGoldCount,
                           GoldFinded, RestartRace, CancelRace, RaceStarted))
+
+  private:
+    // A race's content is on: restart and cancel have something to act on.
+    bool raceRunning_ = false;
 };
 
 }  // namespace kerb

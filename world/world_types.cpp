@@ -6,6 +6,7 @@
 #include "engine/vehicle/path_mover.h"
 #include "world/car_behaviour.h"
 #include "world/car_shadow.h"
+#include "world/city_grid.h"
 #include "world/hiding_transparent_material.h"
 #include "world/moving_texture.h"
 #include "world/rotate.h"
@@ -19,6 +20,7 @@ namespace kerb {
 void RegisterWorldTypes(TypeRegistry& registry) {
     registry.Add<CarBehaviour>();
     registry.Add<CarShadow>();
+    registry.Add<CityGrid>();
     registry.Add<HidingTransparentMaterial>();
     registry.Add<MovingTexture>();
     registry.Add<Rotate>();

@@ -2,6 +2,22 @@
 
 namespace kerb {
 
+const char* ToString(MeshShapeKind kind) {
+    switch (kind) {
+        case MeshShapeKind::Box:
+            return "box";
+        case MeshShapeKind::Cylinder:
+            return "cylinder";
+        case MeshShapeKind::Wedge:
+            return "wedge";
+        case MeshShapeKind::Arrow:
+            return "arrow";
+        case MeshShapeKind::Sphere:
+            return "sphere";
+    }
+    return "box";
+}
+
 const char* ToString(AssetKind kind) {
     switch (kind) {
         case AssetKind::Material:

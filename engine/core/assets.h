@@ -39,10 +39,27 @@ class Sprite : public Asset {
     explicit Sprite(std::string name) : Asset(kKind, std::move(name)) {}
 };
 
+// A shape a mesh is drawn with, declared in the asset table. Every shape fills the box
+// `size` around `offset` (a wedge rises toward +z, an arrow points to +z,
+// a cylinder's axis is `axis`).
+enum class MeshShapeKind { Box, Cylinder, Wedge, Arrow, Sphere };
+const char* ToString(MeshShapeKind kind);
+
+struct MeshShape {
+    MeshShapeKind kind = MeshShapeKind::Box;
+    Vec3 size{1};
+    Vec3 offset{0};  // centre of the shape from the object's origin
+    int axis = 1;    // cylinder axis: 0 x, 1 y, 2 z
+};
+
 class Mesh : public Asset {
   public:
     static constexpr AssetKind kKind = AssetKind::Mesh;
     explicit Mesh(std::string name) : Asset(kKind, std::move(name)) {}
+    // Declared in the asset table: one shape, or the parts of a compound (a car body with
+    // its cabin). Empty: drawn as a unit box.
+    std::vector<MeshShape> parts;
+    bool hasShape() const { return !parts.empty(); }
 };
 
 class AudioClip : public Asset {
@@ -62,7 +79,8 @@ class Material : public Asset {
         : Asset(kKind, std::move(name)),
           colors(other.colors),
           textures(other.textures),
-          offsets(other.offsets) {}
+          offsets(other.offsets),
+          mesh(other.mesh) {}
 
     Color GetColor(std::string_view slot = "_Color") const;
     void SetColor(std::string_view slot, Color c) { colors[std::string(slot)] = c; }
@@ -76,6 +94,9 @@ class Material : public Asset {
     std::map<std::string, Color, std::less<>> colors;
     std::map<std::string, Texture*, std::less<>> textures;
     std::map<std::string, Vec2, std::less<>> offsets;
+    // Drawn for a renderer of this material that has no mesh filter (lamps, shadows, the
+    // road plane); nullptr: such a renderer is not drawn.
+    Mesh* mesh = nullptr;
 };
 
 class AssetLibrary {

@@ -37,6 +37,13 @@ void RenderSystem::Remove(Camera* c) {
     cameras_.erase(std::remove(cameras_.begin(), cameras_.end(), c), cameras_.end());
 }
 
+void RenderSystem::Add(Light* l) {
+    if (std::find(lights_.begin(), lights_.end(), l) == lights_.end()) lights_.push_back(l);
+}
+void RenderSystem::Remove(Light* l) {
+    lights_.erase(std::remove(lights_.begin(), lights_.end(), l), lights_.end());
+}
+
 void RenderSystem::UpdateVisibility() {
     std::vector<std::pair<Vec3, float>> eyes;
     eyes.reserve(cameras_.size());

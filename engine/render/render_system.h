@@ -10,6 +10,7 @@ namespace kerb {
 class World;
 class Renderer;
 class Camera;
+class Light;
 
 class SceneObject;
 
@@ -23,13 +24,22 @@ class RenderSystem {
     void Remove(Renderer* r);
     void Add(Camera* c);
     void Remove(Camera* c);
+    void Add(Light* l);
+    void Remove(Light* l);
     void UpdateVisibility();
     size_t rendererCount() const { return renderers_.size(); }
+    // Enabled renderers, cameras and lights, in the order they were switched on.
+    const std::vector<Renderer*>& renderers() const { return renderers_; }
+    const std::vector<Camera*>& cameras() const { return cameras_; }
+    const std::vector<Light*>& lights() const { return lights_; }
+    // The camera the picture is taken from: the one switched on last; nullptr without one.
+    Camera* activeCamera() const { return cameras_.empty() ? nullptr : cameras_.back(); }
 
   private:
     World& world_;
     std::vector<Renderer*> renderers_;
     std::vector<Camera*> cameras_;
+    std::vector<Light*> lights_;
 };
 
 }  // namespace kerb

@@ -43,10 +43,12 @@ class MeshFilter : public Component {
 class Camera : public Component {
   public:
     float farClipPlane = 1000.0f;
+    float nearClipPlane = 0.3f;
+    float fieldOfView = 60.0f;  // vertical, degrees
     void OnEnable() override;
     void OnDisable() override;
 
-    KERB_DECLARE(Camera, KERB_FIELDS(farClipPlane))
+    KERB_DECLARE(Camera, KERB_FIELDS(farClipPlane, nearClipPlane, fieldOfView))
 };
 
 }  // namespace kerb

@@ -21,6 +21,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/type_registry.h"
 #include "engine/core/world.h"
+#include "engine/scene/mesh_table.h"
 #include "engine/ui/event.h"
 
 namespace kerb {
@@ -217,8 +218,9 @@ void LoadAssetTable(World& world, const json& table, const std::string& file, Sc
         if (!table.contains(key)) continue;
         const json& t = table[key];
         std::string where = std::string("assets.") + key;
-        if (key == std::string("textures") || key == std::string("sprites") ||
-            key == std::string("meshes")) {
+        if (key == std::string("meshes")) {
+            LoadMeshTable(lib, t, file, r);
+        } else if (key == std::string("textures") || key == std::string("sprites")) {
             if (!t.is_array()) {
                 r.errors.push_back({file, "", where, "must be a list of names"});
                 continue;
@@ -231,7 +233,6 @@ void LoadAssetTable(World& world, const json& table, const std::string& file, Sc
                 std::string name = n.get<std::string>();
                 if (key == std::string("textures")) lib.Add<Texture>(name);
                 if (key == std::string("sprites")) lib.Add<Sprite>(name);
-                if (key == std::string("meshes")) lib.Add<Mesh>(name);
             }
         } else if (key == std::string("sounds")) {
             if (!t.is_object()) {
@@ -298,6 +299,17 @@ void LoadAssetTable(World& world, const json& table, const std::string& file, Sc
                                 m->SetTexture(slot, tex);
                         }
                     }
+                }
+                if (v.contains("mesh")) {
+                    const json& mn = v["mesh"];
+                    Mesh* mesh = mn.is_string() ? lib.Find<Mesh>(mn.get<std::string>()) : nullptr;
+                    if (!mesh)
+                        r.errors.push_back({file, "", w + ".mesh",
+                                            "unknown mesh " + (mn.is_string()
+                                                                   ? "\"" + mn.get<std::string>() + "\""
+                                                                   : mn.dump())});
+                    else
+                        m->mesh = mesh;
                 }
             }
         }
@@ -905,6 +917,8 @@ class Planner {
                         scope_ = scope;
                         if (!ToValue(*f, v, val, err, false))
                             Error(scope, at, pc.type->name() + "." + name, err);
+                        else if (std::string bad = pc.type->CheckField(name, val); !bad.empty())
+                            Error(scope, at, pc.type->name() + "." + name, bad);
                     }
                 };
                 if (pc.fields) check(*pc.fields, p.scope, Shown(int(i), p.scope));

@@ -25,6 +25,7 @@ struct SceneError {
 
 struct SceneLoadResult {
     std::vector<SceneError> errors;
+    std::vector<SceneError> warnings;  // loaded anyway (a mesh drawn as a unit box)
     bool ok() const { return errors.empty(); }
     std::string Summary() const;  // errors, one a line
 };

@@ -1,0 +1,152 @@
+#include "app/window.h"
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#include "app/fresh_save.h"
+#include "app/game.h"
+#include "app/runner.h"
+#include "app/script.h"
+#include "app/trace.h"
+#include "desktop/desktop_host.h"
+#include "engine/core/log.h"
+#include "engine/platform/platform.h"
+
+namespace kerb::app {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Logic frames one shown frame may catch up; a longer stall (a dragged window) is dropped
+// rather than replayed in a burst.
+constexpr int kMaxCatchUpFrames = 5;
+
+double Ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+}  // namespace
+
+bool ParseWindowSize(const std::string& text, int& width, int& height, std::string& error) {
+    auto x = text.find('x');
+    auto num = [](std::string_view s, int& out) {
+        auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+        return ec == std::errc() && p == s.data() + s.size() && out >= 1 && out <= 16384;
+    };
+    if (x == std::string::npos || !num(std::string_view(text).substr(0, x), width) ||
+        !num(std::string_view(text).substr(x + 1), height)) {
+        error = fmt::format("--size: \"{}\" is not WIDTHxHEIGHT (1 to 16384 pixels each)", text);
+        return false;
+    }
+    return true;
+}
+
+int RunWindow(const WindowArgs& args) {
+    // Read the script first: a malformed one opens nothing.
+    Script script;
+    if (!args.script.empty()) {
+        std::string text;
+        if (auto err = ReadScriptFile(args.script, text)) {
+            std::fprintf(stderr, "%s: %s\n", args.script.c_str(), err->c_str());
+            return 2;
+        }
+        if (auto err = ParseScript(text, args.script, script)) {
+            std::fprintf(stderr, "%s:%d: %s\n", args.script.c_str(), err->line,
+                         err->message.c_str());
+            return 2;
+        }
+    }
+
+    desktop::WindowOptions wo;
+    wo.width = args.width;
+    wo.height = args.height;
+    wo.fullscreen = args.fullscreen;
+    std::string error;
+    auto host = desktop::DesktopHost::Open(wo, &error);
+    if (!host) {
+        std::fprintf(stderr, "kerb window: %s\n", error.c_str());
+        return 2;
+    }
+
+    GameOptions opt = ToGameOptions(args.play);
+    // A script plays on a save of its own unless one is named, as `kerb play` does.
+    std::unique_ptr<FreshSave> fresh;
+    if (!args.script.empty() && !args.play.memory && args.play.save.empty()) {
+        fresh = std::make_unique<FreshSave>();
+        if (fresh->path().empty()) {
+            std::fprintf(stderr, "kerb: cannot make a save for this run: %s\n",
+                         fresh->error().c_str());
+            return 2;
+        }
+        opt.savePath = fresh->path();
+    }
+    Log::SetEcho(args.play.trace.empty());
+    Game game(opt);
+    if (!game.Setup()) return 2;
+    std::unique_ptr<Trace> trace;
+    if (!args.play.trace.empty()) trace = std::make_unique<Trace>(game.world(), stdout, args.play.trace);
+    if (!game.Start(args.play.start.empty() ? kFirstScene : args.play.start)) return 2;
+    World& world = game.world();
+
+    bool open = true;
+    auto draw = [&](const std::string& shot, std::string* err) {
+        open = host->PollEvents() && open;
+        return host->DrawFrame(world, shot, err);
+    };
+
+    int rc = 0;
+    if (!args.script.empty()) {
+        RunnerHooks hooks;
+        hooks.setAdsMode = [&game](const std::string& m) { return game.SetAdsMode(m); };
+        hooks.afterFrame = [&] { draw({}, nullptr); };
+        hooks.shot = [&](const std::string& path, std::string& err) { return draw(path, &err); };
+        Runner runner(world, script, stderr, hooks);
+        rc = runner.Run();
+    } else if (args.frames >= 0) {
+        // A fixed number of frames, each stepped once and drawn: the same picture every run.
+        for (int64_t i = 0; i < args.frames && open; ++i) {
+            world.Step(kFrameSeconds);
+            if (i + 1 < args.frames || args.screenshot.empty()) draw({}, nullptr);
+        }
+    } else {
+        double pending = 0;
+        auto last = Clock::now();
+        while (open && !world.platform().quitRequested()) {
+            open = host->PollEvents();
+            auto now = Clock::now();
+            pending += std::chrono::duration<double>(now - last).count();
+            last = now;
+            int steps = 0;
+            auto logicStart = Clock::now();
+            while (pending >= kFrameSeconds && steps < kMaxCatchUpFrames) {
+                world.Step(kFrameSeconds);
+                pending -= kFrameSeconds;
+                ++steps;
+            }
+            if (steps == kMaxCatchUpFrames) pending = 0;
+            if (steps) host->SetLogicTime(Ms(Clock::now() - logicStart));
+            if (host->hidden()) {
+                SDL_Delay(16);  // minimised: the logic goes on, nothing is drawn
+                continue;
+            }
+            host->DrawFrame(world);
+        }
+    }
+    if (!args.screenshot.empty()) {
+        std::string err;
+        if (!host->DrawFrame(world, args.screenshot, &err)) {
+            std::fprintf(stderr, "kerb window: %s\n", err.c_str());
+            rc = rc ? rc : 2;
+        }
+    }
+    host->NotifyClosed();
+    if (trace) trace->Flush();
+    return rc;
+}
+
+}  // namespace kerb::app

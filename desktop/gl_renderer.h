@@ -1,0 +1,73 @@
+#pragma once
+// The OpenGL 3.3 drawing backend: what the draw list holds, batched by mesh and pattern
+// (one instanced draw call per run), under one sun, an ambient term and the scene's spot
+// and point lights (the headlamp beams). Textures are procedural patterns chosen by the
+// texture's name; lamp textures glow.
+#include <epoxy/gl.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/render/draw_list.h"
+
+namespace kerb::desktop {
+
+struct DrawStats {
+    int drawCalls = 0;
+    int instances = 0;
+};
+
+class GlRenderer : public RenderBackend {
+  public:
+    // nullptr with the reason in `error` when the shaders do not build.
+    static std::unique_ptr<GlRenderer> Create(std::string* error);
+    ~GlRenderer() override;
+
+    void Draw(const DrawList& list, int width, int height) override;
+    const DrawStats& stats() const { return stats_; }
+
+    // The pattern drawn for a texture name (0: plain colour).
+    static int PatternOf(const Texture* texture);
+
+  private:
+    struct GpuMesh {
+        GLuint vao = 0, vbo = 0, ibo = 0;
+        GLsizei indexCount = 0;
+    };
+    struct Instance {
+        float model[16];
+        float color[4];
+        float extra[4];  // pattern, texture offset x / y, unused
+        float size[4];   // the object's extent in metres, for patterns
+    };
+
+    struct Program {
+        GLuint id = 0;
+        GLint viewProj = -1, eye = -1, sunDir = -1, far = -1, fog = -1, lightCount = -1,
+              lightPos = -1, lightDir = -1, lightColor = -1, lightParams = -1;
+    };
+    struct KeyedItem {
+        const DrawItem* item;
+        int pattern;
+        float farEdge;  // depth of its far side, for near-to-far order
+    };
+
+    GlRenderer() = default;
+    const GpuMesh& MeshFor(const Mesh* mesh);
+    // The shader variant for a pattern, with or without lamps; built on first use.
+    const Program* ProgramFor(int pattern, bool lights, std::string* error);
+    void FillInstances(const std::vector<const DrawItem*>& items);
+
+    std::map<int, Program> programs_;
+    GLuint instanceVbo_ = 0;
+    size_t instanceCapacity_ = 0;
+    std::map<const Mesh*, GpuMesh> meshes_;  // nullptr: the unit box
+    std::vector<Instance> instances_;
+    std::vector<KeyedItem> keyed_;
+    std::vector<const DrawItem*> order_;
+    DrawStats stats_;
+};
+
+}  // namespace kerb::desktop

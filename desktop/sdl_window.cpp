@@ -1,0 +1,75 @@
+#include "desktop/sdl_window.h"
+
+#include <epoxy/gl.h>
+#include <fmt/format.h>
+
+#include <cstdlib>
+
+namespace kerb::desktop {
+
+std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& o, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return nullptr;
+    };
+    auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v;
+    };
+    // Without a display SDL would fall back to drivers no player can see (offscreen, the
+    // console); a forced SDL_VIDEODRIVER is taken as meant.
+    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER"))
+        return fail("no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset)");
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return fail(fmt::format("cannot open the display: {}", SDL_GetError()));
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (o.hidden) flags |= SDL_WINDOW_HIDDEN;
+    std::unique_ptr<SdlWindow> w(new SdlWindow());
+    w->window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  o.width, o.height, flags);
+    if (!w->window_) return fail(fmt::format("cannot open a window: {}", SDL_GetError()));
+    SDL_SetWindowMinimumSize(w->window_, 1, 1);
+    w->context_ = SDL_GL_CreateContext(w->window_);
+    if (!w->context_) return fail(fmt::format("no OpenGL 3.3 core context: {}", SDL_GetError()));
+    if (epoxy_gl_version() < 33)
+        return fail(fmt::format("OpenGL 3.3 is needed, the driver has {}.{}",
+                                epoxy_gl_version() / 10, epoxy_gl_version() % 10));
+    // Adaptive vsync first, then plain vsync; a driver with neither runs unsynchronised.
+    if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+    return w;
+}
+
+SdlWindow::~SdlWindow() {
+    if (context_) SDL_GL_DeleteContext(context_);
+    if (window_) SDL_DestroyWindow(window_);
+}
+
+void SdlWindow::DrawableSize(int& width, int& height) const {
+    if (minimised()) {
+        width = height = 0;
+        return;
+    }
+    SDL_GL_GetDrawableSize(window_, &width, &height);
+}
+
+bool SdlWindow::minimised() const {
+    return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0;
+}
+
+void SdlWindow::Swap() {
+    SDL_GL_SwapWindow(window_);
+}
+
+std::string SdlWindow::glVersion() const {
+    const char* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return fmt::format("{} ({})", v ? v : "?", r ? r : "?");
+}
+
+}  // namespace kerb::desktop
