@@ -225,7 +225,8 @@ int main(int argc, char** argv) {
     app::WindowArgs win;
     std::string winSize = "1280x720";
     auto* w = cli.add_subcommand(
-        "window", "play the game in a window (keys: see README); F3 shows frame times");
+        "window",
+        "play the game in a window (keys: see README; F1 shows them); F3 shows frame times");
     app::AddPlayOptions(*w, win.play);
     w->add_option("--size", winSize, "window size in pixels, WIDTHxHEIGHT (default 1280x720)");
     w->add_flag("--fullscreen", win.fullscreen, "fill the screen");
@@ -234,6 +235,11 @@ int main(int argc, char** argv) {
     w->add_option("--screenshot", win.screenshot, "write the last frame's picture as a PNG");
     w->add_option("--frames", win.frames, "stop after N frames of 1/60 s")
         ->check(CLI::Range(int64_t(0), int64_t(10000000)));
+    w->add_flag("--watch", win.watch,
+                "reload scene files saved while the window runs (F5: the current scene now); "
+                "their errors are shown in the window");
+    w->add_option("--record", win.record,
+                  "write what the player does as a scenario script (replay with kerb play)");
 
     auto* s = cli.add_subcommand("scenes", "list the scenes");
     std::vector<std::string> files;

@@ -17,7 +17,6 @@ enum class Cmd {
     Place,         // place PATH at TARGET
     Call,          // call PATH TYPE.OPERATION [VALUE]
     Ads,           // ads ready|none|alternate
-    Shot,          // shot FILE.png
     ExpectScene,   // expect scene NAME
     ExpectActive,  // expect active PATH on|off
     ExpectText,    // expect text PATH "TEXT"
@@ -29,6 +28,7 @@ enum class Cmd {
     Hold,              // hold KEY SECONDS
     Axis,              // axis NAME VALUE
     Drag,              // drag PATH DX DY SECONDS
+    Shot,              // shot FILE.png
     ExpectNear,        // expect near PATH TARGET DISTANCE
     ExpectPosition,    // expect position PATH X Y Z TOLERANCE
     ExpectSpeed,       // expect speed PATH MIN MAX

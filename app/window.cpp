@@ -10,9 +10,11 @@
 #include "app/fresh_save.h"
 #include "app/game.h"
 #include "app/runner.h"
+#include "app/scene_watch.h"
 #include "app/script.h"
 #include "app/trace.h"
 #include "desktop/desktop_host.h"
+#include "desktop/window_io.h"
 #include "engine/core/log.h"
 #include "engine/platform/platform.h"
 
@@ -93,6 +95,32 @@ int RunWindow(const WindowArgs& args) {
     if (!game.Start(args.play.start.empty() ? kFirstScene : args.play.start)) return 2;
     World& world = game.world();
 
+    desktop::WindowIoOptions io;
+    io.recordPath = args.record;
+    io.recordHeader = fmt::format(
+        "# Recorded by kerb window. Replay: kerb play FILE --memory --start {} --seed {} --ads "
+        "{}\n",
+        args.play.start.empty() ? kFirstScene : args.play.start, args.play.seed, args.play.ads);
+    auto player = desktop::WindowIo::Attach(*host, world, io, &error);
+    if (!player) {
+        std::fprintf(stderr, "kerb window: %s\n", error.c_str());
+        return 2;
+    }
+    std::unique_ptr<SceneWatch> watch;
+    if (args.watch) {
+        watch = std::make_unique<SceneWatch>(world, game.scenesDir());
+        host->AddEventHook([&](const SDL_Event& e) {
+            if (e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_F5 &&
+                !e.key.repeat && !watch->ReloadActive(world))
+                Log::Warning("F5: the scene's file has errors; fix and save it first");
+        });
+    }
+    auto step = [&] {
+        player->BeforeFrame();
+        world.Step(kFrameSeconds);
+        player->AfterFrame();
+    };
+
     bool open = true;
     auto draw = [&](const std::string& shot, std::string* err) {
         open = host->PollEvents() && open;
@@ -110,7 +138,7 @@ int RunWindow(const WindowArgs& args) {
     } else if (args.frames >= 0) {
         // A fixed number of frames, each stepped once and drawn: the same picture every run.
         for (int64_t i = 0; i < args.frames && open; ++i) {
-            world.Step(kFrameSeconds);
+            step();
             if (i + 1 < args.frames || args.screenshot.empty()) draw({}, nullptr);
         }
     } else {
@@ -118,13 +146,14 @@ int RunWindow(const WindowArgs& args) {
         auto last = Clock::now();
         while (open && !world.platform().quitRequested()) {
             open = host->PollEvents();
+            if (watch && watch->Poll(world)) player->SetMessages(watch->messages());
             auto now = Clock::now();
             pending += std::chrono::duration<double>(now - last).count();
             last = now;
             int steps = 0;
             auto logicStart = Clock::now();
             while (pending >= kFrameSeconds && steps < kMaxCatchUpFrames) {
-                world.Step(kFrameSeconds);
+                step();
                 pending -= kFrameSeconds;
                 ++steps;
             }

@@ -15,6 +15,8 @@ struct WindowArgs {
     std::string script;      // a scenario played in the window (each frame drawn)
     std::string screenshot;  // written off the last frame
     int64_t frames = -1;     // stop after that many frames (-1: when the window closes)
+    std::string record;      // write the player's input there as a scenario script
+    bool watch = false;      // reload scene files saved while the window runs
 };
 
 // Reads "WIDTHxHEIGHT"; false with the reason.

@@ -9,6 +9,7 @@
 #include "engine/render/light.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/widgets.h"
 #include "engine/vehicle/path_mover.h"
 #include "engine/vehicle/vehicle.h"
@@ -26,6 +27,7 @@ void RegisterEngineTypes(TypeRegistry& registry) {
     registry.Add<MeshFilter>();
     registry.Add<Camera>();
     registry.Add<Light>();
+    registry.Add<RectTransform>();
     registry.Add<Text>();
     registry.Add<Image>();
     registry.Add<CanvasGroup>();

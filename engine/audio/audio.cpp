@@ -15,6 +15,7 @@ void AudioSystem::SetPaused(bool paused) {
     else
         pausedTotal_ += now - pausedSince_;
     paused_ = paused;
+    if (output_) output_->PausedChanged(paused);
     if (world_.HasObservers()) world_.Trace("sound", paused ? "paused" : "resumed");
 }
 
@@ -33,6 +34,13 @@ void AudioSource::Play() {
     ++plays_;
     ++world().audio().plays_;
     if (world().HasObservers()) world().Trace("play", clip ? clip->name() : "(no clip)");
+    if (auto* out = world().audio().output()) out->Started(*this);
+}
+
+void AudioSource::Stop() {
+    if (!playing_) return;
+    playing_ = false;
+    if (auto* out = world().audio().output()) out->Stopped(*this);
 }
 
 float AudioSource::time() const {

@@ -9,6 +9,17 @@
 namespace kerb {
 
 class World;
+class AudioSource;
+
+// A device that makes the sound heard (the desktop's); headless there is none. Told of
+// every start and stop as it happens and of the global pause.
+class AudioOutput {
+  public:
+    virtual ~AudioOutput() = default;
+    virtual void Started(AudioSource& source) = 0;
+    virtual void Stopped(AudioSource& source) = 0;
+    virtual void PausedChanged(bool paused) = 0;
+};
 
 class AudioSystem {
   public:
@@ -21,6 +32,9 @@ class AudioSystem {
     double soundTime() const;
     uint64_t playCount() const { return plays_; }
 
+    void SetOutput(AudioOutput* output) { output_ = output; }
+    AudioOutput* output() const { return output_; }
+
   private:
     friend class AudioSource;
     World& world_;
@@ -28,6 +42,7 @@ class AudioSystem {
     double pausedSince_ = 0;
     double pausedTotal_ = 0;
     uint64_t plays_ = 0;
+    AudioOutput* output_ = nullptr;
 };
 
 class AudioSource : public Component {
@@ -39,7 +54,7 @@ class AudioSource : public Component {
 
     // From the beginning, whatever was playing.
     void Play();
-    void Stop() { playing_ = false; }
+    void Stop();
     bool isPlaying() const;
     float time() const;  // seconds into the clip
     int playCount() const { return plays_; }

@@ -32,11 +32,22 @@ class Texture : public Asset {
     explicit Texture(std::string name) : Asset(kKind, std::move(name)) {}
 };
 
+// How a sprite is drawn: the game ships no pictures, so each is a coloured shape.
+enum class SpriteShapeKind { Rect, Rounded, Circle, Ring, Arrow };
+struct SpriteShape {
+    SpriteShapeKind kind = SpriteShapeKind::Rounded;
+    Color color = Color::White();  // multiplied by the image's own colour
+    Color border{0, 0, 0, 0};
+    float borderWidth = 0;  // pixels
+    float radius = 12;      // corner radius of a rounded box, pixels
+};
+
 // A picture shown by UI images.
 class Sprite : public Asset {
   public:
     static constexpr AssetKind kKind = AssetKind::Sprite;
     explicit Sprite(std::string name) : Asset(kKind, std::move(name)) {}
+    SpriteShape shape;
 };
 
 // A shape a mesh is drawn with, declared in the asset table. Every shape fills the box
@@ -62,12 +73,27 @@ class Mesh : public Asset {
     bool hasShape() const { return !parts.empty(); }
 };
 
+// How a clip sounds: the game ships no sound files, so each clip is synthesised from a
+// tone (or noise) sweeping from one frequency to another under an envelope.
+enum class Waveform { Sine, Square, Triangle, Saw, Noise };
+struct SoundShape {
+    Waveform wave = Waveform::Sine;
+    float frequency = 440;     // Hz at the start
+    float frequencyEnd = 440;  // Hz at the end of the clip
+    float volume = 0.5f;       // 0..1
+    float attack = 0.01f;      // seconds to full volume
+    float decay = 0.05f;       // seconds down to the sustain level
+    float sustain = 0.8f;      // level, 0..1
+    float release = 0.05f;     // seconds to silence at the end
+};
+
 class AudioClip : public Asset {
   public:
     static constexpr AssetKind kKind = AssetKind::AudioClip;
     AudioClip(std::string name, float length = 1.0f)
         : Asset(kKind, std::move(name)), length(length) {}
     float length;  // seconds
+    SoundShape sound;
 };
 
 // Named colour, texture and texture-offset slots ("_Color", "_MainTex", "_Illum").

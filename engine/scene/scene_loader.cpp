@@ -21,6 +21,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/type_registry.h"
 #include "engine/core/world.h"
+#include "engine/scene/asset_shapes.h"
 #include "engine/scene/mesh_table.h"
 #include "engine/ui/event.h"
 
@@ -218,9 +219,13 @@ void LoadAssetTable(World& world, const json& table, const std::string& file, Sc
         if (!table.contains(key)) continue;
         const json& t = table[key];
         std::string where = std::string("assets.") + key;
-        if (key == std::string("meshes")) {
+        if (key == std::string("sprites")) {
+            LoadSpriteTable(lib, t, file, r);
+        } else if (key == std::string("sounds")) {
+            LoadSoundTable(lib, t, file, r);
+        } else if (key == std::string("meshes")) {
             LoadMeshTable(lib, t, file, r);
-        } else if (key == std::string("textures") || key == std::string("sprites")) {
+        } else if (key == std::string("textures")) {
             if (!t.is_array()) {
                 r.errors.push_back({file, "", where, "must be a list of names"});
                 continue;
@@ -230,28 +235,7 @@ void LoadAssetTable(World& world, const json& table, const std::string& file, Sc
                     r.errors.push_back({file, "", where, "names must be non-empty strings"});
                     continue;
                 }
-                std::string name = n.get<std::string>();
-                if (key == std::string("textures")) lib.Add<Texture>(name);
-                if (key == std::string("sprites")) lib.Add<Sprite>(name);
-            }
-        } else if (key == std::string("sounds")) {
-            if (!t.is_object()) {
-                r.errors.push_back(
-                    {file, "", where, "must map sound names to {\"length\": seconds}"});
-                continue;
-            }
-            for (auto& [name, v] : t.items()) {
-                float length = 1.0f;
-                if (v.is_object() && v.contains("length")) {
-                    if (!v["length"].is_number() || v["length"].get<double>() < 0 ||
-                        v["length"].get<double>() > 3600) {
-                        r.errors.push_back({file, "", where + "." + name,
-                                            "length must be seconds from 0 to 3600"});
-                        continue;
-                    }
-                    length = v["length"].get<float>();
-                }
-                lib.Add<AudioClip>(name, length);
+                lib.Add<Texture>(n.get<std::string>());
             }
         } else {
             if (!t.is_object()) {

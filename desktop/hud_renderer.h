@@ -1,0 +1,63 @@
+#pragma once
+// Draws the scene's UI widgets over the 3D view: images as their sprites' shapes, buttons
+// and toggles that look like them, texts in a TrueType font; all in one batched draw per
+// frame. Widgets are placed on the 720-pixel-high canvas and scaled to the window.
+// Needs a current OpenGL 3.3 core context.
+#include <string>
+#include <vector>
+
+#include "desktop/font_atlas.h"
+#include "engine/core/math.h"
+#include "engine/ui/ui_layout.h"
+
+namespace kerb {
+class World;
+class SceneObject;
+}  // namespace kerb
+
+namespace kerb::desktop {
+
+class HudRenderer {
+  public:
+    HudRenderer() = default;
+    ~HudRenderer();
+    HudRenderer(const HudRenderer&) = delete;
+    HudRenderer& operator=(const HudRenderer&) = delete;
+
+    // Compiles the shader and uploads the font (kDefaultFont unless given); false with a
+    // message in `error` when the context cannot.
+    bool Init(std::string& error, const std::string& fontPath = kDefaultFont);
+    const FontAtlas& font() const { return font_; }
+
+    // The widgets of the world, for a window of that many pixels (the viewport is set).
+    void Draw(World& world, Vec2 windowPixels);
+    // A panel of lines over everything (help, errors, the frame time), at the top left.
+    void DrawPanel(const std::vector<std::string>& lines, Color text, Vec2 windowPixels);
+
+  private:
+    struct Vertex {
+        float x, y, u, v;
+        float r, g, b, a;
+        float br, bg, bb, ba;
+        float hw, hh, radius, border;
+        float kind, fill;
+    };
+    enum Kind { kText = 0, kBox = 1, kCircle = 2, kRing = 3, kArrow = 4 };
+    struct Shape {
+        UiRect rect;
+        Color color, border{0, 0, 0, 0};
+        float radius = 0, borderWidth = 0, fill = 1, angle = 0;  // angle: degrees about z
+        Kind kind = kBox;
+    };
+    void Widget(SceneObject& o, Vec2 canvas);
+    void AddShape(const Shape& s);
+    void AddText(const std::string& text, UiRect rect, float px, Color c);
+    void Flush(Vec2 canvas, Vec2 windowPixels);
+
+    FontAtlas font_;
+    unsigned program_ = 0, vao_ = 0, vbo_ = 0, atlas_ = 0;
+    int canvasLoc_ = -1;
+    std::vector<Vertex> vertices_;
+};
+
+}  // namespace kerb::desktop

@@ -1,0 +1,251 @@
+#include "desktop/sdl_input.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/scene_object.h"
+#include "engine/core/world.h"
+#include "engine/input/input.h"
+#include "engine/ui/ui_layout.h"
+#include "engine/ui/widgets.h"
+
+namespace kerb::desktop {
+
+namespace {
+
+// Actions on the HUD's buttons, by the operation their click calls.
+struct KeyAction {
+    SDL_Scancode key;
+    SDL_GameControllerButton pad;
+    const char* op;
+};
+constexpr KeyAction kActions[] = {
+    {SDL_SCANCODE_L, SDL_CONTROLLER_BUTTON_X, "OnBtnFrontLight"},
+    {SDL_SCANCODE_Q, SDL_CONTROLLER_BUTTON_LEFTSHOULDER, "OnBtnOnLeftLight"},
+    {SDL_SCANCODE_E, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, "OnBtnOnRightLight"},
+    {SDL_SCANCODE_X, SDL_CONTROLLER_BUTTON_Y, "OnBtnEmergencyLight"},
+    {SDL_SCANCODE_Z, SDL_CONTROLLER_BUTTON_BACK, "OnBtnOffLeftRightLight"},
+    {SDL_SCANCODE_H, SDL_CONTROLLER_BUTTON_B, "OnBtnHorn"},
+};
+
+constexpr float kDeadZone = 0.15f;
+
+float PadAxis(Sint16 raw) {
+    float v = std::clamp(float(raw) / 32767.0f, -1.0f, 1.0f);
+    if (std::fabs(v) < kDeadZone) return 0;
+    return v;
+}
+
+// Axis values are kept to hundredths, the precision a recorded script writes them in.
+float Hundredths(float v) {
+    return float(std::nearbyint(double(v) * 100.0) / 100.0) + 0.0f;
+}
+
+}  // namespace
+
+const std::vector<std::string>& KeyHelp() {
+    static const std::vector<std::string> help = {
+        "Arrows / WASD   drive and steer",
+        "Space           handbrake",
+        "Escape          pause, back",
+        "L               headlamps",
+        "Q / E           left / right indicator",
+        "X               hazard lights",
+        "Z               indicators off",
+        "H               horn",
+        "Mouse           click buttons, drag the wheel and the view, wheel zooms",
+        "Pad             left stick steers, triggers drive and brake, A handbrake,",
+        "                B horn, X headlamps, Y hazard, shoulders indicators, Start pause",
+        "F1 this help    F3 frame time",
+    };
+    return help;
+}
+
+SdlInput::SdlInput(World& world, PointerInput& pointer) : world_(world), pointer_(pointer) {
+    pointer_.onClick = [this](SceneObject& o) {
+        if (observer_) observer_->Click(o);
+    };
+    pointer_.onToggle = [this](SceneObject& o, bool on) {
+        if (observer_) observer_->Toggle(o, on);
+    };
+    pointer_.onPress = [this] {
+        if (observer_) observer_->Press();
+    };
+    pointer_.onRelease = [this] {
+        if (observer_) observer_->Release();
+    };
+    pointer_.onDrag = [this](SceneObject* o, Vec2 d, uint64_t frames) {
+        if (observer_) observer_->Drag(o, d, frames);
+    };
+}
+
+SdlInput::~SdlInput() {
+    for (auto* p : pads_)
+        SDL_GameControllerClose(p);
+}
+
+void SdlInput::SetWindowSize(Vec2 pixels) {
+    window_ = glm::max(pixels, Vec2(1));
+    pointer_.SetCanvas(CanvasSize(window_));
+}
+
+Vec2 SdlInput::ToCanvas(int x, int y) const {
+    Vec2 c = CanvasSize(window_);
+    return {float(x) / window_.x * c.x, (window_.y - float(y)) / window_.y * c.y};
+}
+
+void SdlInput::SetAxis(const char* name, float value) {
+    value = Hundredths(std::clamp(value, -1.0f, 1.0f));
+    auto it = axes_.find(name);
+    if (it != axes_.end() && it->second == value) return;
+    axes_[name] = value;
+    world_.input().SetAxis(name, value);
+    if (observer_) observer_->Axis(name, value);
+}
+
+void SdlInput::UpdateDriveAxes() {
+    auto down = [&](SDL_Scancode a, SDL_Scancode b) {
+        return (held_[a] || held_[b]) ? 1.0f : 0.0f;
+    };
+    float keysV = down(SDL_SCANCODE_UP, SDL_SCANCODE_W) - down(SDL_SCANCODE_DOWN, SDL_SCANCODE_S);
+    float keysH =
+        down(SDL_SCANCODE_RIGHT, SDL_SCANCODE_D) - down(SDL_SCANCODE_LEFT, SDL_SCANCODE_A);
+    // The pad drives with its triggers, or with the stick when the triggers rest.
+    float padV = padThrottle_ - padBrake_;
+    if (padV == 0) padV = -padY_;
+    SetAxis("Vertical", keysV != 0 ? keysV : padV);
+    SetAxis("Horizontal", keysH != 0 ? keysH : padX_);
+}
+
+bool SdlInput::Action(const std::string& op) {
+    // The active, clickable button of the scene bound to that operation: the key does what
+    // a click on it does, and is recorded as that click.
+    Button* found = nullptr;
+    world_.ForEachObject([&](SceneObject& o) {
+        if (found || !o.ActiveInHierarchy()) return;
+        auto* b = o.GetComponent<Button>();
+        if (!b || !b->interactable || !b->IsActiveAndEnabled()) return;
+        for (auto& binding : b->onClick.bindings)
+            if (binding.op == op) found = b;
+    });
+    if (!found || !found->Click()) return false;
+    if (observer_) observer_->Click(found->gameObject());
+    return true;
+}
+
+void SdlInput::KeyEvent(const std::string& name, bool down) {
+    Input& in = world_.input();
+    if (name == "Escape") {
+        // The logic reads Escape as released, as a phone's back key.
+        if (!down) {
+            in.QueueKeyRelease(name);
+            if (observer_) observer_->Key(name);
+        }
+        return;
+    }
+    if (down) {
+        in.QueueKeyDown(name);
+        if (observer_) observer_->KeyDown(name);
+    } else {
+        in.QueueKeyRelease(name);
+        if (observer_) observer_->KeyUp(name);
+    }
+}
+
+bool SdlInput::Handle(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            bool down = e.type == SDL_KEYDOWN;
+            if (e.key.repeat) return true;
+            SDL_Scancode k = e.key.keysym.scancode;
+            for (auto& a : kActions)
+                if (a.key == k) {
+                    if (down) Action(a.op);
+                    return true;
+                }
+            if (k == SDL_SCANCODE_ESCAPE) {
+                KeyEvent("Escape", down);
+                return true;
+            }
+            if (k == SDL_SCANCODE_SPACE) {
+                KeyEvent("Space", down);
+                return true;
+            }
+            switch (k) {
+                case SDL_SCANCODE_UP:
+                case SDL_SCANCODE_DOWN:
+                case SDL_SCANCODE_LEFT:
+                case SDL_SCANCODE_RIGHT:
+                case SDL_SCANCODE_W:
+                case SDL_SCANCODE_A:
+                case SDL_SCANCODE_S:
+                case SDL_SCANCODE_D:
+                    held_[k] = down;
+                    UpdateDriveAxes();
+                    return true;
+                default:
+                    return false;
+            }
+        }
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.button != SDL_BUTTON_LEFT) return false;
+            pointer_.Press(ToCanvas(e.button.x, e.button.y));
+            return true;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button != SDL_BUTTON_LEFT) return false;
+            pointer_.Release(ToCanvas(e.button.x, e.button.y));
+            return true;
+        case SDL_MOUSEMOTION:
+            pointer_.Move(ToCanvas(e.motion.x, e.motion.y));
+            return true;
+        case SDL_MOUSEWHEEL:
+            pointer_.Wheel(float(e.wheel.y));
+            return true;
+        case SDL_CONTROLLERDEVICEADDED:
+            if (auto* pad = SDL_GameControllerOpen(e.cdevice.which)) pads_.push_back(pad);
+            return true;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            padX_ = padY_ = padThrottle_ = padBrake_ = 0;
+            UpdateDriveAxes();
+            return true;
+        case SDL_CONTROLLERAXISMOTION: {
+            float v = PadAxis(e.caxis.value);
+            switch (e.caxis.axis) {
+                case SDL_CONTROLLER_AXIS_LEFTX:
+                    padX_ = v;
+                    break;
+                case SDL_CONTROLLER_AXIS_LEFTY:
+                    padY_ = v;
+                    break;
+                case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+                    padThrottle_ = std::max(v, 0.0f);
+                    break;
+                case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+                    padBrake_ = std::max(v, 0.0f);
+                    break;
+                default:
+                    return false;
+            }
+            UpdateDriveAxes();
+            return true;
+        }
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: {
+            bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
+            auto b = SDL_GameControllerButton(e.cbutton.button);
+            for (auto& a : kActions)
+                if (a.pad == b) {
+                    if (down) Action(a.op);
+                    return true;
+                }
+            if (b == SDL_CONTROLLER_BUTTON_A) KeyEvent("Space", down);
+            if (b == SDL_CONTROLLER_BUTTON_START) KeyEvent("Escape", down);
+            return b == SDL_CONTROLLER_BUTTON_A || b == SDL_CONTROLLER_BUTTON_START;
+        }
+        default:
+            return false;
+    }
+}
+
+}  // namespace kerb::desktop

@@ -1,0 +1,238 @@
+// The player's keys, mouse and pad, as SDL events, reach the game as scripts do; what they
+// did, recorded, replays headless to the same trace.
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "app/game.h"
+#include "app/runner.h"
+#include "app/script.h"
+#include "app/trace.h"
+#include "car/steering_wheel.h"
+#include "desktop/input_recorder.h"
+#include "desktop/sdl_input.h"
+#include "engine/core/scene_object.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_layout.h"
+#include "engine/ui/widgets.h"
+
+namespace kerb::desktop {
+namespace {
+
+class SdlInputTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError(); }
+    void TearDown() override {
+        input_.reset();
+        pointer_.reset();
+        game_.reset();
+        SDL_QuitSubSystem(SDL_INIT_EVENTS);
+    }
+
+    void Start(const std::string& scene) {
+        app::GameOptions o;
+        o.memory = true;
+        game_ = std::make_unique<app::Game>(o);
+        ASSERT_TRUE(game_->Setup());
+        ASSERT_TRUE(game_->Start(scene));
+        pointer_ = std::make_unique<PointerInput>(world());
+        input_ = std::make_unique<SdlInput>(world(), *pointer_);
+        input_->SetWindowSize({1280, 720});
+    }
+    World& world() { return game_->world(); }
+
+    // Pushed through SDL's own queue, then handled as the window loop does.
+    void Push(SDL_Event e) {
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+        SDL_Event got;
+        while (SDL_PollEvent(&got))
+            input_->Handle(got);
+    }
+    void Key(SDL_Scancode k, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.keysym.scancode = k;
+        Push(e);
+    }
+    void Mouse(Uint32 type, Vec2 window) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.x = int(window.x);
+            e.motion.y = int(window.y);
+        } else {
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = int(window.x);
+            e.button.y = int(window.y);
+        }
+        Push(e);
+    }
+    // The window pixel of a widget's centre (the test window is the canvas, y down).
+    Vec2 PixelOf(const std::string& path) {
+        SceneObject* o = world().FindAny(path);
+        EXPECT_TRUE(o) << path;
+        Vec2 c = o ? WidgetRect(*o, {1280, 720}).Center() : Vec2(0);
+        return {c.x, 720 - c.y};
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            pointer_->BeforeFrame();
+            world().Step(app::kFrameSeconds);
+        }
+    }
+    // The expectations of a scenario script, run now.
+    void Expect(const std::string& lines) {
+        app::Script s;
+        ASSERT_FALSE(app::ParseScript(lines, "expect", s));
+        EXPECT_EQ(app::Runner(world(), s, stderr).Run(), 0) << lines;
+    }
+
+    std::unique_ptr<app::Game> game_;
+    std::unique_ptr<PointerInput> pointer_;
+    std::unique_ptr<SdlInput> input_;
+};
+
+TEST_F(SdlInputTest, ClickOnPlayButtonLoadsWhatTheButtonLoads) {
+    Start("Menu");
+    Frames(2);
+    Vec2 play = PixelOf("Canvas/Buttons/BtnPlay");
+    Mouse(SDL_MOUSEBUTTONDOWN, play);
+    Mouse(SDL_MOUSEBUTTONUP, play);
+    Frames(2);
+    Expect("expect scene Loading\n");
+}
+
+TEST_F(SdlInputTest, ArrowKeysAndPadDriveThroughTheDriverAxes) {
+    Start("FreeRide");
+    Frames(2);
+    Key(SDL_SCANCODE_UP, true);
+    Key(SDL_SCANCODE_A, true);
+    Frames(1);
+    Expect(
+        "expect field #Player CarController.throttle 1\nexpect field #Player CarController.steer "
+        "-1\n");
+    Key(SDL_SCANCODE_UP, false);
+    Key(SDL_SCANCODE_A, false);
+
+    SDL_Event e{};
+    e.type = SDL_CONTROLLERAXISMOTION;
+    e.caxis.axis = SDL_CONTROLLER_AXIS_LEFTX;
+    e.caxis.value = 16384;  // half right
+    Push(e);
+    e.caxis.axis = SDL_CONTROLLER_AXIS_TRIGGERLEFT;
+    e.caxis.value = 32767;  // full brake
+    Push(e);
+    Frames(1);
+    Expect(
+        "expect field #Player CarController.steer 0.5\nexpect field #Player CarController.throttle "
+        "-1\n");
+    e.caxis.value = 1000;  // inside the dead zone
+    Push(e);
+    Frames(1);
+    Expect("expect field #Player CarController.throttle 0\n");
+}
+
+TEST_F(SdlInputTest, EscapeKeyIsTheScriptsKeyAndHeadlampKeyClicksItsButton) {
+    Start("FreeRide");
+    Frames(2);
+    Key(SDL_SCANCODE_L, true);
+    Key(SDL_SCANCODE_L, false);
+    Frames(1);
+    Expect("expect field #Player CarLights.frontLightOn true\n");
+    Key(SDL_SCANCODE_ESCAPE, true);
+    Key(SDL_SCANCODE_ESCAPE, false);
+    EXPECT_FALSE(world().input().GetKeyUp("Escape"));  // released in the next frame
+    world().input().BeginFrame();
+    EXPECT_TRUE(world().input().GetKeyUp("Escape"));
+    world().input().EndFrame();
+}
+
+TEST_F(SdlInputTest, MouseDragOnSteeringWheelTurnsIt) {
+    Start("Menu");
+    SceneObject* o = world().CreateObject("Wheel");
+    o->SetLocalPosition({200, 200, 0});
+    auto* rect = o->AddComponent<RectTransform>();
+    rect->size = {160, 160};
+    rect->anchor = {0, 0};
+    auto* image = o->AddComponent<Image>();
+    o->AddComponent<CanvasGroup>();
+    o->AddComponent<EventTrigger>();
+    auto* wheel = o->AddComponent<SteeringWheel>();
+    wheel->steeringWheel = image;
+    Frames(1);
+    Mouse(SDL_MOUSEBUTTONDOWN, {200, 720 - 260});  // above the centre
+    for (int i = 1; i <= 6; ++i) {
+        Frames(1);
+        Mouse(SDL_MOUSEMOTION, {200.0f + 10 * i, 720 - 260});  // round to the right
+    }
+    Frames(1);
+    EXPECT_GT(wheel->GetInput(), 0);
+    Mouse(SDL_MOUSEBUTTONUP, {260, 720 - 260});
+    Frames(120);
+    EXPECT_EQ(wheel->GetInput(), 0);  // springs back
+}
+
+TEST_F(SdlInputTest, RecordedPlayReplaysHeadlessToTheSameTraceHash) {
+    std::FILE* recording = std::tmpfile();
+    std::FILE* sink = std::fopen("/dev/null", "w");
+    ASSERT_TRUE(recording && sink);
+    uint64_t liveHash = 0;
+    {
+        Start("Menu");
+        app::Trace trace(world(), sink);
+        InputRecorder recorder(world(), recording);
+        recorder.Begin("# recorded\n");
+        input_->SetObserver(&recorder);
+        Frames(30);
+        Key(SDL_SCANCODE_W, true);
+        Frames(20);
+        Key(SDL_SCANCODE_W, false);
+        Key(SDL_SCANCODE_SPACE, true);
+        Frames(15);
+        Key(SDL_SCANCODE_SPACE, false);
+        Frames(3);
+        Vec2 play = PixelOf("Canvas/Buttons/BtnFreeRide");
+        Mouse(SDL_MOUSEBUTTONDOWN, play);
+        Frames(2);
+        Mouse(SDL_MOUSEBUTTONUP, play);
+        Frames(90);
+        Key(SDL_SCANCODE_UP, true);
+        Key(SDL_SCANCODE_RIGHT, true);
+        Frames(40);
+        Key(SDL_SCANCODE_RIGHT, false);
+        Key(SDL_SCANCODE_UP, false);
+        Key(SDL_SCANCODE_ESCAPE, true);
+        Key(SDL_SCANCODE_ESCAPE, false);
+        Frames(20);
+        recorder.Finish();
+        input_->SetObserver(nullptr);
+        liveHash = trace.hash();
+        EXPECT_EQ(world().activeSceneName(), "FreeRide");
+    }
+    std::rewind(recording);
+    std::string text;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, recording)) > 0;)
+        text.append(buf, n);
+    std::fclose(recording);
+    EXPECT_NE(text.find("click Canvas/Buttons/BtnFreeRide\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("hold Space 0.2500\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("axis Vertical 1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("key Escape\n"), std::string::npos) << text;
+
+    app::Script script;
+    auto error = app::ParseScript(text, "recorded.kerb", script);
+    ASSERT_FALSE(error) << error->line << ": " << error->message << "\n" << text;
+    input_.reset();
+    pointer_.reset();
+    Start("Menu");
+    app::Trace trace(world(), sink);
+    EXPECT_EQ(app::Runner(world(), script, stderr).Run(), 0);
+    EXPECT_EQ(trace.hash(), liveHash) << text;
+    std::fclose(sink);
+}
+
+}  // namespace
+}  // namespace kerb::desktop
