@@ -9,6 +9,7 @@
 #include "app/fresh_save.h"
 #include "app/game.h"
 #include "app/game_types.h"
+#include "app/monkey.h"
 #include "app/play_options.h"
 #include "app/runner.h"
 #include "app/script.h"
@@ -176,7 +177,7 @@ int Types(const std::string& only) {
         std::printf("%s%s%s\n", t->name().c_str(), t->base() ? " : " : "",
                     t->base() ? t->base()->name().c_str() : "");
         for (auto* f : t->AllFields())
-            std::printf("  field %-24s %s\n", f->name.c_str(),
+            std::printf("  %s %-24s %s\n", f->IsState() ? "state" : "field", f->name.c_str(),
                         f->isEvent ? "bindings" : ToString(f->kind));
         for (auto* op : t->AllOps()) {
             std::string forms;
@@ -205,6 +206,21 @@ int main(int argc, char** argv) {
     auto* p = cli.add_subcommand("play", "play the game headless: the demo, or a scenario script");
     p->add_option("script", script, "scenario script (default: the demo, scenes/demo.kerb)");
     app::AddPlayOptions(*p, play);
+
+    app::PlayOptions monkeyPlay;
+    app::MonkeyOptions monkey;
+    auto* m = cli.add_subcommand(
+        "monkey",
+        "play headless as a careless random player, checking the game after every step; on a "
+        "break, print the seed and the step and write a script that kerb play replays");
+    app::AddPlayOptions(*m, monkeyPlay);
+    m->get_option("--save")->description("play on this save file (default: a save in memory)");
+    m->get_option("--memory")->description("keep the save in memory only (the default)");
+    m->add_option("--minutes", monkey.minutes, "minutes of play, not of the clock (default 1)")
+        ->check(CLI::Range(0.0, 100000.0));
+    m->add_option("--out", monkey.out,
+                  "where the reproducer script goes (default: monkey-SEED.kerb here)");
+    m->add_flag("!--quiet", monkey.progress, "no progress line for every minute of play");
 
     app::WindowArgs win;
     std::string winSize = "1280x720";
@@ -243,6 +259,17 @@ int main(int argc, char** argv) {
     }
     play.scenes = scenesDir;
     if (*p) return Play(script, play);
+    if (*m) {
+        // The save stays in memory unless one is named: a careless player must not touch
+        // the player's own save by default.
+        monkey.seed = monkeyPlay.seed;
+        monkey.start = monkeyPlay.start;
+        monkey.save = monkeyPlay.save;
+        monkey.trace = monkeyPlay.trace;
+        monkey.ads = monkeyPlay.ads;
+        monkey.scenes = scenesDir;
+        return app::RunMonkey(monkey, stdout, stderr);
+    }
     if (*w) {
         std::string err;
         if (!app::ParseWindowSize(winSize, win.width, win.height, err)) {

@@ -2,8 +2,10 @@
 // Runs a scenario script against a running game.
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "app/invariants.h"
 #include "app/script.h"
 #include "engine/core/world.h"
 
@@ -53,6 +55,7 @@ class Runner {
     RunnerHooks hooks_;
     uint64_t logStart_ = 0;
     uint64_t frames_ = 0;
+    std::unique_ptr<Invariants> invariants_;  // judged from the script's start
     bool stopped_ = false;
 };
 

@@ -251,6 +251,9 @@ std::optional<ParseError> ParseScript(std::string_view text, const std::string& 
                 if (!Number(w[2], c.number))
                     return ParseError{
                         lineNo, fmt::format("expect timescale: \"{}\" is not a number", w[2])};
+            } else if (what == "invariants") {
+                c.cmd = Cmd::ExpectInvariants;
+                if ((e = want(2, "expect invariants"))) return e;
             } else if (what == "log") {
                 c.cmd = Cmd::ExpectLog;
                 if ((e = want(3, "expect log \"LINE\""))) return e;

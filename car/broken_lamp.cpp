@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "engine/platform/random.h"
 

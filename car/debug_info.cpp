@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include "car/steering_wheel.h"
-#include "engine/core/type_registry.h"
 #include "engine/ui/widgets.h"
 
 namespace kerb {

@@ -45,9 +45,11 @@ class SteeringWheel : public Component {
 
     KERB_DECLARE(SteeringWheel,
                  KERB_FIELDS(steeringWheel, maxAngle, wheelFreeSpeed, centerDeadZoneRadius,
-                             defaultAlpha, activeAlpha, Interactable, wheelRect, canvasGroup,
-                             wheelAngle, wheelTempAngle, wheelNewAngle, isHold, wheelCenter,
-                             touchPos, eventTrigger, useless),
+                             defaultAlpha, activeAlpha, Interactable),
+                 KERB_STATE(wheelRect, canvasGroup),
+                 KERB_STATE(wheelAngle, wheelTempAngle, wheelNewAngle, isHold, wheelCenter,
+                            touchPos),
+                 KERB_STATE(eventTrigger, useless),
                  KERB_OPS(GetInput, GetAngle, isPressed, SetControlType, SetupListeners))
 };
 

@@ -21,8 +21,8 @@ class ToggleControls : public Component {
     void OnSelectControls(int type);
     void OnBtnOkSelectedControls();
 
-    KERB_DECLARE(ToggleControls,
-                 KERB_FIELDS(toggleGSensor, toggleArrows, toggleWheel, controlType, isInit),
+    KERB_DECLARE(ToggleControls, KERB_FIELDS(toggleGSensor, toggleArrows, toggleWheel),
+                 KERB_STATE(controlType, isInit),
                  KERB_OPS(OnSelectControls, OnBtnOkSelectedControls))
 };
 

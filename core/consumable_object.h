@@ -21,7 +21,7 @@ class ConsumableObject : public Component {
 
     std::string Key() const;
 
-    KERB_DECLARE(ConsumableObject, KERB_FIELDS(prefName, prefNum, consumed),
+    KERB_DECLARE(ConsumableObject, KERB_FIELDS(prefName, prefNum), KERB_STATE(consumed),
                  KERB_OPS(Consume, Load, Save, Show))
 };
 

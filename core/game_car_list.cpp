@@ -6,7 +6,6 @@
 #include "core/utilities.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "engine/store/settings_store.h"
 #include "engine/vehicle/vehicle.h"

@@ -20,8 +20,8 @@ class GameCarList : public Component {
     void InitGO();
     void LoadPlayerCar();
 
-    KERB_DECLARE(GameCarList, KERB_FIELDS(carList, currentCar, carStartPointT, cameraRig),
-                 KERB_OPS(InitGO, LoadPlayerCar))
+    KERB_DECLARE(GameCarList, KERB_STATE(carList, currentCar, carStartPointT),
+                 KERB_FIELDS(cameraRig), KERB_OPS(InitGO, LoadPlayerCar))
 };
 
 }  // namespace kerb

@@ -9,7 +9,6 @@
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/store/settings_store.h"
@@ -43,9 +42,12 @@ void GameController::OnCreate() {
 
 void GameController::OnStart() {
     LoadCar();
-    // A scene entered from a paused one starts running.
-    world().SetTimeScale(1);
-    world().audio().SetPaused(false);
+    // A scene entered from a paused one starts running, unless the player has paused it
+    // already, in the first frame, before this start-up.
+    if (!isPause) {
+        world().SetTimeScale(1);
+        world().audio().SetPaused(false);
+    }
     weAreInMission = false;
 }
 
@@ -109,7 +111,7 @@ void GameController::StopTimer() {
 }
 
 void GameController::TimeIsOut() {
-    if (Component* mc = missionsController.get()) mc->Call("TimeIsOut");
+    if (MissionTimeOut* mc = missionsController.get()) mc->TimeIsOut();
 }
 
 bool GameController::CanShowAds() const {
@@ -137,6 +139,11 @@ void GameController::LoadCar() {
     }
     if (auto* c = cam.get()) c->SetTarget(car);
 }
+
+// The find-the-car mission announces taking the car (1) and giving it back (-1). The player
+// keeps the car the hub spawned, with its camera, lights and controls; the found car stays
+// a prop of the mission. Answering keeps the message from being reported as lost.
+void GameController::SwitchCar(int) {}
 
 void GameController::OnBtnOnLeftLight() {
     if (auto* l = LightsOf(curCar, "OnBtnOnLeftLight")) l->OnLeftLight();

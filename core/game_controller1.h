@@ -18,7 +18,7 @@ class GameController1 : public Component {
 
     void OnCreate() override;
 
-    KERB_DECLARE(GameController1, KERB_FIELDS(cam, cars, startPoint, curCar))
+    KERB_DECLARE(GameController1, KERB_FIELDS(cam, cars, startPoint), KERB_STATE(curCar))
 };
 
 }  // namespace kerb

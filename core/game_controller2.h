@@ -25,7 +25,7 @@ class GameController2 : public Component {
     void SetCarPosAndRot();
     SceneObject* GetCurCar() const;
 
-    KERB_DECLARE(GameController2, KERB_FIELDS(cars, cam, startPoint, selCarIndex),
+    KERB_DECLARE(GameController2, KERB_FIELDS(cars, cam, startPoint), KERB_STATE(selCarIndex),
                  KERB_OPS(Load, ShowCar, SetCam, SetCarPosAndRot, GetCurCar))
 };
 

@@ -6,7 +6,6 @@
 #include "core/game_controller2.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 
 namespace kerb {
 

@@ -1,6 +1,5 @@
 #include "core/patches.h"
 
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "engine/store/settings_store.h"
 

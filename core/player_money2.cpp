@@ -5,7 +5,6 @@
 
 #include "engine/audio/audio.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "engine/store/settings_store.h"
 #include "engine/ui/widgets.h"

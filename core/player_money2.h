@@ -23,7 +23,7 @@ class PlayerMoney2 : public Component {
     void Show();
     void FX();
 
-    KERB_DECLARE(PlayerMoney2, KERB_FIELDS(moneyText, audioFX, moneyAmount),
+    KERB_DECLARE(PlayerMoney2, KERB_FIELDS(moneyText, audioFX), KERB_STATE(moneyAmount),
                  KERB_OPS(GetMoney, AddMoney, Load, Save, Show, FX))
 };
 

@@ -2,7 +2,6 @@
 
 #include "core/utilities.h"
 #include "engine/core/log.h"
-#include "engine/core/type_registry.h"
 
 namespace kerb::diagnostics {
 

@@ -22,7 +22,7 @@ class Timer : public Component {
     void StartTimer();
     void StopTimer();
 
-    KERB_DECLARE(Timer, KERB_FIELDS(timeLeft, startTimer, gameCtrl, guiCtrl),
+    KERB_DECLARE(Timer, KERB_STATE(timeLeft, startTimer, gameCtrl, guiCtrl),
                  KERB_OP_AS(StartTimer, void(float)), KERB_OP_AS(StartTimer, void()),
                  KERB_OPS(StopTimer))
 };

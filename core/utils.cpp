@@ -5,7 +5,6 @@
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 
 namespace kerb {

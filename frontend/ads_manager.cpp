@@ -4,7 +4,6 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 
 namespace kerb {
@@ -172,18 +171,15 @@ bool AdsManager::ShowThirdNetReward() {
 }
 
 void AdsManager::RewardUser() {
-    // The showroom (garage/) pays the free coins; it is reached by its registered name so that
-    // the front does not depend on the garage. Elsewhere a watched video earns nothing.
     SceneObject* hub = world().FindWithTag("MAIN");
-    const TypeInfo* showroomType = TypeRegistry::Get().Find("GarageController2");
-    Component* showroom = hub && showroomType ? hub->GetComponent(*showroomType) : nullptr;
-    if (!showroom) {
+    RewardedVideoPayer* payer = hub ? hub->GetComponent<RewardedVideoPayer>() : nullptr;
+    if (!payer) {
         Log::Info(hub ? fmt::format("No GarageController2 on \"{}\": rewarded video not paid",
                                     hub->Path())
                       : std::string("No object tagged MAIN: rewarded video not paid"));
         return;
     }
-    showroom->Call("FreeCoinsReward");
+    payer->FreeCoinsReward();
 }
 
 // --- PlacementNet listener ---------------------------------------------------------------

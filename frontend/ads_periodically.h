@@ -11,8 +11,8 @@ class AdsPeriodically : public Component {
     float timeToShowAds = 0;
     float initTimeToShowAds = 0;
 
-    KERB_DECLARE(AdsPeriodically,
-                 KERB_FIELDS(showImmediate, delayImmediate, timeToShowAds, initTimeToShowAds))
+    KERB_DECLARE(AdsPeriodically, KERB_FIELDS(showImmediate, delayImmediate),
+                 KERB_STATE(timeToShowAds), KERB_FIELDS(initTimeToShowAds))
 };
 
 }  // namespace kerb

@@ -1,6 +1,5 @@
 #include "frontend/ads_show_at_start.h"
 
-#include "engine/core/type_registry.h"
 #include "frontend/ads_manager.h"
 
 namespace kerb {

@@ -24,9 +24,8 @@ class LevelLoader : public Component {
     void LoadLevel();
     void LoadLevelWithDelay(float delay);
 
-    KERB_DECLARE(LevelLoader,
-                 KERB_FIELDS(readLevelFromPrefs, levelName, waitDelayForAds, isEmergencyLoadGame,
-                             emergencyLoadGameDelay),
+    KERB_DECLARE(LevelLoader, KERB_FIELDS(readLevelFromPrefs, levelName, waitDelayForAds),
+                 KERB_STATE(isEmergencyLoadGame, emergencyLoadGameDelay),
                  KERB_OPS(WaitAds, LoadLevel, LoadLevelWithDelay))
 };
 

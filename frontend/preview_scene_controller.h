@@ -17,7 +17,8 @@ class PreviewSceneController : public Component {
     int currentLevel = 0;
 
     KERB_DECLARE(PreviewSceneController,
-                 KERB_FIELDS(waitForAds, levels, levelLabelT, loadingLabelT, currentLevel))
+                 KERB_FIELDS(waitForAds, levels, levelLabelT, loadingLabelT),
+                 KERB_STATE(currentLevel))
 };
 
 }  // namespace kerb

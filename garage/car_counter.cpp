@@ -1,6 +1,5 @@
 #include "garage/car_counter.h"
 
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "engine/store/settings_store.h"
 

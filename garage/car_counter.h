@@ -13,7 +13,7 @@ class CarCounter : public Component {
     int GetSelCarIndex();
     void SetSelCarIndex(int num);
 
-    KERB_DECLARE(CarCounter, KERB_FIELDS(selCarIndex), KERB_OPS(GetSelCarIndex, SetSelCarIndex))
+    KERB_DECLARE(CarCounter, KERB_STATE(selCarIndex), KERB_OPS(GetSelCarIndex, SetSelCarIndex))
 };
 
 }  // namespace kerb

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "engine/store/settings_store.h"
 

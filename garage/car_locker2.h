@@ -17,7 +17,7 @@ class CarLocker2 : public Component {
     void SetCarUnlocked();
     int GetCarPrice() const { return carPrice; }
 
-    KERB_DECLARE(CarLocker2, KERB_FIELDS(carLocked, carPrice, carIndex, carUnlocked),
+    KERB_DECLARE(CarLocker2, KERB_FIELDS(carLocked, carPrice, carIndex), KERB_STATE(carUnlocked),
                  KERB_OPS(GetCarUnlocked, SetCarUnlocked, GetCarPrice))
 };
 

@@ -1,6 +1,5 @@
 #include "garage/color_buttons.h"
 
-#include "engine/core/type_registry.h"
 #include "engine/ui/widgets.h"
 
 namespace kerb {

@@ -1,7 +1,6 @@
 #include "garage/gui_controller_garage.h"
 
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 
 namespace kerb {
 

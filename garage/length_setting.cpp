@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 
 namespace kerb {
 

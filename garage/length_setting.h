@@ -22,8 +22,8 @@ class LengthSetting : public Component {
 
     void OnBtnPart(bool selected);
 
-    KERB_DECLARE(LengthSetting,
-                 KERB_FIELDS(wheelDeltaPosY, wheels, carPosY, wheelPosY, car, isGarage, carParts),
+    KERB_DECLARE(LengthSetting, KERB_FIELDS(wheelDeltaPosY, wheels),
+                 KERB_STATE(carPosY, wheelPosY, car), KERB_FIELDS(isGarage, carParts),
                  KERB_OPS(OnBtnPart))
 };
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/renderer.h"

@@ -29,8 +29,8 @@ class ReplaceablePart : public Component {
     void SetDeformation(SceneObject* part);
 
     KERB_DECLARE(ReplaceablePart,
-                 KERB_FIELDS(tuningPart, correctionAngle, correctionPos, chassis, colorSetting,
-                             installedPart, car),
+                 KERB_FIELDS(tuningPart, correctionAngle, correctionPos, chassis, colorSetting),
+                 KERB_STATE(installedPart), KERB_STATE(car),
                  KERB_OPS(OnBtnPart, PaintPart, ShowTuningPart, HideTuningPart, SetDeformation))
 };
 

@@ -7,7 +7,6 @@
 #include "engine/core/assets.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "engine/platform/random.h"
 #include "engine/render/renderer.h"

@@ -24,7 +24,8 @@ class SetCarColor : public Component {
   private:
     void Paint();
 
-    KERB_DECLARE(SetCarColor, KERB_FIELDS(carId, rends, carColors, carColorNum), KERB_OPS(SetColor))
+    KERB_DECLARE(SetCarColor, KERB_FIELDS(carId, rends, carColors), KERB_STATE(carColorNum),
+                 KERB_OPS(SetColor))
 };
 
 }  // namespace kerb

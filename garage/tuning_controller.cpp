@@ -4,7 +4,6 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "engine/platform/random.h"
 #include "engine/store/settings_store.h"

@@ -52,12 +52,11 @@ class TuningController : public Component {
     void CollectTuning(SceneObject& tuning);
     int PaletteSize() const;
 
-    KERB_DECLARE(TuningController,
-                 KERB_FIELDS(categoriesPanel, partsPanel, colorPanel, isGarage,
-                             usedCarPartCategories, colorSetting, partsCell, prevCategoryIndex,
-                             curCategoryIndex, prevPartIndex, curPartIndex, currentCar,
-                             changedCategory, installedPartsStr, installedPartsInt, carColorInt,
-                             carIndex, initComplete),
+    KERB_DECLARE(TuningController, KERB_FIELDS(categoriesPanel, partsPanel, colorPanel, isGarage),
+                 KERB_STATE(usedCarPartCategories, colorSetting, partsCell),
+                 KERB_STATE(prevCategoryIndex, curCategoryIndex, prevPartIndex, curPartIndex,
+                            currentCar, changedCategory, installedPartsStr, installedPartsInt,
+                            carColorInt, carIndex, initComplete),
                  KERB_OPS(SetCurrentCar, SaveConfig, LoadConfig, OnBtnCategory, OnBtnPart,
                           OnBtnColor))
 };

@@ -23,7 +23,7 @@ class ExpandingMessages : public Component {
 
     Routine Live();
 
-    KERB_DECLARE(ExpandingMessages, KERB_FIELDS(speed, lifeTime, color, alpha, myColor))
+    KERB_DECLARE(ExpandingMessages, KERB_FIELDS(speed, lifeTime, color), KERB_STATE(alpha, myColor))
 };
 
 }  // namespace kerb

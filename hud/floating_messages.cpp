@@ -1,7 +1,6 @@
 #include "hud/floating_messages.h"
 
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "engine/ui/widgets.h"
 

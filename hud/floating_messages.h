@@ -22,7 +22,7 @@ class FloatingMessages : public Component {
 
     Routine Live();
 
-    KERB_DECLARE(FloatingMessages, KERB_FIELDS(speed, lifeTime, alpha, myColor))
+    KERB_DECLARE(FloatingMessages, KERB_FIELDS(speed, lifeTime), KERB_STATE(alpha, myColor))
 };
 
 }  // namespace kerb

@@ -30,9 +30,8 @@ class TranslatingPanel : public Component {
     void Move();
 
     KERB_DECLARE(TranslatingPanel,
-                 KERB_FIELDS(movingImmediatly, delayBeforeHide, speed, start, end, isMoving,
-                             startTime, journeyLength),
-                 KERB_OPS(Show, HudRaceSetInactive))
+                 KERB_FIELDS(movingImmediatly, delayBeforeHide, speed, start, end),
+                 KERB_STATE(isMoving, startTime, journeyLength), KERB_OPS(Show, HudRaceSetInactive))
 };
 
 }  // namespace kerb

@@ -36,7 +36,7 @@ class CheckCube : public Component {
     void SetChildrenActive(bool on);
     void SetSeen(bool seen);
 
-    KERB_DECLARE(CheckCube, KERB_FIELDS(onTriggerMessage, triggered),
+    KERB_DECLARE(CheckCube, KERB_FIELDS(onTriggerMessage), KERB_STATE(triggered),
                  KERB_OPS(Restore, Untriggered))
 };
 

@@ -6,7 +6,6 @@
 #include "core/timer.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/ui/widgets.h"

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 
 namespace kerb {
 
@@ -33,6 +32,9 @@ void Mission1::ObjectTriggered(SceneObject* artefact) {
 }
 
 Routine Mission1::MissionComplete() {
+    // The pause stays refused from here to the continue, as in the timed missions: a pause
+    // opened on the win panel would outlive the continue.
+    SetGameOver(true);
     co_await Wait{1.0f};
     PauseAndShowWin();
     SetInMission(false);

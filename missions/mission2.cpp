@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/platform/text.h"
 #include "hud/gui_controller.h"
 

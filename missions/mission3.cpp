@@ -2,7 +2,6 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 
 namespace kerb {
 
@@ -23,12 +22,14 @@ void Mission3::ObjectTriggered(SceneObject* go) {
         SetActive(objectToDelivery, false);
         SetActive(deliveryPoint, true);
         ArrowOn(deliveryPoint.get());
-    } else if (go->CompareTag("DeliveryPoint")) {
+    } else if (go->CompareTag("DeliveryPoint") && FirstWin()) {
         StartRoutine(MissionComplete());
     }
 }
 
 Routine Mission3::MissionComplete() {
+    // The pause stays refused from here to the continue (see Mission1).
+    SetGameOver(true);
     ArrowOff();
     co_await Wait{1.0f};
     PauseAndShowWin();

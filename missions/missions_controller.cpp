@@ -5,7 +5,6 @@
 #include "core/game_controller.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "frontend/ads_manager.h"
 #include "hud/gui_controller.h"
@@ -72,13 +71,16 @@ void MissionsController::MissionPointUntriggered() {
 
 void MissionsController::OnBtnBriefOk() {
     SetFlags(true, 1, false);
+    ++starts_;
+    startedLevel_ = curLevel;
     SetActive(ObjectRef(CurrentGui()), true);
     if (MissionDef2* m = Current()) {
         SetActive(m->missionObject, true);
         SceneObject* obj = m->missionObject.get();
-        if (Mission* script = obj ? obj->GetComponent<Mission>() : nullptr)
+        if (Mission* script = obj ? obj->GetComponent<Mission>() : nullptr) {
             script->SetMoneyAward(m->moneyAward);
-        else
+            script->SetClosed(false);
+        } else
             Log::Warning(
                 fmt::format("MissionsController on \"{}\": mission {} has no mission script",
                             gameObject().Path(), curLevel));
@@ -95,24 +97,36 @@ void MissionsController::OnBtnContinueMissionComplete(bool withReward) {
     world().SetTimeScale(1);
     StartRoutine(DisableMissionObjects());
     if (MissionDef2* m = Current())
-        if (SceneObject* obj = m->missionObject.get())
+        if (SceneObject* obj = m->missionObject.get()) {
             obj->SendMessage("OnBtnContinue", withReward);
+            if (auto* script = obj->GetComponent<Mission>()) script->SetClosed(true);
+        }
     SetPointsActive(true);
     if (GameController* g = gameCtrl.get()) g->isGameOver = false;
     if (AdsManager* ads = AdsManager::Instance()) ads->ShowAds();
 }
 
 Routine MissionsController::DisableMissionObjects() {
+    return CloseMission(curLevel, starts_);
+}
+
+Routine MissionsController::CloseMission(int level, int startsBefore) {
     co_await Wait{1.2f};
-    // The mission reached last at this moment, as the player may have reached another point.
-    SetActive(ObjectRef(CurrentGui()), false);
-    if (MissionDef2* m = Current()) SetActive(m->missionObject, false);
+    // The mission that was continued, not the point reached last: the player may have
+    // taken a mission (even this one again) within the delay, and that run stays on.
+    if (starts_ != startsBefore && startedLevel_ == level) co_return;
+    GuiController* gui = guiCtrl.get();
+    if (gui && level >= 0 && level < int(gui->missionGui.size()))
+        SetActive(gui->missionGui[size_t(level)], false);
+    if (level >= 0 && level < int(mission.size()))
+        SetActive(mission[size_t(level)].missionObject, false);
 }
 
 void MissionsController::TimeIsOut() {
     MissionDef2* m = Current();
     SceneObject* obj = m ? m->missionObject.get() : nullptr;
-    if (Mission* script = obj ? obj->GetComponent<Mission>() : nullptr) script->TimeIsOut();
+    if (Mission* script = obj ? obj->GetComponent<Mission>() : nullptr; script && !script->closed())
+        script->TimeIsOut();
 }
 
 }  // namespace kerb

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/hub_links.h"
 #include "engine/core/assets.h"
 #include "engine/core/component.h"
 #include "engine/core/handle.h"
@@ -29,7 +30,7 @@ struct MissionDef2 {
                 missionObject, moneyAward)
 };
 
-class MissionsController : public Component {
+class MissionsController : public MissionTimeOut {
   public:
     std::vector<MissionDef2> mission;
     int curLevel = 0;
@@ -43,7 +44,7 @@ class MissionsController : public Component {
     void OnBtnBriefOk();
     void OnBtnBriefCancel();
     void OnBtnContinueMissionComplete(bool withReward);
-    void TimeIsOut();
+    void TimeIsOut() override;
 
     // Internal steps; public so that the registry can name them.
     void ShowBrief();
@@ -55,10 +56,19 @@ class MissionsController : public Component {
     void SetFlags(bool inMission, float timeScale, bool gameOver);
     void SetPointsActive(bool on);
 
-    KERB_DECLARE(MissionsController, KERB_FIELDS(mission, curLevel, gameCtrl, guiCtrl),
+    KERB_DECLARE(MissionsController, KERB_FIELDS(mission), KERB_STATE(curLevel, gameCtrl, guiCtrl),
                  KERB_OPS(MissionPointTriggered, MissionPointUntriggered, OnBtnBriefOk,
                           OnBtnBriefCancel, OnBtnContinueMissionComplete, TimeIsOut, ShowBrief,
                           DisableMissionObjects))
+
+  private:
+    // Closes the mission at `level` after the continue's delay, unless it was started again.
+    Routine CloseMission(int level, int startsBefore);
+
+    // Counts mission starts, so that a delayed close can tell whether its mission was
+    // started again meanwhile.
+    int starts_ = 0;
+    int startedLevel_ = -1;
 };
 
 }  // namespace kerb

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 
 namespace kerb {

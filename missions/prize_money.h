@@ -23,7 +23,7 @@ class PrizeMoney : public Component {
     void OnCreate() override;
     void CheckCubeTriggered(SceneObject* findedObject);
 
-    KERB_DECLARE(PrizeMoney, KERB_FIELDS(prizeAmount, pack, moneyPack, gameCtrl),
+    KERB_DECLARE(PrizeMoney, KERB_FIELDS(prizeAmount), KERB_STATE(pack, moneyPack, gameCtrl),
                  KERB_OPS(CheckCubeTriggered))
 };
 

@@ -1,7 +1,6 @@
 #include "race/brief_cancel.h"
 
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "race/missions.h"
 
 namespace kerb {

@@ -25,10 +25,9 @@ class Button1 : public Component {
     void OnStart() override;
     virtual void ButtonClick();
 
-    KERB_DECLARE(Button1,
-                 KERB_FIELDS(clickDelay, buttonPressed, originFontSize, originFontColor,
-                             clickSound),
-                 KERB_OPS(ButtonClick))
+    KERB_DECLARE(Button1, KERB_FIELDS(clickDelay),
+                 KERB_STATE(buttonPressed, originFontSize, originFontColor),
+                 KERB_FIELDS(clickSound), KERB_OPS(ButtonClick))
 };
 
 }  // namespace kerb

@@ -1,7 +1,5 @@
 #include "race/button_hide.h"
 
-#include "engine/core/type_registry.h"
-
 namespace kerb {
 
 void ButtonHide::OnStart() {

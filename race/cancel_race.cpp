@@ -1,7 +1,6 @@
 #include "race/cancel_race.h"
 
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "race/missions.h"
 
 namespace kerb {

@@ -21,7 +21,7 @@ class CheckPoints : public Component {
     void GoldFind();
     void Complete();
 
-    KERB_DECLARE(CheckPoints, KERB_FIELDS(goldCount, goldFinded, missions),
+    KERB_DECLARE(CheckPoints, KERB_FIELDS(goldCount), KERB_STATE(goldFinded), KERB_FIELDS(missions),
                  KERB_OPS(GoldFind, Complete))
 };
 

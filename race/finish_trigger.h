@@ -19,7 +19,7 @@ class FinishTrigger : public Component {
     void SetCheckPointState(int _id);
     bool AllCheckPointsChecked() const;
 
-    KERB_DECLARE(FinishTrigger, KERB_FIELDS(checkpoint, guiController),
+    KERB_DECLARE(FinishTrigger, KERB_FIELDS(checkpoint), KERB_STATE(guiController),
                  KERB_OPS(SetCheckPointState, AllCheckPointsChecked))
 };
 

@@ -1,6 +1,5 @@
 #include "race/get_theft_auto.h"
 
-#include "engine/core/type_registry.h"
 #include "engine/physics/collider.h"
 #include "race/errand_support.h"
 

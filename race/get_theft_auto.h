@@ -30,8 +30,8 @@ class GetTheftAuto : public Component {
 
     KERB_DECLARE(GetTheftAuto,
                  KERB_FIELDS(putPoint, theftCar, mainTheftCollider, cam, startMessage,
-                             triggerMessage, playerCar, guiController),
-                 KERB_OPS(Message, ChangeTag))
+                             triggerMessage),
+                 KERB_STATE(playerCar, guiController), KERB_OPS(Message, ChangeTag))
 };
 
 }  // namespace kerb

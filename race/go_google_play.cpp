@@ -1,7 +1,6 @@
 #include "race/go_google_play.h"
 
 #include "engine/core/log.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "engine/platform/platform.h"
 

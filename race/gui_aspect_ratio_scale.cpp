@@ -1,7 +1,6 @@
 #include "race/gui_aspect_ratio_scale.h"
 
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "engine/platform/platform.h"
 

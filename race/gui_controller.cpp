@@ -2,7 +2,6 @@
 
 #include "engine/audio/audio.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "engine/ui/widgets.h"
 
@@ -130,6 +129,8 @@ void GUIController::Unpaused() {
 }
 
 void GUIController::StartCountdown() {
+    // Off and on again, so that a restarted race counts from the start.
+    Show(countdown, false);
     Show(countdown, true);
 }
 

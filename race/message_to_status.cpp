@@ -1,6 +1,5 @@
 #include "race/message_to_status.h"
 
-#include "engine/core/type_registry.h"
 #include "engine/physics/collider.h"
 #include "race/errand_support.h"
 

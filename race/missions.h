@@ -38,10 +38,14 @@ class Missions : public Component {
     MissionDef* Current();
     bool CurrentOrLog(const char* op);
 
-    KERB_DECLARE(Missions,
-                 KERB_FIELDS(mission, curMission, guiController, money, goldCount, goldFinded),
+    KERB_DECLARE(Missions, KERB_FIELDS(mission, curMission, guiController, money),
+                 KERB_STATE(goldCount), KERB_STATE(goldFinded),
                  KERB_OPS(ShowMission, StartMission, AbortMission, MissionComplete, SetGoldCount,
                           GoldFinded, RestartRace, CancelRace, RaceStarted))
+
+  private:
+    // A race's content is on: restart and cancel have something to act on.
+    bool raceRunning_ = false;
 };
 
 }  // namespace kerb

@@ -1,6 +1,5 @@
 #include "race/more_apps.h"
 
-#include "engine/core/type_registry.h"
 #include "frontend/ads_manager.h"
 
 namespace kerb {

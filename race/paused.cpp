@@ -1,6 +1,5 @@
 #include "race/paused.h"
 
-#include "engine/core/type_registry.h"
 #include "frontend/ads_manager.h"
 #include "race/gui_controller.h"
 

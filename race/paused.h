@@ -18,7 +18,7 @@ class Paused : public Component {
     // Reached by the delayed call "Pause".
     void Pause();
 
-    KERB_DECLARE(Paused, KERB_FIELDS(guiController, paused), KERB_OPS(SetPause, Pause))
+    KERB_DECLARE(Paused, KERB_FIELDS(guiController), KERB_STATE(paused), KERB_OPS(SetPause, Pause))
 };
 
 }  // namespace kerb

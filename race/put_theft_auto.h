@@ -19,7 +19,8 @@ class PutTheftAuto : public Component {
     // Reached by the delayed call "SetCamera".
     void SetCamera();
 
-    KERB_DECLARE(PutTheftAuto, KERB_FIELDS(theftCar, cam, playerCar), KERB_OPS(SetCamera))
+    KERB_DECLARE(PutTheftAuto, KERB_FIELDS(theftCar, cam), KERB_STATE(playerCar),
+                 KERB_OPS(SetCamera))
 };
 
 }  // namespace kerb

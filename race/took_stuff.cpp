@@ -1,6 +1,5 @@
 #include "race/took_stuff.h"
 
-#include "engine/core/type_registry.h"
 #include "engine/physics/collider.h"
 #include "race/errand_support.h"
 

@@ -21,8 +21,8 @@ class TookStuff : public Component {
 
     Routine Message(std::string message);
 
-    KERB_DECLARE(TookStuff, KERB_FIELDS(endPoint, startMessage, triggerMessage, guiController),
-                 KERB_OPS(Message))
+    KERB_DECLARE(TookStuff, KERB_FIELDS(endPoint, startMessage, triggerMessage),
+                 KERB_STATE(guiController), KERB_OPS(Message))
 };
 
 }  // namespace kerb

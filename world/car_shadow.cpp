@@ -1,7 +1,6 @@
 #include "world/car_shadow.h"
 
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 
 namespace kerb {
 

@@ -59,6 +59,7 @@ void CityGrid::OnCreate() {
     mend(minHeight, 1, 1000, "minHeight");
     mend(maxHeight, minHeight, 1000, "maxHeight");
     mend(clearance, 0, 1000, "clearance");
+    mend(plazaRadius, 0, 10000, "plazaRadius");
 
     World& w = world();
     SceneObject& self = gameObject();
@@ -141,9 +142,13 @@ void CityGrid::OnCreate() {
                 Vec3 c =
                     centre + Vec3((q % 2 ? 0.5f : -0.5f) * lot, 0, (q / 2 ? 0.5f : -0.5f) * lot);
                 Vec2 foot(lot * shrink / 2);
-                bool blocked = std::any_of(clear.begin(), clear.end(), [&](const Vec3& p) {
-                    return DistanceToRect(p, c, foot) < clearance;
-                });
+                bool blocked = std::any_of(clear.begin(), clear.end(),
+                                           [&](const Vec3& p) {
+                                               return DistanceToRect(p, c, foot) < clearance;
+                                           }) ||
+                               std::any_of(plazas.begin(), plazas.end(), [&](const ObjectRef& p) {
+                                   return p && DistanceToRect(p->position(), c, foot) < plazaRadius;
+                               });
                 if (blocked) continue;
                 Material* m =
                     buildingMaterials.empty()

@@ -1,7 +1,6 @@
 #include "world/hiding_transparent_material.h"
 
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/render/renderer.h"
 #include "world/moving_texture.h"
 

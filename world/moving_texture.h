@@ -20,7 +20,7 @@ class MovingTexture : public Component {
     void OnStart() override;
     void OnUpdate() override;
 
-    KERB_DECLARE(MovingTexture, KERB_FIELDS(scrollSpeed, tmpV2))
+    KERB_DECLARE(MovingTexture, KERB_FIELDS(scrollSpeed), KERB_STATE(tmpV2))
 };
 
 }  // namespace kerb

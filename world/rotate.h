@@ -15,7 +15,7 @@ class Rotate : public Component {
     void OnStart() override;
     void OnUpdate() override;
 
-    KERB_DECLARE(Rotate, KERB_FIELDS(rotateSpeed, rend))
+    KERB_DECLARE(Rotate, KERB_FIELDS(rotateSpeed), KERB_STATE(rend))
 };
 
 }  // namespace kerb

@@ -1,7 +1,6 @@
 #include "world/svetofor.h"
 
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 

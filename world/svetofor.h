@@ -11,7 +11,7 @@ class svetofor : public Component {
 
     void OnCollisionEnter(const Collision& collision) override;
 
-    KERB_DECLARE(svetofor, KERB_FIELDS(triggered))
+    KERB_DECLARE(svetofor, KERB_STATE(triggered))
 };
 
 }  // namespace kerb

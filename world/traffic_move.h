@@ -28,7 +28,7 @@ class TrafficMove : public Component {
   private:
     void Brake();
 
-    KERB_DECLARE(TrafficMove, KERB_FIELDS(carMesh, wheels, myTrans, sm, braked),
+    KERB_DECLARE(TrafficMove, KERB_STATE(carMesh, wheels), KERB_STATE(myTrans, sm, braked),
                  KERB_OPS(GoFurther))
 };
 

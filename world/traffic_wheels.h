@@ -19,7 +19,8 @@ class TrafficWheels : public Component {
     void OnStart() override;
     void OnUpdate() override;
 
-    KERB_DECLARE(TrafficWheels, KERB_FIELDS(forwardWheels, rearWheels, wheelDirection, speed, rend))
+    KERB_DECLARE(TrafficWheels, KERB_FIELDS(forwardWheels, rearWheels, wheelDirection, speed),
+                 KERB_STATE(rend))
 };
 
 }  // namespace kerb

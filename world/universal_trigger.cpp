@@ -1,7 +1,6 @@
 #include "world/universal_trigger.h"
 
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/physics/collider.h"
 
 namespace kerb {

@@ -18,6 +18,10 @@
 
 namespace kerb {
 
+namespace detail {
+class HookLists;
+class Scheduler;
+}  // namespace detail
 class SceneObject;
 class World;
 class TypeInfo;
@@ -96,6 +100,8 @@ class Component {
 
   private:
     friend class World;
+    friend class detail::HookLists;
+    friend class detail::Scheduler;
     friend detail::SlotId detail::IdOf(const Component*);
     friend detail::HandleId detail::HandleOf(const Component*);
     // Call with the operation already looked up (messages, delayed calls).

@@ -75,6 +75,13 @@ class SceneObject {
     void LookAt(Vec3 target, Vec3 up = kUp);
     // Counts every change of the local transform (a cheap "has it moved" test).
     uint64_t transformVersion() const { return transformVersion_; }
+    // Asks for the lines the physics step reads (local transform, version, parent) ahead of
+    // use, for loops over objects scattered on the heap.
+    void PrefetchTransform() const {
+        __builtin_prefetch(&localPosition_);
+        __builtin_prefetch(&transformVersion_);
+        __builtin_prefetch(&parent_);
+    }
 
     // --- hierarchy ---------------------------------------------------------------------
     SceneObject* parent() const { return parent_; }

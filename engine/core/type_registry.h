@@ -5,6 +5,7 @@
 //
 // Each type declares its members once, in its class (KERB_DECLARE, engine/core/declare.h);
 // its folder's registration function adds it: registry.Add<Timer>().
+#include <concepts>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -125,6 +126,15 @@ class TypeInfo {
     std::function<std::unique_ptr<Component>(const Component&)> clone_;
     bool (*isA_)(const Component*) = nullptr;
     bool described_ = false;  // its declaration has been read into the table
+    // A type's own limits on a field's value beyond its kind (a mass above 0): what is
+    // wrong with it, or "" when it will do. From a static KerbCheckField(name, value).
+    std::string (*checkField_)(std::string_view field, const Value& value) = nullptr;
+    std::string CheckField(std::string_view field, const Value& value) const {
+        for (const TypeInfo* t = this; t; t = t->base_)
+            if (t->checkField_)
+                if (std::string bad = t->checkField_(field, value); !bad.empty()) return bad;
+        return {};
+    }
 
   private:
     void Rehash();
@@ -423,6 +433,10 @@ const TypeInfo& TypeRegistry::Add() {
             t.SetName(DemangledName(typeid(T)));
             TypeBuilder<T> builder(t);
             T::KerbDescribe(builder);
+            if constexpr (requires(std::string_view n, const Value& v) {
+                              { T::KerbCheckField(n, v) } -> std::same_as<std::string>;
+                          })
+                t.checkField_ = &T::KerbCheckField;
         } else {
             // Only the base of every component goes without a declaration of its own.
             static_assert(std::is_same_v<T, Component>, "declare the type with KERB_DECLARE");

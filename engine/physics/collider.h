@@ -71,6 +71,9 @@ class BoxCollider : public Collider {
     void WorldBounds(Vec3& min, Vec3& max) const override;
     ColliderShape ShapeAt(const WorldPose& pose) const override;
 
+    // Every edge above 0.
+    static std::string KerbCheckField(std::string_view field, const Value& v);
+
     KERB_DECLARE(BoxCollider, KERB_BASE(Collider), KERB_FIELDS(size))
 };
 
@@ -79,6 +82,9 @@ class SphereCollider : public Collider {
     float radius = 0.5f;
     void WorldBounds(Vec3& min, Vec3& max) const override;
     ColliderShape ShapeAt(const WorldPose& pose) const override;
+
+    // A radius above 0.
+    static std::string KerbCheckField(std::string_view field, const Value& v);
 
     KERB_DECLARE(SphereCollider, KERB_BASE(Collider), KERB_FIELDS(radius))
 };

@@ -30,4 +30,10 @@ void Rigidbody::OnDisable() {
     pendingForce_ = Vec3(0);
 }
 
+std::string Rigidbody::KerbCheckField(std::string_view field, const Value& v) {
+    float m;
+    if (field == "mass" && v.ToFloat(m) && !(m > 0)) return "a mass must be above 0";
+    return {};
+}
+
 }  // namespace kerb

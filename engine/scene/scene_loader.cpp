@@ -890,11 +890,19 @@ class Planner {
                                   fmt::format("unknown field of {}", pc.type->name()));
                             continue;
                         }
+                        if (f->IsState()) {
+                            Error(scope, at, pc.type->name() + "." + name,
+                                  fmt::format("{} computes this field; a scene cannot set it",
+                                              pc.type->name()));
+                            continue;
+                        }
                         Value val;
                         std::string err;
                         scope_ = scope;
                         if (!ToValue(*f, v, val, err, false))
                             Error(scope, at, pc.type->name() + "." + name, err);
+                        else if (std::string bad = pc.type->CheckField(name, val); !bad.empty())
+                            Error(scope, at, pc.type->name() + "." + name, bad);
                     }
                 };
                 if (pc.fields) check(*pc.fields, p.scope, Shown(int(i), p.scope));

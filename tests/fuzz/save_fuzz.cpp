@@ -20,8 +20,11 @@ struct Setup {
     std::string folder;
     Setup() {
         kerb::Log::SetEcho(false);
-        char tmpl[] = "/tmp/kerb-fuzz-save-XXXXXX";
-        if (char* d = mkdtemp(tmpl)) folder = d;
+        // In memory where there is such a folder: every open syncs, and a disk's syncs would
+        // hold the fuzzer to a few dozen inputs a second.
+        std::string base = fs::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+        std::string tmpl = base + "/kerb-fuzz-save-XXXXXX";
+        if (mkdtemp(tmpl.data())) folder = tmpl;
     }
     ~Setup() {
         std::error_code ec;

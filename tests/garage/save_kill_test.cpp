@@ -177,11 +177,16 @@ TEST(SaveKill, KilledGameKeepsBalancesPurchasesAndTuningsWhole) {
         }
         auto* shared = new (mem) Shared();
         shared->tuning = knownTuning;
-        const auto delay = std::chrono::microseconds(3000 + rng() % 9000);
+        // One kill in four is timed from the start, so that some land while the save opens;
+        // the rest from the first moment of play, so that they land among the writes.
+        const bool fromStart = rng() % 4 == 0;
+        const auto delay = std::chrono::microseconds(fromStart ? rng() % 8000 : rng() % 4000);
         std::fflush(stdout);
         pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) PlayUntilKilled(path, shared);
+        for (int waited = 0; !fromStart && !shared->opened && waited < 20000; ++waited)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
         std::this_thread::sleep_for(delay);
         kill(pid, SIGKILL);
         int status = 0;
