@@ -135,7 +135,8 @@ void CityGrid::OnCreate() {
             Vec3 centre =
                 origin + Vec3((lines[i] + lines[i + 1]) / 2, 0, (lines[j] + lines[j + 1]) / 2);
             std::string block = fmt::format("Block{}_{}", i, j);
-            slab(block, centre + Vec3(0, 0.075f, 0), {inner, 0.15f, inner}, pavementMaterial);
+            // Low enough that a car crossing it (it has no collider) does not sink out of sight.
+            slab(block, centre + Vec3(0, 0.04f, 0), {inner, 0.08f, inner}, pavementMaterial);
             for (int q = 0; q < 4; ++q) {
                 float h = minHeight + (maxHeight - minHeight) * rng.Next();
                 float look = rng.Next(), shrink = 0.7f + 0.25f * rng.Next();
