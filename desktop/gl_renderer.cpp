@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kMaxLights = 8;
 
-const char* kVertexShader = R"(#version 330 core
+const char* kVertexShader = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in mat4 iModel;
@@ -22,18 +22,25 @@ layout(location = 6) in vec4 iColor;
 layout(location = 7) in vec4 iExtra;
 layout(location = 8) in vec4 iSize;
 uniform mat4 uViewProj;
+uniform vec3 uSunDir;
 out vec3 vWorld;
-out vec3 vNormal;
+flat out vec3 vNormal;
 out vec3 vLocal;
-out vec3 vLocalNormal;
+flat out vec3 vLocalNormal;
 flat out vec4 vColor;
 flat out vec4 vExtra;
 flat out vec3 vScale;
+flat out vec3 vSunLight;
 void main() {
     vec4 w = iModel * vec4(aPos, 1.0);
     vWorld = w.xyz;
     vec3 s = max(iSize.xyz, vec3(1e-4));
     vNormal = normalize(mat3(iModel) * (aNormal / (s * s)));
+    // Faces are flat, so the sun and the sky light a whole triangle alike: worked out here
+    // once rather than for every pixel (software OpenGL pays per pixel).
+    vec3 sky = vec3(0.42, 0.46, 0.55), ground = vec3(0.24, 0.22, 0.2);
+    vSunLight = mix(ground, sky, vNormal.y * 0.5 + 0.5) +
+                max(dot(vNormal, uSunDir), 0.0) * vec3(0.78, 0.74, 0.68);
     vLocal = aPos;
     vLocalNormal = aNormal;
     vColor = iColor;
@@ -43,14 +50,18 @@ void main() {
 }
 )";
 
-const char* kFragmentShader = R"(#version 330 core
+// Each pattern (and whether lamps are lit) is its own variant of the shader, chosen per
+// draw call: software OpenGL runs every branch of a shader for every pixel, so a pixel pays
+// only for its own pattern.
+const char* kFragmentShader = R"(
+flat in vec3 vNormal;
 in vec3 vWorld;
-in vec3 vNormal;
 in vec3 vLocal;
-in vec3 vLocalNormal;
+flat in vec3 vLocalNormal;
 flat in vec4 vColor;
 flat in vec4 vExtra;
 flat in vec3 vScale;
+flat in vec3 vSunLight;
 uniform vec3 uEye;
 uniform vec3 uSunDir;
 uniform float uFar;
@@ -62,81 +73,92 @@ uniform vec3 uLightColor[8];
 uniform vec2 uLightParams[8];
 out vec4 fragColor;
 
-float Hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+float Hash(vec2 p) { return fract((p.x * 0.7548 + p.y * 0.5698) * fract(p.x * 0.1319 + p.y * 0.2171 + 0.37) * 91.3); }
 
 void main() {
-    vec3 n = normalize(vNormal);
+    vec3 n = vNormal;
     vec3 base = vColor.rgb;
-    int pattern = int(vExtra.x + 0.5);
     vec3 m = vLocal * vScale;  // metres on the object
     bool top = vLocalNormal.y > 0.5;
     float emissive = 0.0;
     float gloss = 0.0;
-    if (pattern == 1 && top) {  // road: dashed centre line, solid edge lines
+#if PATTERN == 1  // road: dashed centre line, solid edge lines
+    if (top) {
         bool alongX = vScale.x >= vScale.z;
         float along = alongX ? m.x : m.z;
-        float across = alongX ? m.z : m.x;
-        float halfWidth = 0.5 * (alongX ? vScale.z : vScale.x);
-        if (abs(across) < 0.12 && fract(along / 8.0) < 0.5) base = vec3(0.95, 0.85, 0.3);
-        float e = halfWidth - abs(across);
+        float across = abs(alongX ? m.z : m.x);
+        float e = 0.5 * (alongX ? vScale.z : vScale.x) - across;
+        if (across < 0.12 && fract(along * 0.125) < 0.5) base = vec3(0.95, 0.85, 0.3);
         if (e > 0.25 && e < 0.4) base = vec3(0.9);
-    } else if (pattern == 2) {
-        gloss = 1.0;
-    } else if (pattern == 3) {
-        emissive = 1.0;
-    } else if (pattern == 4) {
-        float t = fract((m.x + m.z) * 0.5 + vExtra.y * 4.0);
-        base *= t < 0.5 ? 1.0 : 0.35;
-        emissive = 1.0;
-    } else if (pattern == 5) {
-        if (fract(m.x * 2.0) < 0.5) base *= 0.3;
-    } else if (pattern == 6 && !top && abs(vLocalNormal.y) < 0.5) {  // building windows
-        vec2 f = abs(vLocalNormal.x) > 0.5 ? vec2(m.z, m.y) : vec2(m.x, m.y);
-        vec2 cell = floor(f / vec2(3.0, 3.2));
-        vec2 in_ = fract(f / vec2(3.0, 3.2));
-        if (in_.x > 0.2 && in_.x < 0.8 && in_.y > 0.3 && in_.y < 0.8 && m.y > 2.0 - vScale.y * 0.5) {
-            bool lit = Hash(cell + floor(vWorld.xz)) > 0.8;
+    }
+#elif PATTERN == 2  // paint
+    gloss = 1.0;
+#elif PATTERN == 3  // lamp glass
+    emissive = 1.0;
+#elif PATTERN == 4  // neon, scrolling with the texture offset
+    base *= fract((m.x + m.z) * 0.5 + vExtra.y * 4.0) < 0.5 ? 1.0 : 0.35;
+    emissive = 1.0;
+#elif PATTERN == 5
+    if (fract(m.x * 2.0) < 0.5) base *= 0.3;
+#elif PATTERN == 6  // building windows on the walls
+    if (abs(vLocalNormal.y) < 0.5) {
+        vec2 f = (abs(vLocalNormal.x) > 0.5 ? m.zy : m.xy) * vec2(1.0 / 3.0, 1.0 / 3.2);
+        vec2 w = fract(f);
+        if (w.x > 0.2 && w.x < 0.8 && w.y > 0.3 && w.y < 0.8 && m.y > 2.0 - vScale.y * 0.5) {
+            bool lit = Hash(floor(f) + floor(vWorld.xz * 0.05)) > 0.8;
             base = lit ? vec3(1.0, 0.9, 0.6) : vec3(0.2, 0.27, 0.38);
             gloss = 0.6;
         }
-    } else if (pattern == 7 && top) {  // paving slabs
-        vec2 f = fract(vWorld.xz / 1.5);
-        if (min(f.x, f.y) < 0.05) base *= 0.8;
-    } else if (pattern == 8) {  // grass
-        base *= 0.85 + 0.3 * Hash(floor(vWorld.xz * 2.0));
     }
+#elif PATTERN == 7  // paving slabs
+    if (top) {
+        vec2 f = fract(vWorld.xz * (1.0 / 1.5));
+        if (min(f.x, f.y) < 0.05) base *= 0.8;
+    }
+#elif PATTERN == 8  // grass
+    base *= 0.85 + 0.3 * Hash(floor(vWorld.xz * 2.0));
+#endif
 
-    vec3 sky = vec3(0.42, 0.46, 0.55), ground = vec3(0.24, 0.22, 0.2);
-    vec3 light = mix(ground, sky, n.y * 0.5 + 0.5);
-    float sun = max(dot(n, uSunDir), 0.0);
-    light += sun * vec3(0.78, 0.74, 0.68);
+    vec3 light = vSunLight;
+#if LIGHTS
     for (int i = 0; i < uLightCount; ++i) {
         vec3 l = uLightPos[i] - vWorld;
         float d = length(l);
         l /= max(d, 1e-4);
         float fall = clamp(1.0 - d / uLightParams[i].x, 0.0, 1.0);
-        float cone = uLightParams[i].y < -0.5
-                         ? 1.0
-                         : smoothstep(uLightParams[i].y, uLightParams[i].y + 0.06,
-                                      dot(-l, uLightDir[i]));
-        light += uLightColor[i] * fall * fall * cone * max(dot(n, l), 0.0);
+        bool spot = uLightParams[i].y > -0.5;
+        float cone = spot ? smoothstep(uLightParams[i].y, uLightParams[i].y + 0.06,
+                                       dot(-l, uLightDir[i]))
+                          : 1.0;
+        // A beam meets the road at a grazing angle; softened, its pool of light still shows.
+        float facing = dot(n, l);
+        float lit = spot ? (facing > -0.1 ? 0.45 + 0.55 * max(facing, 0.0) : 0.0)
+                         : max(facing, 0.0);
+        light += uLightColor[i] * fall * cone * lit;
     }
+#endif
     vec3 c = base * light;
+#if PATTERN == 2 || PATTERN == 6
     if (gloss > 0.0) {
-        vec3 v = normalize(uEye - vWorld);
-        vec3 h = normalize(v + uSunDir);
-        c += gloss * 0.45 * pow(max(dot(n, h), 0.0), 40.0) * vec3(1.0);
+        vec3 h = normalize(normalize(uEye - vWorld) + uSunDir);
+        float sp = max(dot(n, h), 0.0);
+        sp *= sp; sp *= sp; sp *= sp; sp *= sp; sp *= sp;  // ^32
+        c += gloss * 0.45 * sp;
     }
+#endif
+#if PATTERN == 3 || PATTERN == 4
     c = mix(c, base * 1.15, emissive);
+#endif
     float dist = length(vWorld - uEye);
     c = mix(c, uFog, smoothstep(uFar * 0.45, uFar, dist));
     fragColor = vec4(c, vColor.a);
 }
 )";
 
-GLuint Compile(GLenum kind, const char* src, std::string* error) {
+GLuint Compile(GLenum kind, const std::string& header, const char* src, std::string* error) {
     GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &src, nullptr);
+    const char* parts[] = {header.c_str(), src};
+    glShaderSource(s, 2, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -163,40 +185,52 @@ int GlRenderer::PatternOf(const Texture* t) {
 
 std::unique_ptr<GlRenderer> GlRenderer::Create(std::string* error) {
     std::unique_ptr<GlRenderer> r(new GlRenderer());
-    GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader, error);
+    // The plain variant is built now, so a driver that refuses the shaders says so at start.
+    if (!r->ProgramFor(0, false, error)) return nullptr;
+    glGenBuffers(1, &r->instanceVbo_);
+    return r;
+}
+
+const GlRenderer::Program* GlRenderer::ProgramFor(int pattern, bool lights, std::string* error) {
+    int key = pattern * 2 + (lights ? 1 : 0);
+    if (auto it = programs_.find(key); it != programs_.end()) return &it->second;
+    std::string header = fmt::format("#version 330 core\n#define PATTERN {}\n#define LIGHTS {}\n",
+                                     pattern, lights ? 1 : 0);
+    GLuint vs = Compile(GL_VERTEX_SHADER, header, kVertexShader, error);
     if (!vs) return nullptr;
-    GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragmentShader, error);
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, header, kFragmentShader, error);
     if (!fs) {
         glDeleteShader(vs);
         return nullptr;
     }
-    r->program_ = glCreateProgram();
-    glAttachShader(r->program_, vs);
-    glAttachShader(r->program_, fs);
-    glLinkProgram(r->program_);
+    Program p;
+    p.id = glCreateProgram();
+    glAttachShader(p.id, vs);
+    glAttachShader(p.id, fs);
+    glLinkProgram(p.id);
     glDeleteShader(vs);
     glDeleteShader(fs);
     GLint ok = 0;
-    glGetProgramiv(r->program_, GL_LINK_STATUS, &ok);
+    glGetProgramiv(p.id, GL_LINK_STATUS, &ok);
     if (!ok) {
         char log[2048] = {};
-        glGetProgramInfoLog(r->program_, sizeof log, nullptr, log);
+        glGetProgramInfoLog(p.id, sizeof log, nullptr, log);
         if (error) *error = fmt::format("the scene shader does not link: {}", log);
+        glDeleteProgram(p.id);
         return nullptr;
     }
-    auto u = [&](const char* name) { return glGetUniformLocation(r->program_, name); };
-    r->uViewProj_ = u("uViewProj");
-    r->uEye_ = u("uEye");
-    r->uSunDir_ = u("uSunDir");
-    r->uFar_ = u("uFar");
-    r->uFog_ = u("uFog");
-    r->uLightCount_ = u("uLightCount");
-    r->uLightPos_ = u("uLightPos");
-    r->uLightDir_ = u("uLightDir");
-    r->uLightColor_ = u("uLightColor");
-    r->uLightParams_ = u("uLightParams");
-    glGenBuffers(1, &r->instanceVbo_);
-    return r;
+    auto u = [&](const char* name) { return glGetUniformLocation(p.id, name); };
+    p.viewProj = u("uViewProj");
+    p.eye = u("uEye");
+    p.sunDir = u("uSunDir");
+    p.far = u("uFar");
+    p.fog = u("uFog");
+    p.lightCount = u("uLightCount");
+    p.lightPos = u("uLightPos");
+    p.lightDir = u("uLightDir");
+    p.lightColor = u("uLightColor");
+    p.lightParams = u("uLightParams");
+    return &programs_.emplace(key, p).first->second;
 }
 
 GlRenderer::~GlRenderer() {
@@ -206,14 +240,15 @@ GlRenderer::~GlRenderer() {
         glDeleteBuffers(1, &m.ibo);
     }
     if (instanceVbo_) glDeleteBuffers(1, &instanceVbo_);
-    if (program_) glDeleteProgram(program_);
+    for (auto& [_, p] : programs_)
+        glDeleteProgram(p.id);
 }
 
 const GlRenderer::GpuMesh& GlRenderer::MeshFor(const Mesh* mesh) {
     auto it = meshes_.find(mesh);
     if (it != meshes_.end()) return it->second;
     // Shapes are fixed for the run (the asset table is read once), so a mesh is built once.
-    Geometry g = BuildGeometry(mesh && mesh->hasShape ? mesh->shape : MeshShape{});
+    Geometry g = BuildGeometry(mesh ? mesh->parts : std::vector<MeshShape>{});
     GpuMesh m;
     glGenVertexArrays(1, &m.vao);
     glGenBuffers(1, &m.vbo);
@@ -255,6 +290,14 @@ void GlRenderer::FillInstances(const std::vector<const DrawItem*>& items) {
     }
 }
 
+namespace {
+// Big flat things (paving, roads, the ground) last, so what stands on them hides them
+// from the shading before they are drawn.
+int PatternRank(int pattern) {
+    return pattern == 8 ? 3 : pattern == 1 ? 2 : pattern == 7 ? 1 : 0;
+}
+}  // namespace
+
 void GlRenderer::Draw(const DrawList& list, int width, int height) {
     stats_ = {};
     glViewport(0, 0, width, height);
@@ -263,13 +306,24 @@ void GlRenderer::Draw(const DrawList& list, int width, int height) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (!list.view.hasCamera) return;
 
-    // Opaque items grouped by mesh (one call each), then the transparent ones back to front
-    // in runs of the same mesh.
+    // Opaque items grouped by pattern and mesh (one call each), near to far within a
+    // group; then the transparent ones back to front in runs of the same pattern and mesh.
+    keyed_.clear();
+    for (auto& it : list.opaque) {
+        Vec3 sc(glm::length(Vec3(it.model[0])), glm::length(Vec3(it.model[1])),
+                glm::length(Vec3(it.model[2])));
+        keyed_.push_back({&it, PatternOf(it.texture), it.viewDepth + 0.5f * glm::length(sc)});
+    }
+    std::sort(keyed_.begin(), keyed_.end(), [](const KeyedItem& a, const KeyedItem& b) {
+        if (PatternRank(a.pattern) != PatternRank(b.pattern))
+            return PatternRank(a.pattern) < PatternRank(b.pattern);
+        if (a.pattern != b.pattern) return a.pattern < b.pattern;
+        if (a.item->mesh != b.item->mesh) return a.item->mesh < b.item->mesh;
+        return a.farEdge < b.farEdge;
+    });
     order_.clear();
-    for (auto& it : list.opaque)
-        order_.push_back(&it);
-    std::stable_sort(order_.begin(), order_.end(),
-                     [](const DrawItem* a, const DrawItem* b) { return a->mesh < b->mesh; });
+    for (auto& k : keyed_)
+        order_.push_back(k.item);
     size_t opaqueCount = order_.size();
     for (auto& it : list.transparent)
         order_.push_back(&it);
@@ -282,14 +336,8 @@ void GlRenderer::Draw(const DrawList& list, int width, int height) {
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceCapacity_), nullptr, GL_STREAM_DRAW);
     if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), instances_.data());
 
-    glUseProgram(program_);
     glm::mat4 vp = list.view.projection * list.view.view;
-    glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, glm::value_ptr(vp));
-    glUniform3fv(uEye_, 1, glm::value_ptr(list.view.eye));
     Vec3 sun = glm::normalize(Vec3(0.35f, 0.85f, -0.4f));
-    glUniform3fv(uSunDir_, 1, glm::value_ptr(sun));
-    glUniform1f(uFar_, list.view.farClip);
-    glUniform3fv(uFog_, 1, glm::value_ptr(fog));
     int nl = std::min<int>(int(list.lights.size()), kMaxLights);
     Vec3 pos[kMaxLights], dir[kMaxLights], col[kMaxLights];
     glm::vec2 params[kMaxLights];
@@ -303,27 +351,40 @@ void GlRenderer::Draw(const DrawList& list, int width, int height) {
                                  glm::distance(b->position, list.view.eye);
                       });
     for (int i = 0; i < nl; ++i) {
-        pos[i] = lights[size_t(i)]->position;
-        dir[i] = lights[size_t(i)]->direction;
-        col[i] = Vec3(lights[size_t(i)]->color.r, lights[size_t(i)]->color.g,
-                      lights[size_t(i)]->color.b) *
-                 lights[size_t(i)]->intensity;
-        params[i] = {lights[size_t(i)]->range, lights[size_t(i)]->cosHalfAngle};
+        const DrawLight& l = *lights[size_t(i)];
+        pos[i] = l.position;
+        dir[i] = l.direction;
+        col[i] = Vec3(l.color.r, l.color.g, l.color.b) * l.intensity;
+        params[i] = {l.range, l.cosHalfAngle};
     }
-    glUniform1i(uLightCount_, nl);
-    if (nl) {
-        glUniform3fv(uLightPos_, nl, glm::value_ptr(pos[0]));
-        glUniform3fv(uLightDir_, nl, glm::value_ptr(dir[0]));
-        glUniform3fv(uLightColor_, nl, glm::value_ptr(col[0]));
-        glUniform2fv(uLightParams_, nl, glm::value_ptr(params[0]));
-    }
+    const Program* current = nullptr;
+    auto use = [&](int pattern) {
+        const Program* p = ProgramFor(pattern, nl > 0, nullptr);
+        if (!p) p = ProgramFor(0, false, nullptr);  // built at start, so always there
+        if (p == current) return;
+        current = p;
+        glUseProgram(p->id);
+        glUniformMatrix4fv(p->viewProj, 1, GL_FALSE, glm::value_ptr(vp));
+        glUniform3fv(p->eye, 1, glm::value_ptr(list.view.eye));
+        glUniform3fv(p->sunDir, 1, glm::value_ptr(sun));
+        glUniform1f(p->far, list.view.farClip);
+        glUniform3fv(p->fog, 1, glm::value_ptr(fog));
+        glUniform1i(p->lightCount, nl);
+        if (nl) {
+            glUniform3fv(p->lightPos, nl, glm::value_ptr(pos[0]));
+            glUniform3fv(p->lightDir, nl, glm::value_ptr(dir[0]));
+            glUniform3fv(p->lightColor, nl, glm::value_ptr(col[0]));
+            glUniform2fv(p->lightParams, nl, glm::value_ptr(params[0]));
+        }
+    };
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
-    auto drawRange = [&](size_t begin, size_t end) {
+    auto drawRange = [&](size_t begin, size_t end, int pattern) {
+        use(pattern);
         const GpuMesh& m = MeshFor(order_[begin]->mesh);
         glBindVertexArray(m.vao);
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
@@ -346,10 +407,12 @@ void GlRenderer::Draw(const DrawList& list, int width, int height) {
     };
     auto drawRuns = [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end;) {
+            int pattern = int(instances_[i].extra[0]);
             size_t j = i + 1;
-            while (j < end && order_[j]->mesh == order_[i]->mesh)
+            while (j < end && order_[j]->mesh == order_[i]->mesh &&
+                   int(instances_[j].extra[0]) == pattern)
                 ++j;
-            drawRange(i, j);
+            drawRange(i, j, pattern);
             i = j;
         }
     };

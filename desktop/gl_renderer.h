@@ -43,19 +43,31 @@ class GlRenderer : public RenderBackend {
         float size[4];   // the object's extent in metres, for patterns
     };
 
+    struct Program {
+        GLuint id = 0;
+        GLint viewProj = -1, eye = -1, sunDir = -1, far = -1, fog = -1, lightCount = -1,
+              lightPos = -1, lightDir = -1, lightColor = -1, lightParams = -1;
+    };
+    struct KeyedItem {
+        const DrawItem* item;
+        int pattern;
+        float farEdge;  // depth of its far side, for near-to-far order
+    };
+
     GlRenderer() = default;
     const GpuMesh& MeshFor(const Mesh* mesh);
+    // The shader variant for a pattern, with or without lamps; built on first use.
+    const Program* ProgramFor(int pattern, bool lights, std::string* error);
     void FillInstances(const std::vector<const DrawItem*>& items);
 
-    GLuint program_ = 0;
+    std::map<int, Program> programs_;
     GLuint instanceVbo_ = 0;
     size_t instanceCapacity_ = 0;
     std::map<const Mesh*, GpuMesh> meshes_;  // nullptr: the unit box
     std::vector<Instance> instances_;
+    std::vector<KeyedItem> keyed_;
     std::vector<const DrawItem*> order_;
     DrawStats stats_;
-    GLint uViewProj_ = -1, uEye_ = -1, uSunDir_ = -1, uFar_ = -1, uFog_ = -1, uLightCount_ = -1,
-          uLightPos_ = -1, uLightDir_ = -1, uLightColor_ = -1, uLightParams_ = -1;
 };
 
 }  // namespace kerb::desktop

@@ -12,13 +12,16 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& o, std::string* 
         if (error) *error = why;
         return nullptr;
     };
-    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        bool noDisplay = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
-        return fail(noDisplay ? fmt::format("no display to open a window on (DISPLAY and "
-                                            "WAYLAND_DISPLAY are unset): {}",
-                                            SDL_GetError())
-                              : fmt::format("cannot open the display: {}", SDL_GetError()));
-    }
+    auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v;
+    };
+    // Without a display SDL would fall back to drivers no player can see (offscreen, the
+    // console); a forced SDL_VIDEODRIVER is taken as meant.
+    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER"))
+        return fail("no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset)");
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return fail(fmt::format("cannot open the display: {}", SDL_GetError()));
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);

@@ -60,11 +60,12 @@ void UnitShape(const MeshShape& s, Builder& b) {
         case MeshShapeKind::Wedge: {
             // Full height at the back (-z), down to nothing at the front: ramps, spoilers.
             Vec3 A{-h, -h, -h}, B{h, -h, -h}, C{h, -h, h}, D{-h, -h, h}, E{-h, h, -h}, F{h, h, -h};
-            b.Quad(A, B, C, D);
-            b.Quad(A, B, F, E);
-            b.Quad(D, C, F, E);
-            b.Tri(A, D, E);
-            b.Tri(B, C, F);
+            // The slope passes through the centre, so every face says which way is out.
+            b.Quad(A, B, C, D, {0, -1, 0});
+            b.Quad(A, B, F, E, {0, 0, -1});
+            b.Quad(D, C, F, E, {0, 1, 1});
+            b.Tri(A, D, E, {-1, 0, 0});
+            b.Tri(B, C, F, {1, 0, 0});
             break;
         }
         case MeshShapeKind::Arrow:
@@ -127,6 +128,19 @@ Geometry BuildGeometry(const MeshShape& shape) {
         }
     }
     return std::move(b.g);
+}
+
+Geometry BuildGeometry(const std::vector<MeshShape>& parts) {
+    if (parts.empty()) return BuildGeometry(MeshShape{});
+    Geometry all;
+    for (auto& p : parts) {
+        Geometry g = BuildGeometry(p);
+        auto base = uint32_t(all.vertices.size());
+        all.vertices.insert(all.vertices.end(), g.vertices.begin(), g.vertices.end());
+        for (auto i : g.indices)
+            all.indices.push_back(base + i);
+    }
+    return all;
 }
 
 }  // namespace kerb::desktop

@@ -19,5 +19,7 @@ struct Geometry {
 };
 
 Geometry BuildGeometry(const MeshShape& shape);
+// Every part in one geometry; no parts: a unit box.
+Geometry BuildGeometry(const std::vector<MeshShape>& parts);
 
 }  // namespace kerb::desktop

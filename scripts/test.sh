@@ -5,4 +5,10 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 dir="${1:-$root/build}"
 shift || true
 bash "$root/scripts/build.sh" "$dir" "$@"
-ctest --test-dir "$dir" --output-on-failure -j"$(nproc)"
+# The window's tests draw: without a display they get a virtual one, and no sound card.
+run=()
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+    run=(xvfb-run -a -s "-screen 0 1280x720x24")
+fi
+export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
+"${run[@]}" ctest --test-dir "$dir" --output-on-failure -j"$(nproc)"

@@ -50,8 +50,8 @@ class Sprite : public Asset {
     SpriteShape shape;
 };
 
-// The shape a mesh is drawn with, declared in the asset table. Every shape fills the box
-// `size` centred on the object's origin (a wedge rises toward +z, an arrow points to +z,
+// A shape a mesh is drawn with, declared in the asset table. Every shape fills the box
+// `size` around `offset` (a wedge rises toward +z, an arrow points to +z,
 // a cylinder's axis is `axis`).
 enum class MeshShapeKind { Box, Cylinder, Wedge, Arrow, Sphere };
 const char* ToString(MeshShapeKind kind);
@@ -67,8 +67,10 @@ class Mesh : public Asset {
   public:
     static constexpr AssetKind kKind = AssetKind::Mesh;
     explicit Mesh(std::string name) : Asset(kKind, std::move(name)) {}
-    MeshShape shape;           // a unit box unless declared
-    bool hasShape = false;     // declared in the asset table
+    // Declared in the asset table: one shape, or the parts of a compound (a car body with
+    // its cabin). Empty: drawn as a unit box.
+    std::vector<MeshShape> parts;
+    bool hasShape() const { return !parts.empty(); }
 };
 
 // How a clip sounds: the game ships no sound files, so each clip is synthesised from a

@@ -14,6 +14,7 @@ using json = nlohmann::json;
 namespace {
 
 constexpr float kMaxExtent = 10000.0f;
+constexpr size_t kMaxParts = 32;
 
 std::optional<MeshShapeKind> ShapeNamed(const std::string& s) {
     for (auto k : {MeshShapeKind::Box, MeshShapeKind::Cylinder, MeshShapeKind::Wedge,
@@ -45,7 +46,8 @@ bool ReadShape(const json& v, const std::string& file, const std::string& where,
     };
     if (!v.is_object())
         return fail("",
-                    "a mesh is {\"shape\": box|cylinder|wedge|arrow|sphere, \"size\": [x, y, z]}");
+                    "a mesh is {\"shape\": box|cylinder|wedge|arrow|sphere, \"size\": [x, y, z]} "
+                    "or {\"parts\": [shapes]}");
     for (auto& [key, _] : v.items())
         if (key != "shape" && key != "size" && key != "offset" && key != "axis" && key != "comment")
             return fail(key, "unknown key (shape, size, offset, axis)");
@@ -88,7 +90,7 @@ void LoadMeshTable(AssetLibrary& lib, const json& t, const std::string& file, Sc
             }
             std::string name = n.get<std::string>();
             Mesh* m = lib.Add<Mesh>(name);
-            if (!m->hasShape)
+            if (!m->hasShape())
                 r.warnings.push_back(
                     {file, "", where + "." + name, "no shape declared; drawn as a unit box"});
         }
@@ -103,10 +105,31 @@ void LoadMeshTable(AssetLibrary& lib, const json& t, const std::string& file, Sc
             r.errors.push_back({file, "", where, "names must be non-empty strings"});
             continue;
         }
-        MeshShape shape;
-        bool ok = ReadShape(v, file, where + "." + name, shape, r);
+        std::string w = where + "." + name;
+        std::vector<MeshShape> parts;
+        bool ok = true;
+        if (v.is_object() && v.contains("parts")) {
+            const json& ps = v["parts"];
+            if (v.size() > (v.contains("comment") ? 2u : 1u)) {
+                r.errors.push_back({file, "", w, "a compound mesh has only \"parts\""});
+                ok = false;
+            } else if (!ps.is_array() || ps.empty() || ps.size() > kMaxParts) {
+                r.errors.push_back({file, "", w + ".parts", "must be a list of 1 to 32 shapes"});
+                ok = false;
+            } else {
+                for (size_t i = 0; i < ps.size(); ++i) {
+                    MeshShape shape;
+                    ok = ReadShape(ps[i], file, w + ".parts." + std::to_string(i), shape, r) && ok;
+                    parts.push_back(shape);
+                }
+            }
+        } else {
+            MeshShape shape;
+            ok = ReadShape(v, file, w, shape, r);
+            parts.push_back(shape);
+        }
         Mesh* m = lib.Add<Mesh>(name);
-        if (ok) m->shape = shape, m->hasShape = true;
+        if (ok) m->parts = std::move(parts);
     }
 }
 

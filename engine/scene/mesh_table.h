@@ -1,7 +1,8 @@
 #pragma once
 // The "meshes" section of an asset table: each mesh with the shape it is drawn with.
 //
-//   "meshes": {"wheel": {"shape": "cylinder", "size": [0.3, 0.7, 0.7], "axis": "x"}, ...}
+//   "meshes": {"wheel": {"shape": "cylinder", "size": [0.3, 0.7, 0.7], "axis": "x"},
+//              "body": {"parts": [{"shape": "box", ...}, {"shape": "box", ...}]}, ...}
 //
 // A plain list of names is still read; those meshes have no shape (drawn as unit boxes)
 // and each gets a warning.

@@ -1,0 +1,98 @@
+// The generated city: roads on the grid and along traffic loops off it, buildings with
+// solid colliders that keep clear of what the player must reach, and mended bad numbers.
+#include "world/city_grid.h"
+
+#include <algorithm>
+
+#include "engine/core/log.h"
+#include "engine/physics/collider.h"
+#include "engine/render/renderer.h"
+#include "tests/support/test_world.h"
+
+namespace kerb::test {
+namespace {
+
+struct CityGridTest : TestWorld {
+    std::vector<SceneObject*> Named(SceneObject* city, const std::string& prefix) {
+        std::vector<SceneObject*> out;
+        for (auto* c : city->children())
+            if (c->name().rfind(prefix, 0) == 0) out.push_back(c);
+        return out;
+    }
+    SceneObject* City(std::function<void(CityGrid&)> setup) {
+        world.BeginBuilding();
+        SceneObject* o = Create("Streets");
+        setup(*o->AddComponent<CityGrid>());
+        world.EndBuilding();
+        Frames(1);
+        return o;
+    }
+};
+
+TEST_F(CityGridTest, RoadsBlocksAndSolidBuildings) {
+    SceneObject* mission = Create("Mission");
+    mission->SetPosition({40, 0, 40});  // the middle of the block at (40, 40)
+    SceneObject* path = Create("Path");
+    for (Vec3 p : {Vec3(-80, 0, -80), Vec3(80, 0, -80), Vec3(30, 0, 70)})
+        Create("W", path)->SetPosition(p);
+    SceneObject* city = City([&](CityGrid& g) {
+        g.size = 340;
+        g.blockSize = 80;
+        g.roadWidth = 10;
+        g.clearance = 5;
+        g.keepClear.push_back(mission);
+        g.paths.push_back(path);
+    });
+    // Lines at -160 .. 160 both ways; 4 x 4 blocks between them.
+    EXPECT_EQ(Named(city, "RoadX").size(), 5u);
+    EXPECT_EQ(Named(city, "RoadZ").size(), 5u);
+    EXPECT_EQ(Named(city, "Block").size(),
+              16u + unsigned(city->GetComponent<CityGrid>()->buildingCount()));
+    // The loop's first leg lies on the grid line z = -80; the two others leave it.
+    EXPECT_EQ(Named(city, "PathRoad").size(), 2u);
+
+    auto buildings = Named(city, "Block");
+    buildings.erase(std::remove_if(buildings.begin(), buildings.end(),
+                                   [](SceneObject* o) {
+                                       return o->name().find("Building") == std::string::npos;
+                                   }),
+                    buildings.end());
+    ASSERT_FALSE(buildings.empty());
+    for (auto* b : buildings) {
+        EXPECT_TRUE(b->GetComponent<BoxCollider>() && !b->GetComponent<BoxCollider>()->isTrigger);
+        EXPECT_TRUE(b->GetComponent<Renderer>() && b->GetComponent<MeshFilter>());
+        Vec3 p = b->position(), s = b->lossyScale();
+        EXPECT_GT(std::max(std::abs(p.x - 40) - s.x / 2, std::abs(p.z - 40) - s.z / 2), 5.0f)
+            << b->name() << " stands on the mission point";
+        EXPECT_NEAR(p.y, s.y / 2, 1e-3) << "standing on the ground";
+    }
+    EXPECT_EQ(buildings.size(), size_t(city->GetComponent<CityGrid>()->buildingCount()));
+}
+
+TEST_F(CityGridTest, SameSeedSameCityAndBadNumbersAreMended) {
+    auto heights = [&](int seed) {
+        SceneObject* c = City([&](CityGrid& g) {
+            g.size = 200;
+            g.seed = seed;
+        });
+        std::vector<float> h;
+        for (auto* o : c->children())
+            if (o->name().find("Building") != std::string::npos) h.push_back(o->lossyScale().y);
+        world.Destroy(c);
+        Frames(1);
+        return h;
+    };
+    EXPECT_EQ(heights(3), heights(3));
+    EXPECT_NE(heights(3), heights(4));
+
+    SceneObject* c = City([](CityGrid& g) {
+        g.size = 60;
+        g.blockSize = -5;
+        g.roadWidth = 0;
+    });
+    EXPECT_TRUE(Logged("CityGrid on \"Streets\": roadWidth 0 is out of range, 2 used"));
+    EXPECT_FLOAT_EQ(c->GetComponent<CityGrid>()->blockSize, 6);
+}
+
+}  // namespace
+}  // namespace kerb::test

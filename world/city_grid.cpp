@@ -1,0 +1,180 @@
+#include "world/city_grid.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "engine/core/log.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/type_registry.h"
+#include "engine/core/world.h"
+#include "engine/physics/collider.h"
+#include "engine/render/renderer.h"
+
+namespace kerb {
+
+namespace {
+
+constexpr int kMaxBlocksPerSide = 64;  // 4096 blocks: far beyond a playable city
+
+struct Rng {
+    uint64_t s;
+    explicit Rng(int seed) : s(uint64_t(uint32_t(seed)) * 0x9E3779B97F4A7C15ull + 1) {}
+    float Next() {  // [0, 1)
+        s ^= s << 13, s ^= s >> 7, s ^= s << 17;
+        return float(s >> 40) / float(1ull << 24);
+    }
+};
+
+// Distance in the ground plane from p to the rectangle centre c, half extents h.
+float DistanceToRect(Vec3 p, Vec3 c, Vec2 h) {
+    float dx = std::max(std::abs(p.x - c.x) - h.x, 0.0f);
+    float dz = std::max(std::abs(p.z - c.z) - h.y, 0.0f);
+    return std::sqrt(dx * dx + dz * dz);
+}
+
+void CollectPositions(const SceneObject& o, std::vector<Vec3>& out) {
+    out.push_back(o.position());
+    for (auto* c : o.children())
+        CollectPositions(*c, out);
+}
+
+}  // namespace
+
+void CityGrid::OnCreate() {
+    // Bad numbers are mended, with one warning, rather than leaving the city without streets.
+    auto mend = [&](float& v, float lo, float hi, const char* name) {
+        if (std::isfinite(v) && v >= lo && v <= hi) return;
+        float fixed = std::isfinite(v) ? std::clamp(v, lo, hi) : lo;
+        Log::Warning(fmt::format("CityGrid on \"{}\": {} {} is out of range, {} used",
+                                 gameObject().Path(), name, v, fixed));
+        v = fixed;
+    };
+    mend(size, 10, 100000, "size");
+    mend(roadWidth, 2, 100, "roadWidth");
+    mend(blockSize, roadWidth + 4, 10000, "blockSize");
+    mend(pavementWidth, 0, (blockSize - roadWidth) / 4, "pavementWidth");
+    mend(minHeight, 1, 1000, "minHeight");
+    mend(maxHeight, minHeight, 1000, "maxHeight");
+    mend(clearance, 0, 1000, "clearance");
+
+    World& w = world();
+    SceneObject& self = gameObject();
+    Vec3 origin = self.position();
+    auto slab = [&](const std::string& name, Vec3 centre, Vec3 extent, Material* m,
+                    float yawDegrees = 0) {
+        SceneObject* o = w.CreateObject(name, &self);
+        o->SetPosition(centre);
+        if (yawDegrees != 0) o->SetRotation(Euler(0, yawDegrees, 0));
+        o->SetLocalScale(extent);
+        auto* r = o->AddComponent<Renderer>();
+        if (m) r->materials.push_back(m);
+        o->AddComponent<MeshFilter>()->mesh = mesh;
+        return o;
+    };
+
+    float half = size / 2;
+    slab("Ground", origin + Vec3(0, -0.05f, 0), {size, 0.1f, size}, groundMaterial);
+
+    // Grid lines through the origin, as far out as the ground reaches.
+    int n = std::min(int((half - roadWidth / 2) / blockSize), kMaxBlocksPerSide / 2);
+    std::vector<float> lines;
+    for (int k = -n; k <= n; ++k)
+        lines.push_back(float(k) * blockSize);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        float c = lines[i];
+        // Roads one way sit a hair above the other so crossings do not flicker.
+        slab(fmt::format("RoadX{}", i), origin + Vec3(0, 0.01f, c), {size, 0.02f, roadWidth},
+             roadMaterial);
+        slab(fmt::format("RoadZ{}", i), origin + Vec3(c, 0.012f, 0), {roadWidth, 0.02f, size},
+             roadMaterial);
+    }
+    auto onGrid = [&](float v) {
+        float k = std::round(v / blockSize);
+        return std::abs(v - k * blockSize) < 0.01f && std::abs(k) <= float(n);
+    };
+
+    // Traffic loops get their own road wherever they leave the grid.
+    std::vector<Vec3> clear;
+    int seg = 0;
+    for (auto& p : paths) {
+        if (!p) continue;
+        std::vector<Vec3> pts;
+        for (auto* c : p->children())
+            pts.push_back(c->position());
+        for (size_t i = 0; pts.size() > 1 && i < pts.size(); ++i) {
+            Vec3 a = pts[i], b = pts[(i + 1) % pts.size()];
+            if (pts.size() == 2 && i == 1) break;
+            Vec3 d = b - a;
+            float len = std::sqrt(d.x * d.x + d.z * d.z);
+            if (len < 0.01f) continue;
+            bool alongGrid = (std::abs(d.x) < 0.01f && onGrid(a.x - origin.x)) ||
+                             (std::abs(d.z) < 0.01f && onGrid(a.z - origin.z));
+            // Buildings keep off the path's road either way.
+            for (float t = 0; t <= len; t += roadWidth)
+                clear.push_back(a + d * (t / len));
+            if (alongGrid) continue;
+            float yaw = glm::degrees(std::atan2(d.x, d.z));
+            slab(fmt::format("PathRoad{}", seg++), (a + b) * 0.5f + Vec3(0, 0.014f, 0),
+                 {roadWidth, 0.02f, len + roadWidth}, roadMaterial, yaw);
+        }
+    }
+    for (auto& k : keepClear)
+        if (k) CollectPositions(*k, clear);
+
+    // Blocks between the lines: a pavement slab with up to four buildings on it.
+    Rng rng(seed);
+    float inner = blockSize - roadWidth;
+    float lot = (inner - 2 * pavementWidth) / 2;
+    buildings_ = 0;
+    for (size_t i = 0; i + 1 < lines.size(); ++i)
+        for (size_t j = 0; j + 1 < lines.size(); ++j) {
+            Vec3 centre =
+                origin + Vec3((lines[i] + lines[i + 1]) / 2, 0, (lines[j] + lines[j + 1]) / 2);
+            std::string block = fmt::format("Block{}_{}", i, j);
+            slab(block, centre + Vec3(0, 0.075f, 0), {inner, 0.15f, inner}, pavementMaterial);
+            for (int q = 0; q < 4; ++q) {
+                float h = minHeight + (maxHeight - minHeight) * rng.Next();
+                float look = rng.Next(), shrink = 0.7f + 0.25f * rng.Next();
+                Vec3 c =
+                    centre + Vec3((q % 2 ? 0.5f : -0.5f) * lot, 0, (q / 2 ? 0.5f : -0.5f) * lot);
+                Vec2 foot(lot * shrink / 2);
+                bool blocked = std::any_of(clear.begin(), clear.end(), [&](const Vec3& p) {
+                    return DistanceToRect(p, c, foot) < clearance;
+                });
+                if (blocked) continue;
+                Material* m =
+                    buildingMaterials.empty()
+                        ? nullptr
+                        : buildingMaterials[size_t(look * float(buildingMaterials.size())) %
+                                            buildingMaterials.size()];
+                SceneObject* b = slab(fmt::format("{}Building{}", block, q), c + Vec3(0, h / 2, 0),
+                                      {foot.x * 2, h, foot.y * 2}, m);
+                if (solidBuildings) b->AddComponent<BoxCollider>();  // unit box, scaled
+                ++buildings_;
+            }
+        }
+}
+
+KERB_REGISTER_TYPE(CityGrid) {
+    type.Field("size", &CityGrid::size)
+        .Field("blockSize", &CityGrid::blockSize)
+        .Field("roadWidth", &CityGrid::roadWidth)
+        .Field("pavementWidth", &CityGrid::pavementWidth)
+        .Field("minHeight", &CityGrid::minHeight)
+        .Field("maxHeight", &CityGrid::maxHeight)
+        .Field("seed", &CityGrid::seed)
+        .Field("clearance", &CityGrid::clearance)
+        .Field("solidBuildings", &CityGrid::solidBuildings)
+        .Field("keepClear", &CityGrid::keepClear)
+        .Field("paths", &CityGrid::paths)
+        .Field("mesh", &CityGrid::mesh)
+        .Field("groundMaterial", &CityGrid::groundMaterial)
+        .Field("roadMaterial", &CityGrid::roadMaterial)
+        .Field("pavementMaterial", &CityGrid::pavementMaterial)
+        .Field("buildingMaterials", &CityGrid::buildingMaterials);
+}
+
+}  // namespace kerb
