@@ -95,12 +95,20 @@ bool Game::OpenSave() {
                          "as '%s' and the game starts from a new save\n",
                          path.c_str(), store->BackupPath().c_str());
             break;
-        case StoreOpenResult::MemoryOnly:
+        case StoreOpenResult::MemoryOnly: {
+            // The store's sentence, without its prefix and its promise to play on in memory.
+            std::string why = error;
+            if (why.rfind("settings: ", 0) == 0) why.erase(0, 10);
+            const std::string tail = "; changes will not be saved this session";
+            if (auto at = why.rfind(tail);
+                at != std::string::npos && at + tail.size() == why.size())
+                why.erase(at);
             std::fprintf(stderr,
-                         "kerb: cannot save your progress (%s); play without saving with "
-                         "--memory, or name another save with --save\n",
-                         error.rfind("settings: ", 0) == 0 ? error.c_str() + 10 : error.c_str());
+                         "kerb: cannot save your progress: %s. Play without saving with --memory, "
+                         "or name another save with --save\n",
+                         why.c_str());
             return false;
+        }
     }
     save_ = store.get();
     world_->SetStore(std::move(store));

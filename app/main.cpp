@@ -8,15 +8,17 @@
 
 #include "app/fresh_save.h"
 #include "app/game.h"
+#include "app/game_types.h"
+#include "app/monkey.h"
 #include "app/play_options.h"
 #include "app/runner.h"
 #include "app/script.h"
 #include "app/trace.h"
 #include "app/window.h"
-#include "kerb_version.h"
 #include "engine/core/log.h"
 #include "engine/core/type_registry.h"
 #include "engine/scene/scene_loader.h"
+#include "kerb_version.h"
 
 namespace fs = std::filesystem;
 using namespace kerb;
@@ -103,6 +105,7 @@ int Play(const std::string& scriptArg, const app::PlayOptions& args) {
         const char* outcome = rc == 0                      ? "passed"
                               : rc == app::kRunInterrupted ? "interrupted"
                                                            : "FAILED";
+        if (trace) trace->Flush();
         std::string hash =
             trace ? fmt::format(", trace hash {:016x}", trace->hash()) : std::string();
         std::printf("%s: %s after %llu frames (%.1f s of play)%s\n", scriptPath.c_str(), outcome,
@@ -122,23 +125,31 @@ int ListScenes(const std::string& dir) {
     SceneLoadResult errors;
     std::string folder = dir.empty() ? app::FindScenesDir() : dir;
     auto names = SceneLoader::RegisterFolder(world, folder, &errors);
+    if (!errors.ok()) {
+        std::fputs(errors.Summary().c_str(), stderr);
+        return 1;
+    }
     for (auto& n : names)
         std::printf("%s\n", n.c_str());
-    if (!errors.ok()) std::fputs(errors.Summary().c_str(), stderr);
-    return errors.ok() ? 0 : 1;
+    return 0;
 }
 
 int Check(std::vector<std::string> files, const std::string& dir) {
+    std::string folder = dir.empty() ? app::FindScenesDir() : dir;
     if (files.empty()) {
-        std::string folder = dir.empty() ? app::FindScenesDir() : dir;
         std::error_code ec;
+        if (!fs::is_directory(folder, ec)) {
+            std::fprintf(stderr, "%s: no such folder of scene files\n", folder.c_str());
+            return 1;
+        }
         for (auto& e : fs::directory_iterator(folder, ec))
             if (e.path().extension() == ".json") files.push_back(e.path().string());
         std::sort(files.begin(), files.end());
     }
     size_t errors = 0, warnings = 0;
     for (auto& f : files) {
-        auto r = SceneLoader::Check(f);
+        // A copy outside the scenes folder is checked against the game's own asset table.
+        auto r = SceneLoader::Check(f, folder);
         for (auto& e : r.errors)
             std::printf("%s\n", e.ToString().c_str());
         for (auto w : r.warnings) {
@@ -152,7 +163,7 @@ int Check(std::vector<std::string> files, const std::string& dir) {
                 errors, errors == 1 ? "" : "s");
     if (warnings) std::printf(", %zu warning%s", warnings, warnings == 1 ? "" : "s");
     std::printf("\n");
-    return errors ? 1 : 0;
+    return errors || files.empty() ? 1 : 0;
 }
 
 int Types(const std::string& only) {
@@ -166,7 +177,7 @@ int Types(const std::string& only) {
         std::printf("%s%s%s\n", t->name().c_str(), t->base() ? " : " : "",
                     t->base() ? t->base()->name().c_str() : "");
         for (auto* f : t->AllFields())
-            std::printf("  field %-24s %s\n", f->name.c_str(),
+            std::printf("  %s %-24s %s\n", f->IsState() ? "state" : "field", f->name.c_str(),
                         f->isEvent ? "bindings" : ToString(f->kind));
         for (auto* op : t->AllOps()) {
             std::string forms;
@@ -183,6 +194,7 @@ int Types(const std::string& only) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kerb::app::RegisterGameTypes(kerb::TypeRegistry::Get());
     CLI::App cli{"kerb: a 3D city car game, played headless on its own engine layer", "kerb"};
     cli.set_version_flag("--version", "kerb " KERB_VERSION " (commit " KERB_COMMIT ")");
     cli.require_subcommand(0, 1);
@@ -195,18 +207,26 @@ int main(int argc, char** argv) {
     p->add_option("script", script, "scenario script (default: the demo, scenes/demo.kerb)");
     app::AddPlayOptions(*p, play);
 
+    app::PlayOptions monkeyPlay;
+    app::MonkeyOptions monkey;
+    auto* m = cli.add_subcommand(
+        "monkey",
+        "play headless as a careless random player, checking the game after every step; on a "
+        "break, print the seed and the step and write a script that kerb play replays");
+    app::AddPlayOptions(*m, monkeyPlay);
+    m->get_option("--save")->description("play on this save file (default: a save in memory)");
+    m->get_option("--memory")->description("keep the save in memory only (the default)");
+    m->add_option("--minutes", monkey.minutes, "minutes of play, not of the clock (default 1)")
+        ->check(CLI::Range(0.0, 100000.0));
+    m->add_option("--out", monkey.out,
+                  "where the reproducer script goes (default: monkey-SEED.kerb here)");
+    m->add_flag("!--quiet", monkey.progress, "no progress line for every minute of play");
+
     app::WindowArgs win;
     std::string winSize = "1280x720";
     auto* w = cli.add_subcommand(
-        "window",
-        "play the game in a window (keys: see README; F1 shows them); F3 shows frame times");
-    w->add_option("--start", win.start, "first scene (default: the logo)");
-    auto* wSave = w->add_option(
-        "--save", win.save, "save file (SQLite; default: kerb/save.db in the user's data folder)");
-    w->add_flag("--memory", win.memory, "keep the save in memory only")->excludes(wSave);
-    w->add_option("--seed", win.seed, "random seed");
-    w->add_option("--ads", win.ads, "what the advertising SDK has ready")
-        ->check(CLI::IsMember({"ready", "none", "alternate"}));
+        "window", "play the game in a window (keys: see README; F1 shows them); F3 shows frame times");
+    app::AddPlayOptions(*w, win.play);
     w->add_option("--size", winSize, "window size in pixels, WIDTHxHEIGHT (default 1280x720)");
     w->add_flag("--fullscreen", win.fullscreen, "fill the screen");
     w->add_option("--script", win.script,
@@ -238,13 +258,24 @@ int main(int argc, char** argv) {
     }
     play.scenes = scenesDir;
     if (*p) return Play(script, play);
+    if (*m) {
+        // The save stays in memory unless one is named: a careless player must not touch
+        // the player's own save by default.
+        monkey.seed = monkeyPlay.seed;
+        monkey.start = monkeyPlay.start;
+        monkey.save = monkeyPlay.save;
+        monkey.trace = monkeyPlay.trace;
+        monkey.ads = monkeyPlay.ads;
+        monkey.scenes = scenesDir;
+        return app::RunMonkey(monkey, stdout, stderr);
+    }
     if (*w) {
         std::string err;
         if (!app::ParseWindowSize(winSize, win.width, win.height, err)) {
             std::fprintf(stderr, "kerb window: %s\n", err.c_str());
             return 2;
         }
-        win.scenes = scenesDir;
+        win.play.scenes = scenesDir;
         return app::RunWindow(win);
     }
     if (*s) return ListScenes(scenesDir);

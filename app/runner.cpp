@@ -201,8 +201,11 @@ bool Runner::Exec(const Command& c) {
             if (!t) return Fail(c, fmt::format("unknown component type \"{}\"", type));
             Component* comp = o->GetComponent(*t);
             if (!comp) return Fail(c, fmt::format("\"{}\" has no {}", a[1], type));
-            if (!comp->type().FindOp(op))
-                return Fail(c, fmt::format("{} has no operation {}", type, op));
+            const OpInfo* info = comp->type().FindOp(op);
+            if (!info) return Fail(c, fmt::format("{} has no operation {}", type, op));
+            // A message may drop a value its receiver does not take; a script means it.
+            if (a.size() == 4 && !info->call1 && !info->returnsRoutine1)
+                return Fail(c, fmt::format("{} takes no value", a[2]));
             Value v = a.size() == 4 ? ParseLiteral(a[3], c.quoted[3]) : Value();
             if (!comp->Call(Name(op), v))
                 return Fail(c, fmt::format("call {} failed (see the log)", a[2]));
@@ -262,6 +265,10 @@ bool Runner::Exec(const Command& c) {
                             fmt::format("expected timescale {}, got {}", a[2], world_.timeScale()));
             return true;
         }
+        case Cmd::ExpectInvariants:
+            if (auto broken = invariants_->Check())
+                return Fail(c, fmt::format("expected the invariants to hold, got {}", *broken));
+            return true;
         case Cmd::ExpectLog: {
             auto& lines = Log::Lines();
             uint64_t first = Log::Total() - lines.size();  // global index of lines[0]
@@ -342,6 +349,7 @@ bool Runner::Exec(const Command& c) {
 
 int Runner::Run() {
     logStart_ = Log::Total();
+    invariants_ = std::make_unique<Invariants>(world_);
     for (auto& c : script_.commands) {
         if (stopped_ || (hooks_.stopRequested && hooks_.stopRequested())) return kRunInterrupted;
         if (hooks_.onCommand) hooks_.onCommand(c);

@@ -2,8 +2,10 @@
 // Runs a scenario script against a running game.
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "app/invariants.h"
 #include "app/script.h"
 #include "engine/core/world.h"
 
@@ -14,15 +16,15 @@ inline constexpr float kFrameSeconds = 1.0f / 60.0f;
 struct RunnerHooks {
     // Sets what the advertising SDK has ready ("ready", "none", "alternate").
     std::function<bool(const std::string&)> setAdsMode;
+    // Asked before each frame and command: true stops the run (Ctrl-C).
+    std::function<bool()> stopRequested;
+    // Told of each command before it runs (the trace marks them).
+    std::function<void(const Command&)> onCommand;
     // Called after every frame the script steps (the window draws it here).
     std::function<void()> afterFrame;
     // Writes a picture of the current frame; false with the reason. Unset: a headless run,
     // where `shot` does nothing.
     std::function<bool(const std::string& path, std::string& error)> shot;
-    // Asked before each frame and command: true stops the run (Ctrl-C).
-    std::function<bool()> stopRequested;
-    // Told of each command before it runs (the trace marks them).
-    std::function<void(const Command&)> onCommand;
 };
 
 // What Run returns when stopRequested stopped it.
@@ -53,6 +55,7 @@ class Runner {
     RunnerHooks hooks_;
     uint64_t logStart_ = 0;
     uint64_t frames_ = 0;
+    std::unique_ptr<Invariants> invariants_;  // judged from the script's start
     bool stopped_ = false;
 };
 

@@ -197,6 +197,11 @@ std::optional<ParseError> ParseScript(std::string_view text, const std::string& 
             if ((e = want(2, "ads ready|none|alternate"))) return e;
             if (w[1] != "ready" && w[1] != "none" && w[1] != "alternate")
                 return ParseError{lineNo, "ads: the mode is ready, none or alternate"};
+        } else if (verb == "shot") {
+            c.cmd = Cmd::Shot;
+            if ((e = want(2, "shot FILE.png"))) return e;
+            if (w[1].size() < 5 || w[1].substr(w[1].size() - 4) != ".png")
+                return ParseError{lineNo, fmt::format("shot: \"{}\" is not a .png file", w[1])};
         } else if (verb == "hold") {
             c.cmd = Cmd::Hold;
             if ((e = want(3, "hold KEY SECONDS"))) return e;
@@ -219,11 +224,6 @@ std::optional<ParseError> ParseScript(std::string_view text, const std::string& 
                     lineNo,
                     fmt::format("drag: \"{}\" is not a number of seconds above 0 up to 86400",
                                 w[4])};
-        } else if (verb == "shot") {
-            c.cmd = Cmd::Shot;
-            if ((e = want(2, "shot FILE.png"))) return e;
-            if (w[1].size() < 5 || w[1].substr(w[1].size() - 4) != ".png")
-                return ParseError{lineNo, fmt::format("shot: \"{}\" is not a .png file", w[1])};
         } else if (verb == "expect") {
             if (w.size() < 2)
                 return ParseError{lineNo,
@@ -251,6 +251,9 @@ std::optional<ParseError> ParseScript(std::string_view text, const std::string& 
                 if (!Number(w[2], c.number))
                     return ParseError{
                         lineNo, fmt::format("expect timescale: \"{}\" is not a number", w[2])};
+            } else if (what == "invariants") {
+                c.cmd = Cmd::ExpectInvariants;
+                if ((e = want(2, "expect invariants"))) return e;
             } else if (what == "log") {
                 c.cmd = Cmd::ExpectLog;
                 if ((e = want(3, "expect log \"LINE\""))) return e;

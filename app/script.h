@@ -17,22 +17,23 @@ enum class Cmd {
     Place,         // place PATH at TARGET
     Call,          // call PATH TYPE.OPERATION [VALUE]
     Ads,           // ads ready|none|alternate
+    Shot,          // shot FILE.png
     ExpectScene,   // expect scene NAME
     ExpectActive,  // expect active PATH on|off
     ExpectText,    // expect text PATH "TEXT"
     ExpectStore,   // expect store KEY VALUE | absent
     ExpectTimescale,
-    ExpectLog,       // expect log "LINE"
-    ExpectField,     // expect field PATH TYPE.FIELD VALUE
-    Hold,            // hold KEY SECONDS
-    Axis,            // axis NAME VALUE
-    Drag,            // drag PATH DX DY SECONDS
-    Shot,            // shot FILE.png
-    ExpectNear,      // expect near PATH TARGET DISTANCE
-    ExpectPosition,  // expect position PATH X Y Z TOLERANCE
-    ExpectSpeed,     // expect speed PATH MIN MAX
-    ExpectPlaying,   // expect playing PATH CLIP
-    ExpectSound,     // expect sound paused|running
+    ExpectInvariants,  // expect invariants
+    ExpectLog,         // expect log "LINE"
+    ExpectField,       // expect field PATH TYPE.FIELD VALUE
+    Hold,              // hold KEY SECONDS
+    Axis,              // axis NAME VALUE
+    Drag,              // drag PATH DX DY SECONDS
+    ExpectNear,        // expect near PATH TARGET DISTANCE
+    ExpectPosition,    // expect position PATH X Y Z TOLERANCE
+    ExpectSpeed,       // expect speed PATH MIN MAX
+    ExpectPlaying,     // expect playing PATH CLIP
+    ExpectSound,       // expect sound paused|running
 };
 
 struct Command {

@@ -48,6 +48,7 @@ Trace::Trace(World& world, std::FILE* out, std::string_view categories) : world_
 }
 
 Trace::~Trace() {
+    Flush();
     Log::RemoveSink(logSink_);
     world_.store().SetWriteObserver(nullptr, nullptr);
     world_.RemoveObserver(this);
@@ -60,7 +61,30 @@ bool Trace::Wanted(std::string_view category) const {
 
 void Trace::OnEvent(std::string_view category, std::string_view text) {
     if (!Wanted(category)) return;
-    std::string line = fmt::format("{:10.3f}  {:<9} {}\n", world_.time(), category, text);
+    if (world_.frame() != frame_) {
+        Flush();
+        frame_ = world_.frame();
+    }
+    if (category == "on" || category == "off") {
+        // Only the last switch of an object in a frame is news.
+        frameEvents_.erase(std::remove_if(frameEvents_.begin(), frameEvents_.end(),
+                                          [&](const Held& e) {
+                                              return e.text == text &&
+                                                     (e.category == "on" || e.category == "off");
+                                          }),
+                           frameEvents_.end());
+    }
+    frameEvents_.push_back({world_.time(), std::string(category), std::string(text)});
+}
+
+void Trace::Flush() {
+    for (const Held& e : frameEvents_)
+        Print(e);
+    frameEvents_.clear();
+}
+
+void Trace::Print(const Held& e) {
+    std::string line = fmt::format("{:10.3f}  {:<9} {}\n", e.time, e.category, e.text);
     for (unsigned char c : line) {
         hash_ ^= c;
         hash_ *= 1099511628211ull;

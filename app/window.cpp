@@ -5,13 +5,14 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <memory>
 
+#include "app/fresh_save.h"
 #include "app/game.h"
 #include "app/runner.h"
 #include "app/scene_watch.h"
 #include "app/script.h"
+#include "app/trace.h"
 #include "desktop/desktop_host.h"
 #include "desktop/window_io.h"
 #include "engine/core/log.h"
@@ -51,14 +52,12 @@ int RunWindow(const WindowArgs& args) {
     // Read the script first: a malformed one opens nothing.
     Script script;
     if (!args.script.empty()) {
-        std::ifstream in(args.script, std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "%s: cannot read the script\n", args.script.c_str());
+        std::string text;
+        if (auto err = ReadScriptFile(args.script, text)) {
+            std::fprintf(stderr, "%s: %s\n", args.script.c_str(), err->c_str());
             return 2;
         }
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        if (auto err = ParseScript(ss.str(), args.script, script)) {
+        if (auto err = ParseScript(text, args.script, script)) {
             std::fprintf(stderr, "%s:%d: %s\n", args.script.c_str(), err->line,
                          err->message.c_str());
             return 2;
@@ -76,16 +75,24 @@ int RunWindow(const WindowArgs& args) {
         return 2;
     }
 
-    GameOptions opt;
-    opt.scenesDir = args.scenes;
-    opt.seed = args.seed;
-    opt.adsMode = args.ads;
-    opt.memory = args.memory;
-    opt.savePath = args.save;
-    Log::SetEcho(true);
+    GameOptions opt = ToGameOptions(args.play);
+    // A script plays on a save of its own unless one is named, as `kerb play` does.
+    std::unique_ptr<FreshSave> fresh;
+    if (!args.script.empty() && !args.play.memory && args.play.save.empty()) {
+        fresh = std::make_unique<FreshSave>();
+        if (fresh->path().empty()) {
+            std::fprintf(stderr, "kerb: cannot make a save for this run: %s\n",
+                         fresh->error().c_str());
+            return 2;
+        }
+        opt.savePath = fresh->path();
+    }
+    Log::SetEcho(args.play.trace.empty());
     Game game(opt);
     if (!game.Setup()) return 2;
-    if (!game.Start(args.start.empty() ? kFirstScene : args.start)) return 2;
+    std::unique_ptr<Trace> trace;
+    if (!args.play.trace.empty()) trace = std::make_unique<Trace>(game.world(), stdout, args.play.trace);
+    if (!game.Start(args.play.start.empty() ? kFirstScene : args.play.start)) return 2;
     World& world = game.world();
 
     desktop::WindowIoOptions io;
@@ -93,7 +100,7 @@ int RunWindow(const WindowArgs& args) {
     io.recordHeader = fmt::format(
         "# Recorded by kerb window. Replay: kerb play FILE --memory --start {} --seed {} --ads "
         "{}\n",
-        args.start.empty() ? kFirstScene : args.start, args.seed, args.ads);
+        args.play.start.empty() ? kFirstScene : args.play.start, args.play.seed, args.play.ads);
     auto player = desktop::WindowIo::Attach(*host, world, io, &error);
     if (!player) {
         std::fprintf(stderr, "kerb window: %s\n", error.c_str());
@@ -167,6 +174,7 @@ int RunWindow(const WindowArgs& args) {
         }
     }
     host->NotifyClosed();
+    if (trace) trace->Flush();
     return rc;
 }
 

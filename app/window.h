@@ -4,15 +4,12 @@
 #include <cstdint>
 #include <string>
 
+#include "app/play_options.h"
+
 namespace kerb::app {
 
 struct WindowArgs {
-    std::string start;  // first scene; empty: the logo
-    std::string save;
-    bool memory = false;
-    uint64_t seed = 1;
-    std::string ads = "ready";
-    std::string scenes;
+    PlayOptions play;  // --save, --memory, --start, --trace, --seed, --ads, --scenes
     int width = 1280, height = 720;
     bool fullscreen = false;
     std::string script;      // a scenario played in the window (each frame drawn)

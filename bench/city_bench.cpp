@@ -1,12 +1,12 @@
-// A whole city frame: the shipped city scene grown to 1,000 traffic cars on looping paths,
-// 1,000 spinning props and 500 money packs over a 4 km square, with the HUD up and the
-// collect mission running. Each iteration is one World::Step(1/60) on the running game;
-// median and p99 come from per-frame timings. The calibration loop runs, in the same
-// process and just before, a plain contiguous loop over as many items as the world has
-// objects (integrate a position, make its bounds); `*_vs_cal` is frame time over it.
+// A whole city frame: the shipped city scene grown to 1,000 (or 4,000) traffic cars on
+// looping paths, 1,000 spinning props and 500 money packs, with the HUD up and the collect
+// mission running. Each iteration is one World::Step(1/60) on the running game; median and
+// p99 come from per-frame timings. There is no peer for a whole game's frame: the figures
+// stand on their own, and the per-part benchmarks (physics_bench, engine_bench) carry peers.
 //
-// Two splits of the same city: the visibility pass alone, and the frame without physics
-// plus one physics step run by hand.
+// The visibility pass is timed inside real frames, between the last after-update hook and
+// the first deferred destroy, on a world that moves as the game does. The memory benchmark
+// reports the heap a city takes at 1,000 and 4,000 cars.
 //
 // The demo benchmark times the whole `kerb play` process on scenes/demo.kerb and reports
 // game seconds played per wall second. It needs the `kerb` program built next to this one
@@ -16,12 +16,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <malloc.h>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -44,12 +46,10 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr float kFrame = 1.0f / 60.0f;
-constexpr int kTrafficCars = 1000;
 constexpr int kProps = 1000;
 constexpr int kMoneyPacks = 500;
-// Traffic loops: squares of kLoopSide on a kGrid x kGrid lattice of kPitch, centred on
-// the start point, which sits in the gap between loops.
-constexpr int kGrid = 16;
+// Traffic loops: squares of kLoopSide on a lattice of kPitch, 16 x 16 loops for up to 1,024
+// cars and wider for more, centred on the start point, which sits in the gap between loops.
 constexpr float kPitch = 250.0f;
 constexpr float kLoopSide = 200.0f;
 constexpr int kLoopPoints = 8;  // corners and mid-sides
@@ -78,44 +78,20 @@ Stats Summarise(std::vector<double> v) {
     return s;
 }
 
-// Nanoseconds per pass of a plain contiguous loop over `n` items.
-double CalibrationNs(size_t n) {
-    struct Item {
-        Vec3 pos, vel, min, max;
-    };
-    std::vector<Item> items(n);
-    std::mt19937 rng(1);
-    std::uniform_real_distribution<float> u(-1, 1);
-    for (auto& it : items) {
-        it.pos = Vec3(u(rng), 0, u(rng)) * 100.0f;
-        it.vel = Vec3(u(rng), 0, u(rng)) * 10.0f;
-    }
-    const Vec3 half(1, 0.75f, 2);
-    std::vector<double> samples;
-    for (int rep = 0; rep < 2000; ++rep) {
-        auto t0 = std::chrono::steady_clock::now();
-        for (auto& it : items) {
-            it.pos += it.vel * kFrame;
-            it.min = it.pos - half;
-            it.max = it.pos + half;
-        }
-        benchmark::DoNotOptimize(items.data());
-        benchmark::ClobberMemory();
-        samples.push_back(
-            std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0)
-                .count());
-    }
-    return Summarise(std::move(samples)).median;
-}
-
 class BigCity {
   public:
+    explicit BigCity(int cars) : trafficCars(cars) {
+        while (grid * grid * kCarsPerLoop < cars)
+            grid *= 2;
+    }
     bool Build(std::string* err) {
         Log::SetEcho(false);
         SceneLoadResult errors;
         SceneLoader::RegisterFolder(world, (SourceDir() / "scenes").string(), &errors);
         if (!errors.ok()) return Fail(err, errors.Summary());
-        if (!world.LoadSceneNow("City")) return Fail(err, "the City scene does not load");
+        if (!world.LoadSceneNow("City"))
+            return Fail(err, "the City scene does not load: " +
+                                 (Log::Lines().empty() ? "" : Log::Lines().back().text));
         world.Step(kFrame);
 
         SceneObject* car = world.FindAny("Traffic/TrafficCar0");
@@ -129,9 +105,9 @@ class BigCity {
             return Fail(err, "the City scene lacks a traffic car, prop, money pack or missions");
 
         std::mt19937 rng(7);
-        const float half = kGrid * kPitch / 2;
+        const float half = grid * kPitch / 2;
         // A spot inside a loop, away from its roads (props and packs stand in blocks).
-        std::uniform_int_distribution<int> cell(0, kGrid - 1);
+        std::uniform_int_distribution<int> cell(0, grid - 1);
         std::uniform_real_distribution<float> inner(40, kLoopSide - 40), turn(0, 360);
         auto blockSpot = [&](float y) {
             float x0 = -half + cell(rng) * kPitch + (kPitch - kLoopSide) / 2;
@@ -141,9 +117,9 @@ class BigCity {
 
         int cars = int(world.FindObjectsOfType<TrafficMove>().size());
         std::uniform_real_distribution<float> loopSpeed(6, 10);
-        for (int loop = 0; cars < kTrafficCars && loop < kGrid * kGrid; ++loop) {
-            float x0 = -half + float(loop % kGrid) * kPitch + (kPitch - kLoopSide) / 2;
-            float z0 = -half + float(loop / kGrid) * kPitch + (kPitch - kLoopSide) / 2;
+        for (int loop = 0; cars < trafficCars && loop < grid * grid; ++loop) {
+            float x0 = -half + float(loop % grid) * kPitch + (kPitch - kLoopSide) / 2;
+            float z0 = -half + float(loop / grid) * kPitch + (kPitch - kLoopSide) / 2;
             SceneObject* path = world.CreateObject(fmt::format("Loop{}", loop), traffic);
             std::vector<ObjectRef> points;
             const float s = kLoopSide, m = kLoopSide / 2;
@@ -155,7 +131,7 @@ class BigCity {
                 points.emplace_back(w);
             }
             float speed = loopSpeed(rng);  // one speed a loop: cars keep their spacing
-            for (int k = 0; k < kCarsPerLoop && cars < kTrafficCars; ++k, ++cars) {
+            for (int k = 0; k < kCarsPerLoop && cars < trafficCars; ++k, ++cars) {
                 int first = k * kLoopPoints / kCarsPerLoop;
                 SceneObject* copy =
                     world.Instantiate(*car, points[size_t(first)]->position(), Identity(), traffic);
@@ -195,6 +171,8 @@ class BigCity {
     }
 
     World world;
+    const int trafficCars;
+    int grid = 16;  // loops a side
     size_t logLinesAfterBuild = 0;
     int buildWarnings = 0;
 
@@ -205,11 +183,14 @@ class BigCity {
     }
 };
 
-BigCity* City(std::string* err) {
-    static std::unique_ptr<BigCity> city;
-    static std::string failure;
+// One city of each size for the whole run, built on first use.
+BigCity* City(int cars, std::string* err) {
+    static std::map<int, std::unique_ptr<BigCity>> cities;
+    static std::map<int, std::string> failures;
+    auto& city = cities[cars];
+    auto& failure = failures[cars];
     if (!city && failure.empty()) {
-        auto c = std::make_unique<BigCity>();
+        auto c = std::make_unique<BigCity>(cars);
         if (c->Build(&failure))
             city = std::move(c);
         else if (failure.empty())
@@ -221,13 +202,12 @@ BigCity* City(std::string* err) {
 
 void BM_CityFrame(benchmark::State& state) {
     std::string err;
-    BigCity* city = City(&err);
+    BigCity* city = City(int(state.range(0)), &err);
     if (!city) {
         state.SkipWithError(err.c_str());
         return;
     }
     World& w = city->world;
-    double calNs = CalibrationNs(w.objectCount());
     std::vector<double> us;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
@@ -237,13 +217,9 @@ void BM_CityFrame(benchmark::State& state) {
         us.push_back(s * 1e6);
     }
     Stats st = Summarise(us);
-    double calUs = calNs / 1e3;
     state.counters["median_us"] = st.median;
     state.counters["p99_us"] = st.p99;
     state.counters["max_us"] = st.max;
-    state.counters["cal_us"] = calUs;
-    state.counters["median_vs_cal"] = calUs > 0 ? st.median / calUs : 0;
-    state.counters["p99_vs_cal"] = calUs > 0 ? st.p99 / calUs : 0;
     state.counters["objects"] = double(w.objectCount());
     state.counters["colliders"] = double(w.physics().colliderCount());
     state.counters["renderers"] = double(w.render().rendererCount());
@@ -258,73 +234,136 @@ int64_t CityFrames() {
     const char* env = std::getenv("KERB_CITY_FRAMES");
     return env && std::atoll(env) > 0 ? std::atoll(env) : 3000;
 }
-BENCHMARK(BM_CityFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(CityFrames());
+BENCHMARK(BM_CityFrame)
+    ->ArgName("cars")
+    ->Arg(1000)
+    ->Arg(4000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(CityFrames());
 
-// The visibility pass alone, on the same city after the frame benchmark (nothing moves
-// between passes; every renderer is still placed and tested).
-template <class Part>
-void CityPart(benchmark::State& state, Part part) {
+// The visibility pass as a frame runs it: from the end of the after-update hooks (a mark
+// that is the last of them) to the first deferred destroy (a mark object destroyed each
+// frame). What the pass costs depends on what moved since the last one; this is the pass
+// the game pays, not a second one over an unchanged world.
+using SteadyTime = std::chrono::steady_clock::time_point;
+struct LateMark : Component {
+    SteadyTime* at = nullptr;
+    void OnLateUpdate() override { *at = std::chrono::steady_clock::now(); }
+};
+struct DestroyMark : Component {
+    SteadyTime* at = nullptr;
+    void OnDestroy() override { *at = std::chrono::steady_clock::now(); }
+};
+
+void BM_CityVisibilityInFrame(benchmark::State& state) {
     std::string err;
-    BigCity* city = City(&err);
+    BigCity* city = City(int(state.range(0)), &err);
     if (!city) {
         state.SkipWithError(err.c_str());
         return;
     }
     World& w = city->world;
-    double calNs = CalibrationNs(w.objectCount());
-    std::vector<double> us;
+    SteadyTime lateEnd, destroyStart;
+    SceneObject* mark = w.CreateObject("BenchLateMark");
+    mark->AddComponent<LateMark>()->at = &lateEnd;
+    w.Step(kFrame);
+    std::vector<double> us, frames;
     for (auto _ : state) {
+        SceneObject* end = w.CreateObject("BenchDestroyMark");
+        end->AddComponent<DestroyMark>()->at = &destroyStart;
+        w.Destroy(end);
         auto t0 = std::chrono::steady_clock::now();
-        part(w);
-        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        w.Step(kFrame);
+        auto t1 = std::chrono::steady_clock::now();
+        double s = std::chrono::duration<double>(destroyStart - lateEnd).count();
         state.SetIterationTime(s);
         us.push_back(s * 1e6);
+        frames.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
     }
-    Stats st = Summarise(us);
+    w.Destroy(mark);
+    w.Step(kFrame);
+    Stats st = Summarise(us), fr = Summarise(frames);
     state.counters["median_us"] = st.median;
     state.counters["p99_us"] = st.p99;
-    state.counters["median_vs_cal"] = calNs > 0 ? st.median / (calNs / 1e3) : 0;
+    state.counters["frame_median_us"] = fr.median;
+    state.counters["share_of_frame"] = fr.median > 0 ? st.median / fr.median : 0;
+    state.counters["renderers"] = double(w.render().rendererCount());
 }
-void BM_CityVisibilityPass(benchmark::State& state) {
-    CityPart(state, [](World& w) { w.render().UpdateVisibility(); });
-}
-BENCHMARK(BM_CityVisibilityPass)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(1000);
+BENCHMARK(BM_CityVisibilityInFrame)
+    ->ArgName("cars")
+    ->Arg(1000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(1000);
 
 // The frame in two parts: everything but physics (World::Step with the fixed step held
 // off), then one physics step run by hand, as the frame would have run it.
 void BM_CityFrameSplit(benchmark::State& state) {
     std::string err;
-    BigCity* city = City(&err);
+    BigCity* city = City(int(state.range(0)), &err);
     if (!city) {
         state.SkipWithError(err.c_str());
         return;
     }
     World& w = city->world;
-    double calNs = CalibrationNs(w.objectCount());
     float fixed = w.clock().fixedDeltaTime;
     w.SetFixedDeltaTime(1e9f);
-    std::vector<double> rest, physics, visibility;
+    std::vector<double> rest, physics;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         w.Step(kFrame);
         auto t1 = std::chrono::steady_clock::now();
         w.physics().Step(fixed);
         auto t2 = std::chrono::steady_clock::now();
-        w.render().UpdateVisibility();
-        auto t3 = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
         rest.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
         physics.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
-        visibility.push_back(std::chrono::duration<double, std::micro>(t3 - t2).count());
     }
     w.SetFixedDeltaTime(fixed);
-    double calUs = calNs / 1e3;
     state.counters["frame_no_physics_us"] = Summarise(rest).median;
     state.counters["physics_step_us"] = Summarise(physics).median;
-    state.counters["visibility_pass_us"] = Summarise(visibility).median;
-    state.counters["physics_vs_cal"] = calUs > 0 ? Summarise(physics).median / calUs : 0;
 }
-BENCHMARK(BM_CityFrameSplit)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(1000);
+BENCHMARK(BM_CityFrameSplit)
+    ->ArgName("cars")
+    ->Arg(1000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(1000);
+
+// The heap a whole city takes (the allocator's own overhead included): built on its own,
+// measured after its warm-up frames, then freed.
+void BM_CityMemory(benchmark::State& state) {
+    auto heap = [] {
+        struct mallinfo2 m = mallinfo2();
+        return double(m.uordblks + m.hblkhd);
+    };
+    double bytes = 0;
+    size_t objects = 0, components = 0;
+    for (auto _ : state) {
+        double h0 = heap();
+        auto city = std::make_unique<BigCity>(int(state.range(0)));
+        std::string err;
+        if (!city->Build(&err)) {
+            state.SkipWithError(err.c_str());
+            return;
+        }
+        bytes = heap() - h0;
+        objects = city->world.objectCount();
+        components = 0;
+        city->world.ForEachObject([&](SceneObject& o) { components += o.components().size(); });
+    }
+    state.counters["heap_MB"] = bytes / (1024.0 * 1024.0);
+    state.counters["objects"] = double(objects);
+    state.counters["components"] = double(components);
+    state.counters["bytes_per_object"] = objects ? bytes / double(objects) : 0;
+}
+BENCHMARK(BM_CityMemory)
+    ->ArgName("cars")
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // --- the headless demo, as a whole process -------------------------------------------------
 

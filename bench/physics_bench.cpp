@@ -2,10 +2,11 @@
 // body on the car, its box collider on a child, as the cars are built), one in five a static
 // trigger box with a component that hears enters and exits. They are spread at the same
 // density whatever their number, so a step should grow with n (log n at most), not with n^2.
-// The calibration loop runs the same item count through a plain contiguous loop (integrate a
-// position, make its bounds); `vs_calibration` is the step's time over that loop's time, as
-// measured in this process, to compare machines.
+// The peer is Bullet's collision world on the same boxes, moved the same way: a dynamic AABB
+// tree broad phase, box-box narrow phase, static triggers never tested against each other.
+// It runs first; `vs_bullet` is our step's time over Bullet's at the same size, in this run.
 #include <benchmark/benchmark.h>
+#include <btBulletCollisionCommon.h>
 
 #include <chrono>
 #include <cmath>
@@ -28,7 +29,7 @@ constexpr float kDt = 0.02f;
 constexpr float kMetresPerCollider = 64.0f;  // ground area per collider: a busy city block
 constexpr int kTurnEvery = 100;              // steps before the cars turn back, to stay in town
 
-std::map<int64_t, double>& CalibrationNs() {
+std::map<int64_t, double>& BulletNs() {
     static std::map<int64_t, double> ns;
     return ns;
 }
@@ -39,33 +40,57 @@ struct Listener : Component {
     void OnTriggerExit(Collider&) override { ++heard; }
 };
 
+// Where each collider of a city of `total` stands: cars first, with their heading and speed.
+struct Placement {
+    Vec3 position;
+    float heading = 0, speed = 0;
+    bool car = false;
+};
+std::vector<Placement> Placements(int total) {
+    std::mt19937 rng(1234);
+    float side = std::sqrt(float(total) * kMetresPerCollider);
+    std::uniform_real_distribution<float> where(0, side), heading(0, 360), speed(5, 15);
+    int moving = total * 4 / 5;
+    std::vector<Placement> out;
+    for (int i = 0; i < total; ++i) {
+        Placement p;
+        p.position = Vec3(where(rng), 0, where(rng));
+        p.car = i < moving;
+        if (p.car) {
+            p.heading = heading(rng);
+            p.speed = speed(rng);
+        }
+        out.push_back(p);
+    }
+    return out;
+}
+
+const Vec3 kCarOffset(0, 0.75f, 0);
+const Vec3 kCarSize(2, 1.5f, 4);
+const Vec3 kTriggerSize(6, 4, 6);
+
 class City {
   public:
     explicit City(int total) {
         Log::SetEcho(false);
-        std::mt19937 rng(1234);
-        float side = std::sqrt(float(total) * kMetresPerCollider);
-        std::uniform_real_distribution<float> where(0, side), heading(0, 360), speed(5, 15);
-        int moving = total * 4 / 5;
-        for (int i = 0; i < total; ++i) {
-            Vec3 p(where(rng), 0, where(rng));
-            if (i < moving) {
+        for (const Placement& p : Placements(total)) {
+            if (p.car) {
                 auto* car = world_.CreateObject("Car");
-                car->SetPosition(p);
-                car->SetRotation(AngleAxis(heading(rng), kUp));
+                car->SetPosition(p.position);
+                car->SetRotation(AngleAxis(p.heading, kUp));
                 auto* body = car->AddComponent<Rigidbody>();
-                body->velocity = car->forward() * speed(rng);
+                body->velocity = car->forward() * p.speed;
                 body->freezeRotation = true;
                 bodies_.push_back(body);
                 auto* shell = world_.CreateObject("Collider", car);
-                shell->SetLocalPosition(Vec3(0, 0.75f, 0));
-                shell->AddComponent<BoxCollider>()->size = Vec3(2, 1.5f, 4);
+                shell->SetLocalPosition(kCarOffset);
+                shell->AddComponent<BoxCollider>()->size = kCarSize;
             } else {
                 auto* t = world_.CreateObject("Trigger");
-                t->SetPosition(p);
+                t->SetPosition(p.position);
                 auto* c = t->AddComponent<BoxCollider>();
                 c->isTrigger = true;
-                c->size = Vec3(6, 4, 6);
+                c->size = kTriggerSize;
                 t->AddComponent<Listener>();
             }
         }
@@ -86,34 +111,107 @@ class City {
     int steps_ = 0;
 };
 
-void BM_PhysicsCalibrationLoop(benchmark::State& state) {
-    struct Item {
-        Vec3 pos, vel, min, max;
-    };
-    std::vector<Item> items(size_t(state.range(0)));
-    std::mt19937 rng(1);
-    std::uniform_real_distribution<float> u(-1, 1);
-    for (auto& it : items) {
-        it.pos = Vec3(u(rng), 0, u(rng)) * 100.0f;
-        it.vel = Vec3(u(rng), 0, u(rng)) * 10.0f;
+// The same city in Bullet's collision world. Cars are kinematic objects moved each step as
+// ours are (position += velocity * dt, turning back every kTurnEvery steps); triggers are
+// static objects without contact response, so that Bullet's broad phase never pairs two of
+// them, as ours does not.
+class BulletCity {
+  public:
+    explicit BulletCity(int total)
+        : dispatcher_(&config_), world_(&dispatcher_, &broadphase_, &config_) {
+        world_.setForceUpdateAllAabbs(false);  // static triggers keep their bounds
+        carShape_ = std::make_unique<btBoxShape>(Bt(kCarSize * 0.5f));
+        triggerShape_ = std::make_unique<btBoxShape>(Bt(kTriggerSize * 0.5f));
+        for (const Placement& p : Placements(total)) {
+            auto o = std::make_unique<btCollisionObject>();
+            Quat q = AngleAxis(p.heading, kUp);
+            if (p.car) {
+                o->setCollisionShape(carShape_.get());
+                o->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT);
+                o->setActivationState(DISABLE_DEACTIVATION);
+                cars_.push_back({o.get(), p.position, q * kForward * p.speed, q});
+                world_.addCollisionObject(o.get(), btBroadphaseProxy::KinematicFilter,
+                                          btBroadphaseProxy::AllFilter);
+            } else {
+                o->setCollisionShape(triggerShape_.get());
+                btTransform t;
+                t.setIdentity();
+                t.setOrigin(Bt(p.position));
+                o->setWorldTransform(t);
+                o->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
+                                     btCollisionObject::CF_NO_CONTACT_RESPONSE);
+                world_.addCollisionObject(
+                    o.get(), btBroadphaseProxy::StaticFilter,
+                    btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+            }
+            objects_.push_back(std::move(o));
+        }
+        Place();
+        world_.performDiscreteCollisionDetection();
     }
-    const Vec3 half(1, 0.75f, 2);
+    ~BulletCity() {
+        for (auto& o : objects_)
+            world_.removeCollisionObject(o.get());
+    }
+    void Step() {
+        bool turn = ++steps_ % kTurnEvery == 0;
+        for (Car& c : cars_) {
+            c.position += c.velocity * kDt;
+            if (turn) c.velocity = -c.velocity;
+        }
+        Place();
+        world_.performDiscreteCollisionDetection();
+    }
+    // Pairs whose shapes touch, as ours counts contacts.
+    size_t contacts() {
+        size_t n = 0;
+        for (int i = 0, m = dispatcher_.getNumManifolds(); i < m; ++i)
+            n += dispatcher_.getManifoldByIndexInternal(i)->getNumContacts() > 0;
+        return n;
+    }
+
+  private:
+    struct Car {
+        btCollisionObject* object;
+        Vec3 position, velocity;
+        Quat rotation;
+    };
+    static btVector3 Bt(Vec3 v) { return {v.x, v.y, v.z}; }
+    void Place() {
+        for (const Car& c : cars_) {
+            btTransform t;
+            t.setRotation(btQuaternion(c.rotation.x, c.rotation.y, c.rotation.z, c.rotation.w));
+            t.setOrigin(Bt(c.position + c.rotation * kCarOffset));
+            c.object->setWorldTransform(t);
+        }
+    }
+
+    btDefaultCollisionConfiguration config_;
+    btCollisionDispatcher dispatcher_;
+    btDbvtBroadphase broadphase_;
+    btCollisionWorld world_;
+    std::unique_ptr<btBoxShape> carShape_, triggerShape_;
+    std::vector<std::unique_ptr<btCollisionObject>> objects_;
+    std::vector<Car> cars_;
+    int steps_ = 0;
+};
+
+void BM_PhysicsStepBullet(benchmark::State& state) {
+    BulletCity city(int(state.range(0)));
     auto t0 = std::chrono::steady_clock::now();
     int64_t n = 0;
+    size_t contacts = 0;
     for (auto _ : state) {
-        for (auto& it : items) {
-            it.pos += it.vel * kDt;
-            it.min = it.pos - half;
-            it.max = it.pos + half;
-        }
-        benchmark::DoNotOptimize(items.data());
-        benchmark::ClobberMemory();
+        city.Step();
+        contacts += city.contacts();
         ++n;
     }
     double ns =
         std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
-    CalibrationNs()[state.range(0)] = ns / double(n);
+    BulletNs()[state.range(0)] = ns / double(n);
+    state.SetComplexityN(state.range(0));
     state.SetItemsProcessed(n * state.range(0));
+    state.counters["contacts"] = double(contacts) / double(n);
 }
 
 void BM_PhysicsStep(benchmark::State& state) {
@@ -132,9 +230,9 @@ void BM_PhysicsStep(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
     state.SetItemsProcessed(n * state.range(0));
     state.counters["contacts"] = double(contacts) / double(n);
-    auto cal = CalibrationNs().find(state.range(0));
-    if (cal != CalibrationNs().end() && cal->second > 0)
-        state.counters["vs_calibration"] = ns / cal->second;
+    auto peer = BulletNs().find(state.range(0));
+    if (peer != BulletNs().end() && peer->second > 0)
+        state.counters["vs_bullet"] = ns / peer->second;
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
@@ -143,7 +241,10 @@ void Sizes(benchmark::internal::Benchmark* b) {
         b->Arg(n);
 }
 
-BENCHMARK(BM_PhysicsCalibrationLoop)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhysicsStepBullet)
+    ->Apply(Sizes)
+    ->Unit(benchmark::kMicrosecond)
+    ->Complexity(benchmark::oNLogN);
 BENCHMARK(BM_PhysicsStep)
     ->Apply(Sizes)
     ->Unit(benchmark::kMicrosecond)

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "engine/platform/random.h"
 
@@ -33,10 +32,6 @@ void BrokenLamp::SetChildrenActive(bool on) {
     std::vector<SceneObject*> kids = gameObject().children();
     for (SceneObject* child : kids)
         child->SetActive(on);
-}
-
-KERB_REGISTER_TYPE(BrokenLamp) {
-    type.Op("Flicker", &BrokenLamp::Flicker);
 }
 
 }  // namespace kerb

@@ -11,6 +11,8 @@ class BrokenLamp : public Component {
 
   private:
     void SetChildrenActive(bool on);
+
+    KERB_DECLARE(BrokenLamp, KERB_OPS(Flicker))
 };
 
 }  // namespace kerb

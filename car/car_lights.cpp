@@ -4,7 +4,6 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "engine/render/renderer.h"
 
@@ -131,40 +130,6 @@ void CarLights::Horn() {
     }
     if (horn) source->clip = horn;
     source->Play();
-}
-
-KERB_REGISTER_TYPE(CarLights) {
-    type.Field("delay", &CarLights::delay)
-        .Field("lightOnMaterial", &CarLights::lightOnMaterial)
-        .Field("lightOnMaterialPovorot", &CarLights::lightOnMaterialPovorot)
-        .Field("lightOffMaterial", &CarLights::lightOffMaterial)
-        .Field("backLeftLight", &CarLights::backLeftLight)
-        .Field("backRightLight", &CarLights::backRightLight)
-        .Field("frontLeftLight", &CarLights::frontLeftLight)
-        .Field("frontRightLight", &CarLights::frontRightLight)
-        .Field("rearLight", &CarLights::rearLight)
-        .Field("stopLight", &CarLights::stopLight)
-        .Field("frontLight", &CarLights::frontLight)
-        .Field("spotlight1", &CarLights::spotlight1)
-        .Field("spotlight2", &CarLights::spotlight2)
-        .Field("audioFx", &CarLights::audioFx)
-        .Field("horn", &CarLights::horn)
-        .Field("leftLightOn", &CarLights::leftLightOn)
-        .Field("rightLightOn", &CarLights::rightLightOn)
-        .Field("frontLightOn", &CarLights::frontLightOn)
-        .Field("emergencyLightOn", &CarLights::emergencyLightOn)
-        .Field("time", &CarLights::time)
-        .Field("lightOnMaterialInst", &CarLights::lightOnMaterialInst)
-        .Field("lightOnMaterialPovorotInst", &CarLights::lightOnMaterialPovorotInst)
-        .Field("lightOffMaterialInst", &CarLights::lightOffMaterialInst)
-        .Op("OnLeftLight", &CarLights::OnLeftLight)
-        .Op("OnRightLight", &CarLights::OnRightLight)
-        .Op("EmergencyLight", &CarLights::EmergencyLight)
-        .Op("ResetTurnLight", &CarLights::ResetTurnLight)
-        .Op("FrontLight", &CarLights::FrontLight)
-        .Op("StopMove", &CarLights::StopMove)
-        .Op("RearMove", &CarLights::RearMove)
-        .Op("Horn", &CarLights::Horn);
 }
 
 }  // namespace kerb

@@ -49,6 +49,16 @@ class CarLights : public Component {
     void StopMove(bool on);
     void RearMove(bool on);
     void Horn();
+
+    KERB_DECLARE(CarLights,
+                 KERB_FIELDS(delay, lightOnMaterial, lightOnMaterialPovorot, lightOffMaterial,
+                             backLeftLight, backRightLight, frontLeftLight, frontRightLight,
+                             rearLight, stopLight, frontLight, spotlight1, spotlight2, audioFx,
+                             horn),
+                 KERB_STATE(leftLightOn, rightLightOn, frontLightOn, emergencyLightOn, time,
+                            lightOnMaterialInst, lightOnMaterialPovorotInst, lightOffMaterialInst),
+                 KERB_OPS(OnLeftLight, OnRightLight, EmergencyLight, ResetTurnLight, FrontLight,
+                          StopMove, RearMove, Horn))
 };
 
 }  // namespace kerb

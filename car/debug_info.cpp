@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include "car/steering_wheel.h"
-#include "engine/core/type_registry.h"
 #include "engine/ui/widgets.h"
 
 namespace kerb {
@@ -14,11 +13,6 @@ void DebugInfo::OnUpdate() {
     if (!text || !wheel) return;
     text->SetText(fmt::format("Input value: {} Angle value: {} Pressed: {}", wheel->GetInput(),
                               wheel->GetAngle(), wheel->isPressed() ? "True" : "False"));
-}
-
-KERB_REGISTER_TYPE(DebugInfo) {
-    type.Field("debugText", &DebugInfo::debugText)
-        .Field("steeringWheelController", &DebugInfo::steeringWheelController);
 }
 
 }  // namespace kerb

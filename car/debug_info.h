@@ -14,6 +14,8 @@ class DebugInfo : public Component {
     Ref<SteeringWheel> steeringWheelController;
 
     void OnUpdate() override;
+
+    KERB_DECLARE(DebugInfo, KERB_FIELDS(debugText, steeringWheelController))
 };
 
 }  // namespace kerb

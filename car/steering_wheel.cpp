@@ -7,7 +7,6 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 
 namespace kerb {
 
@@ -107,31 +106,6 @@ float SteeringWheel::DirectionAngle(Vec2 p) const {
     if (lengths < 1e-15) return 0;
     double cosine = std::clamp(double(glm::dot(v, up)) / lengths, -1.0, 1.0);
     return float(std::acos(cosine) * 57.29578);
-}
-
-KERB_REGISTER_TYPE(SteeringWheel) {
-    type.Field("steeringWheel", &SteeringWheel::steeringWheel)
-        .Field("maxAngle", &SteeringWheel::maxAngle)
-        .Field("wheelFreeSpeed", &SteeringWheel::wheelFreeSpeed)
-        .Field("centerDeadZoneRadius", &SteeringWheel::centerDeadZoneRadius)
-        .Field("defaultAlpha", &SteeringWheel::defaultAlpha)
-        .Field("activeAlpha", &SteeringWheel::activeAlpha)
-        .Field("Interactable", &SteeringWheel::Interactable)
-        .Field("wheelRect", &SteeringWheel::wheelRect)
-        .Field("canvasGroup", &SteeringWheel::canvasGroup)
-        .Field("wheelAngle", &SteeringWheel::wheelAngle)
-        .Field("wheelTempAngle", &SteeringWheel::wheelTempAngle)
-        .Field("wheelNewAngle", &SteeringWheel::wheelNewAngle)
-        .Field("isHold", &SteeringWheel::isHold)
-        .Field("wheelCenter", &SteeringWheel::wheelCenter)
-        .Field("touchPos", &SteeringWheel::touchPos)
-        .Field("eventTrigger", &SteeringWheel::eventTrigger)
-        .Field("useless", &SteeringWheel::useless)
-        .Op("GetInput", &SteeringWheel::GetInput)
-        .Op("GetAngle", &SteeringWheel::GetAngle)
-        .Op("isPressed", &SteeringWheel::isPressed)
-        .Op("SetControlType", &SteeringWheel::SetControlType)
-        .Op("SetupListeners", &SteeringWheel::SetupListeners);
 }
 
 }  // namespace kerb

@@ -42,6 +42,15 @@ class SteeringWheel : public Component {
 
   private:
     float DirectionAngle(Vec2 p) const;
+
+    KERB_DECLARE(SteeringWheel,
+                 KERB_FIELDS(steeringWheel, maxAngle, wheelFreeSpeed, centerDeadZoneRadius,
+                             defaultAlpha, activeAlpha, Interactable),
+                 KERB_STATE(wheelRect, canvasGroup),
+                 KERB_STATE(wheelAngle, wheelTempAngle, wheelNewAngle, isHold, wheelCenter,
+                            touchPos),
+                 KERB_STATE(eventTrigger, useless),
+                 KERB_OPS(GetInput, GetAngle, isPressed, SetControlType, SetupListeners))
 };
 
 }  // namespace kerb

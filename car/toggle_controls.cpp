@@ -4,7 +4,6 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "engine/store/settings_store.h"
 #include "engine/ui/widgets.h"
@@ -49,16 +48,6 @@ void ToggleControls::OnBtnOkSelectedControls() {
         return;
     }
     hub->SendMessage("SetControlType", Value(controlType), Receiver::Optional);
-}
-
-KERB_REGISTER_TYPE(ToggleControls) {
-    type.Field("toggleGSensor", &ToggleControls::toggleGSensor)
-        .Field("toggleArrows", &ToggleControls::toggleArrows)
-        .Field("toggleWheel", &ToggleControls::toggleWheel)
-        .Field("controlType", &ToggleControls::controlType)
-        .Field("isInit", &ToggleControls::isInit)
-        .Op("OnSelectControls", &ToggleControls::OnSelectControls)
-        .Op("OnBtnOkSelectedControls", &ToggleControls::OnBtnOkSelectedControls);
 }
 
 }  // namespace kerb

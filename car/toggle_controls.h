@@ -20,6 +20,10 @@ class ToggleControls : public Component {
 
     void OnSelectControls(int type);
     void OnBtnOkSelectedControls();
+
+    KERB_DECLARE(ToggleControls, KERB_FIELDS(toggleGSensor, toggleArrows, toggleWheel),
+                 KERB_STATE(controlType, isInit),
+                 KERB_OPS(OnSelectControls, OnBtnOkSelectedControls))
 };
 
 }  // namespace kerb

@@ -1,31 +1,62 @@
 # Shared build settings for every kerb target.
-add_library(kerb_options INTERFACE)
-target_include_directories(kerb_options INTERFACE ${PROJECT_SOURCE_DIR})
-target_compile_options(kerb_options INTERFACE -Wall -Wextra -Wpedantic)
+#
+# kerb_flags: warnings, sanitizers and definitions, for every target.
+# kerb_options: kerb_flags plus the whole source tree on the include path, for the targets
+# at the top that may use anything (app, tests, benchmarks, fuzzers).
+# The engine and the logic folders are kerb_library targets instead: each sees only its own
+# folder and the folders it declares, so an undeclared #include does not compile.
+add_library(kerb_flags INTERFACE)
+target_compile_options(kerb_flags INTERFACE -Wall -Wextra -Wpedantic)
 if(KERB_WERROR)
-  target_compile_options(kerb_options INTERFACE -Werror)
+  target_compile_options(kerb_flags INTERFACE -Werror)
 endif()
 if(KERB_SANITIZE)
-  target_compile_options(kerb_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  target_link_options(kerb_options INTERFACE -fsanitize=address,undefined)
+  target_compile_options(kerb_flags INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(kerb_flags INTERFACE -fsanitize=address,undefined)
 endif()
-target_compile_definitions(kerb_options INTERFACE GLM_FORCE_XYZW_ONLY GLM_ENABLE_EXPERIMENTAL)
+target_compile_definitions(kerb_flags INTERFACE GLM_FORCE_XYZW_ONLY GLM_ENABLE_EXPERIMENTAL)
 
-# A logic library: every .cpp of the folder. Types register themselves from static
-# initialisers, which a static archive would drop unless referenced, so the libraries are
-# object libraries and kerb_link_game links every one of them.
-function(kerb_logic_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+add_library(kerb_options INTERFACE)
+target_link_libraries(kerb_options INTERFACE kerb_flags)
+target_include_directories(kerb_options INTERFACE ${PROJECT_SOURCE_DIR})
+
+# kerb_library(NAME [PUBLIC deps...] [PRIVATE deps...]): a static library of every .cpp of
+# the current folder. PUBLIC: what the folder's headers include; PRIVATE: what only its
+# sources include. Includes name the folder ("core/timer.h"), so the library's include
+# directory holds one link named after the folder; a folder not linked is not on the path.
+# The declared kerb_* dependencies are written to kerb_layers.txt for the include check.
+function(kerb_library name)
+  cmake_parse_arguments(ARG "" "" "PUBLIC;PRIVATE" ${ARGN})
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  if(srcs)
-    add_library(${name} OBJECT ${srcs})
-  else()
-    add_library(${name} OBJECT ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
-  endif()
-  target_link_libraries(${name} PUBLIC kerb_options ${ARG_DEPS})
+  add_library(${name} STATIC ${srcs})
+  set(inc ${PROJECT_BINARY_DIR}/include/${name})
+  file(MAKE_DIRECTORY ${inc})
+  file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${inc}/${folder} SYMBOLIC)
+  target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${inc}>)
+  target_link_libraries(${name} PUBLIC kerb_flags ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
+  set(layer "${folder}:${name}")
+  foreach(kind PUBLIC PRIVATE)
+    set(deps "")
+    foreach(dep ${ARG_${kind}})
+      if(dep MATCHES "^kerb_")
+        list(APPEND deps ${dep})
+      endif()
+    endforeach()
+    string(REPLACE ";" "," deps "${deps}")
+    string(APPEND layer ":${deps}")
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY KERB_LAYERS "${layer}")
 endfunction()
 
-# Links every game library, so that all registered types are present.
+# Writes folder:library:public deps:private deps, one line per kerb_library.
+function(kerb_write_layers file)
+  get_property(layers GLOBAL PROPERTY KERB_LAYERS)
+  string(REPLACE ";" "\n" text "${layers}")
+  file(WRITE ${file} "${text}\n")
+endfunction()
+
+# Links every game library.
 function(kerb_link_game target)
   foreach(lib kerb_frontend kerb_race kerb_garage kerb_missions kerb_hud kerb_world kerb_car kerb_core kerb_engine)
     target_link_libraries(${target} PRIVATE ${lib})

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "engine/store/settings_store.h"
 
@@ -34,17 +33,6 @@ void ConsumableObject::Save() {
 
 void ConsumableObject::Show() {
     gameObject().SetActive(!consumed);
-}
-
-KERB_REGISTER_TYPE(ConsumableObject) {
-    using C = ConsumableObject;
-    type.Field("prefName", &C::prefName)
-        .Field("prefNum", &C::prefNum)
-        .Field("consumed", &C::consumed)
-        .Op("Consume", &C::Consume)
-        .Op("Load", &C::Load)
-        .Op("Save", &C::Save)
-        .Op("Show", &C::Show);
 }
 
 }  // namespace kerb

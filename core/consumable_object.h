@@ -20,6 +20,9 @@ class ConsumableObject : public Component {
     void Show();
 
     std::string Key() const;
+
+    KERB_DECLARE(ConsumableObject, KERB_FIELDS(prefName, prefNum), KERB_STATE(consumed),
+                 KERB_OPS(Consume, Load, Save, Show))
 };
 
 }  // namespace kerb

@@ -6,7 +6,6 @@
 #include "core/utilities.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "engine/store/settings_store.h"
 #include "engine/vehicle/vehicle.h"
@@ -62,16 +61,6 @@ void GameCarList::LoadPlayerCar() {
         store.SetInt(kPlayerCarKey, 0);
         store.SetString(field, Utilities::Md5Sum("0"));
     }
-}
-
-KERB_REGISTER_TYPE(GameCarList) {
-    using G = GameCarList;
-    type.Field("carList", &G::carList)
-        .Field("currentCar", &G::currentCar)
-        .Field("carStartPointT", &G::carStartPointT)
-        .Field("cameraRig", &G::cameraRig)
-        .Op("InitGO", &G::InitGO)
-        .Op("LoadPlayerCar", &G::LoadPlayerCar);
 }
 
 }  // namespace kerb

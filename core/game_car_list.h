@@ -19,6 +19,9 @@ class GameCarList : public Component {
 
     void InitGO();
     void LoadPlayerCar();
+
+    KERB_DECLARE(GameCarList, KERB_STATE(carList, currentCar, carStartPointT),
+                 KERB_FIELDS(cameraRig), KERB_OPS(InitGO, LoadPlayerCar))
 };
 
 }  // namespace kerb

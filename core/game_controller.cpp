@@ -9,7 +9,6 @@
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/store/settings_store.h"
@@ -43,9 +42,12 @@ void GameController::OnCreate() {
 
 void GameController::OnStart() {
     LoadCar();
-    // A scene entered from a paused one starts running.
-    world().SetTimeScale(1);
-    world().audio().SetPaused(false);
+    // A scene entered from a paused one starts running, unless the player has paused it
+    // already, in the first frame, before this start-up.
+    if (!isPause) {
+        world().SetTimeScale(1);
+        world().audio().SetPaused(false);
+    }
     weAreInMission = false;
 }
 
@@ -109,7 +111,7 @@ void GameController::StopTimer() {
 }
 
 void GameController::TimeIsOut() {
-    if (Component* mc = missionsController.get()) mc->Call("TimeIsOut");
+    if (MissionTimeOut* mc = missionsController.get()) mc->TimeIsOut();
 }
 
 bool GameController::CanShowAds() const {
@@ -138,6 +140,11 @@ void GameController::LoadCar() {
     if (auto* c = cam.get()) c->SetTarget(car);
 }
 
+// The find-the-car mission announces taking the car (1) and giving it back (-1). The player
+// keeps the car the hub spawned, with its camera, lights and controls; the found car stays
+// a prop of the mission. Answering keeps the message from being reported as lost.
+void GameController::SwitchCar(int) {}
+
 void GameController::OnBtnOnLeftLight() {
     if (auto* l = LightsOf(curCar, "OnBtnOnLeftLight")) l->OnLeftLight();
 }
@@ -155,45 +162,6 @@ void GameController::OnBtnFrontLight() {
 }
 void GameController::OnBtnHorn() {
     if (auto* l = LightsOf(curCar, "OnBtnHorn")) l->Horn();
-}
-
-KERB_REGISTER_TYPE(GameController) {
-    using G = GameController;
-    type.Field("cam", &G::cam)
-        .Field("cars", &G::cars)
-        .Field("startPoint", &G::startPoint)
-        .Field("navigator", &G::navigator)
-        .Field("missionsController", &G::missionsController)
-        .Field("isPause", &G::isPause)
-        .Field("isGameOver", &G::isGameOver)
-        .Field("curCar", &G::curCar)
-        .Field("loadingLevelName", &G::loadingLevelName)
-        .Field("menuLevelName", &G::menuLevelName)
-        .Field("guiCtrl", &G::guiCtrl)
-        .Field("timer", &G::timer)
-        .Field("money", &G::money)
-        .Field("weAreInMission", &G::weAreInMission)
-        .Property("IsGameOver", &G::IsGameOver, &G::SetIsGameOver)
-        .Op("OnBtnPause", &G::OnBtnPause)
-        .Op("OnBtnContinue", &G::OnBtnContinue)
-        .Op("SetPause", &G::SetPause)
-        .Op("OnBtnRestart", &G::OnBtnRestart)
-        .Op("OnBtnMenu", &G::OnBtnMenu)
-        .Op("OnBtnReset", &G::OnBtnReset)
-        .Op("PauseTime", &G::PauseTime)
-        .Op("UnpauseTime", &G::UnpauseTime)
-        .Op("AddMoney", &G::AddMoney)
-        .Op("StartTimer", &G::StartTimer)
-        .Op("StopTimer", &G::StopTimer)
-        .Op("TimeIsOut", &G::TimeIsOut)
-        .Op("CanShowAds", &G::CanShowAds)
-        .Op("LoadCar", &G::LoadCar)
-        .Op("OnBtnOnLeftLight", &G::OnBtnOnLeftLight)
-        .Op("OnBtnOnRightLight", &G::OnBtnOnRightLight)
-        .Op("OnBtnEmergencyLight", &G::OnBtnEmergencyLight)
-        .Op("OnBtnOffLeftRightLight", &G::OnBtnOffLeftRightLight)
-        .Op("OnBtnFrontLight", &G::OnBtnFrontLight)
-        .Op("OnBtnHorn", &G::OnBtnHorn);
 }
 
 }  // namespace kerb

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/hub_links.h"
 #include "engine/core/component.h"
 #include "engine/core/handle.h"
 
@@ -21,9 +22,7 @@ class GameController : public Component {
     std::vector<ObjectRef> cars;  // one per car index ("SelectedCarIndex")
     ObjectRef startPoint;
     ObjectRef navigator;
-    // The scene's MissionsController. Missions build on core, so core holds it as a plain
-    // component and relays by operation name.
-    Ref<Component> missionsController;
+    Ref<MissionTimeOut> missionsController;  // the scene's MissionsController
     bool isPause = false;
     bool isGameOver = false;
     ObjectRef curCar;
@@ -55,6 +54,7 @@ class GameController : public Component {
     void TimeIsOut();
     bool CanShowAds() const;
     void LoadCar();
+    void SwitchCar(int direction);
 
     void OnBtnOnLeftLight();
     void OnBtnOnRightLight();
@@ -62,6 +62,16 @@ class GameController : public Component {
     void OnBtnOffLeftRightLight();
     void OnBtnFrontLight();
     void OnBtnHorn();
+
+    KERB_DECLARE(GameController, KERB_FIELDS(cam, cars, startPoint, navigator, missionsController),
+                 KERB_STATE(isPause, isGameOver, curCar),
+                 KERB_FIELDS(loadingLevelName, menuLevelName),
+                 KERB_STATE(guiCtrl, timer, money, weAreInMission),
+                 KERB_STATE_PROPERTY(IsGameOver, IsGameOver, SetIsGameOver),
+                 KERB_OPS(OnBtnPause, OnBtnContinue, SetPause, OnBtnRestart, OnBtnMenu, OnBtnReset,
+                          SwitchCar, PauseTime, UnpauseTime, AddMoney, StartTimer, StopTimer,
+                          TimeIsOut, CanShowAds, LoadCar, OnBtnOnLeftLight, OnBtnOnRightLight,
+                          OnBtnEmergencyLight, OnBtnOffLeftRightLight, OnBtnFrontLight, OnBtnHorn))
 };
 
 }  // namespace kerb

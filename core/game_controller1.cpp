@@ -5,7 +5,6 @@
 #include "core/car_index.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "engine/store/settings_store.h"
 #include "engine/vehicle/vehicle.h"
@@ -29,13 +28,6 @@ void GameController1::OnCreate() {
         car->SetRotation(sp->rotation());
     }
     if (auto* c = cam.get()) c->SetTarget(car);
-}
-
-KERB_REGISTER_TYPE(GameController1) {
-    type.Field("cam", &GameController1::cam)
-        .Field("cars", &GameController1::cars)
-        .Field("startPoint", &GameController1::startPoint)
-        .Field("curCar", &GameController1::curCar);
 }
 
 }  // namespace kerb

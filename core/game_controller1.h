@@ -17,6 +17,8 @@ class GameController1 : public Component {
     ObjectRef curCar;
 
     void OnCreate() override;
+
+    KERB_DECLARE(GameController1, KERB_FIELDS(cam, cars, startPoint), KERB_STATE(curCar))
 };
 
 }  // namespace kerb

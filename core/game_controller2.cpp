@@ -4,7 +4,6 @@
 
 #include "core/car_index.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "engine/store/settings_store.h"
 #include "engine/vehicle/vehicle.h"
@@ -44,19 +43,6 @@ void GameController2::SetCarPosAndRot() {
 SceneObject* GameController2::GetCurCar() const {
     if (selCarIndex < 0 || size_t(selCarIndex) >= cars.size()) return nullptr;
     return cars[size_t(selCarIndex)].get();
-}
-
-KERB_REGISTER_TYPE(GameController2) {
-    using G = GameController2;
-    type.Field("cars", &G::cars)
-        .Field("cam", &G::cam)
-        .Field("startPoint", &G::startPoint)
-        .Field("selCarIndex", &G::selCarIndex)
-        .Op("Load", &G::Load)
-        .Op("ShowCar", &G::ShowCar)
-        .Op("SetCam", &G::SetCam)
-        .Op("SetCarPosAndRot", &G::SetCarPosAndRot)
-        .Op("GetCurCar", &G::GetCurCar);
 }
 
 }  // namespace kerb

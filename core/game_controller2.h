@@ -24,6 +24,9 @@ class GameController2 : public Component {
     void SetCam();
     void SetCarPosAndRot();
     SceneObject* GetCurCar() const;
+
+    KERB_DECLARE(GameController2, KERB_FIELDS(cars, cam, startPoint), KERB_STATE(selCarIndex),
+                 KERB_OPS(Load, ShowCar, SetCam, SetCarPosAndRot, GetCurCar))
 };
 
 }  // namespace kerb

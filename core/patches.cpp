@@ -1,6 +1,5 @@
 #include "core/patches.h"
 
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "engine/store/settings_store.h"
 
@@ -8,10 +7,6 @@ namespace kerb {
 
 void Patches::OnStart() {
     world().store().SetInt("VersionCode", versionCode);
-}
-
-KERB_REGISTER_TYPE(Patches) {
-    type.Field("versionCode", &Patches::versionCode);
 }
 
 }  // namespace kerb

@@ -9,6 +9,8 @@ class Patches : public Component {
     int versionCode = 0;
 
     void OnStart() override;
+
+    KERB_DECLARE(Patches, KERB_FIELDS(versionCode))
 };
 
 }  // namespace kerb

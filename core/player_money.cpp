@@ -9,7 +9,6 @@
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "engine/store/settings_store.h"
 #include "hud/gui_controller.h"
@@ -23,8 +22,7 @@ constexpr Color kAwardColor{1, 0, 0, 0.5f};
 
 void PlayerMoney::OnCreate() {
     guiCtrl = gameObject().GetComponent<GuiController>();
-    if (const TypeInfo* t = TypeRegistry::Get().Find("GarageGUIController"))
-        garageGuiCtrl = Ref<Component>(gameObject().GetComponent(*t));
+    garageGuiCtrl = gameObject().GetComponent<MoneyDisplay>();
 }
 
 void PlayerMoney::OnStart() {
@@ -49,8 +47,7 @@ void PlayerMoney::AddMoney(int _money, bool sound) {
     SaveMoney();
     std::string text = preface + std::to_string(money);
     if (auto* gui = guiCtrl.get()) gui->ShowMoney(text, kAwardColor);
-    // The garage overlay is reached by name; its ShowMoney takes the text only.
-    if (Component* garage = garageGuiCtrl.get()) garage->Call("ShowMoney", Value(text));
+    if (MoneyDisplay* garage = garageGuiCtrl.get()) garage->ShowMoney(text);
     if (withSound && sound) {
         AudioSource* source = coinSource_.get();
         if (source && source->clip) source->Play();
@@ -72,8 +69,8 @@ void PlayerMoney::LoadMoney() {
     std::string text = preface + std::to_string(money);
     if (auto* gui = guiCtrl.get())
         gui->ShowMoney(text);
-    else if (Component* garage = garageGuiCtrl.get())
-        garage->Call("ShowMoney", Value(text));
+    else if (MoneyDisplay* garage = garageGuiCtrl.get())
+        garage->ShowMoney(text);
 }
 
 void PlayerMoney::SaveMoney() {
@@ -82,20 +79,6 @@ void PlayerMoney::SaveMoney() {
     StoreWriteGroup group(store);
     store.SetInt(kMoneyKey, money);
     store.SetString(Utilities::moneyVerifyField, Utilities::Md5Sum(std::to_string(money)));
-}
-
-KERB_REGISTER_TYPE(PlayerMoney) {
-    using P = PlayerMoney;
-    type.Field("preface", &P::preface)
-        .Field("withSound", &P::withSound)
-        .Field("money", &P::money)
-        .Field("clickSound", &P::clickSound)
-        .Field("guiCtrl", &P::guiCtrl)
-        .Field("garageGuiCtrl", &P::garageGuiCtrl)
-        .Op("GetMoney", &P::GetMoney)
-        .Op("AddMoney", static_cast<void (P::*)(int)>(&P::AddMoney))
-        .Op("LoadMoney", &P::LoadMoney)
-        .Op("SaveMoney", &P::SaveMoney);
 }
 
 }  // namespace kerb

@@ -3,6 +3,7 @@
 // in-game HUD or the garage overlay, with an optional coin sound on awards.
 #include <string>
 
+#include "core/hub_links.h"
 #include "engine/core/component.h"
 #include "engine/core/handle.h"
 
@@ -18,9 +19,7 @@ class PlayerMoney : public Component {
     int money = 0;
     std::string clickSound = "coin_bay";
     Ref<GuiController> guiCtrl;
-    // The garage's GarageGUIController; the garage builds on core, so it is found through
-    // the type registry and called by operation name.
-    Ref<Component> garageGuiCtrl;
+    Ref<MoneyDisplay> garageGuiCtrl;  // the garage's GarageGUIController
 
     void OnCreate() override;
     void OnStart() override;
@@ -34,6 +33,10 @@ class PlayerMoney : public Component {
 
   private:
     Ref<AudioSource> coinSource_;
+
+    KERB_DECLARE(PlayerMoney, KERB_FIELDS(preface, withSound), KERB_STATE(money),
+                 KERB_FIELDS(clickSound), KERB_STATE(guiCtrl, garageGuiCtrl), KERB_OPS(GetMoney),
+                 KERB_OP_AS(AddMoney, void(int)), KERB_OPS(LoadMoney, SaveMoney))
 };
 
 }  // namespace kerb

@@ -5,7 +5,6 @@
 
 #include "engine/audio/audio.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "engine/store/settings_store.h"
 #include "engine/ui/widgets.h"
@@ -46,19 +45,6 @@ void PlayerMoney2::FX() {
         source->clip = audioFX;
         source->Play();
     }
-}
-
-KERB_REGISTER_TYPE(PlayerMoney2) {
-    using P = PlayerMoney2;
-    type.Field("moneyText", &P::moneyText)
-        .Field("audioFX", &P::audioFX)
-        .Field("moneyAmount", &P::moneyAmount)
-        .Op("GetMoney", &P::GetMoney)
-        .Op("AddMoney", &P::AddMoney)
-        .Op("Load", &P::Load)
-        .Op("Save", &P::Save)
-        .Op("Show", &P::Show)
-        .Op("FX", &P::FX);
 }
 
 }  // namespace kerb

@@ -22,6 +22,9 @@ class PlayerMoney2 : public Component {
     void Save();
     void Show();
     void FX();
+
+    KERB_DECLARE(PlayerMoney2, KERB_FIELDS(moneyText, audioFX), KERB_STATE(moneyAmount),
+                 KERB_OPS(GetMoney, AddMoney, Load, Save, Show, FX))
 };
 
 }  // namespace kerb

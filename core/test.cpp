@@ -2,14 +2,11 @@
 
 #include "core/utilities.h"
 #include "engine/core/log.h"
-#include "engine/core/type_registry.h"
 
 namespace kerb::diagnostics {
 
 void test::OnStart() {
     Log::Info(Utilities::Md5Sum("10000"));
 }
-
-KERB_REGISTER_TYPE(test) {}
 
 }  // namespace kerb::diagnostics

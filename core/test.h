@@ -8,6 +8,8 @@ namespace kerb::diagnostics {
 class test : public Component {
   public:
     void OnStart() override;
+
+    KERB_DECLARE(test)
 };
 
 }  // namespace kerb::diagnostics

@@ -5,7 +5,6 @@
 #include "core/game_controller.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "engine/platform/text.h"
 #include "hud/gui_controller.h"
@@ -44,16 +43,6 @@ void Timer::StartTimer() {
 
 void Timer::StopTimer() {
     startTimer = false;
-}
-
-KERB_REGISTER_TYPE(Timer) {
-    type.Field("timeLeft", &Timer::timeLeft)
-        .Field("startTimer", &Timer::startTimer)
-        .Field("gameCtrl", &Timer::gameCtrl)
-        .Field("guiCtrl", &Timer::guiCtrl)
-        .Op("StartTimer", static_cast<void (Timer::*)(float)>(&Timer::StartTimer))
-        .Op("StartTimer", static_cast<void (Timer::*)()>(&Timer::StartTimer))
-        .Op("StopTimer", &Timer::StopTimer);
 }
 
 }  // namespace kerb

@@ -21,6 +21,10 @@ class Timer : public Component {
     void StartTimer(float time);
     void StartTimer();
     void StopTimer();
+
+    KERB_DECLARE(Timer, KERB_STATE(timeLeft, startTimer, gameCtrl, guiCtrl),
+                 KERB_OP_AS(StartTimer, void(float)), KERB_OP_AS(StartTimer, void()),
+                 KERB_OPS(StopTimer))
 };
 
 }  // namespace kerb

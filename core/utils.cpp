@@ -5,7 +5,6 @@
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 
 namespace kerb {
@@ -27,12 +26,6 @@ void Utils::LoadScene(const std::string& name) {
 
 void Utils::RestartScene() {
     world().LoadScene(world().activeSceneName());
-}
-
-KERB_REGISTER_TYPE(Utils) {
-    type.Op("SetTimeScale", &Utils::SetTimeScale)
-        .Op("LoadScene", &Utils::LoadScene)
-        .Op("RestartScene", &Utils::RestartScene);
 }
 
 }  // namespace kerb

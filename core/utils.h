@@ -11,6 +11,8 @@ class Utils : public Component {
     void SetTimeScale(float timescale);
     void LoadScene(const std::string& name);
     void RestartScene();
+
+    KERB_DECLARE(Utils, KERB_OPS(SetTimeScale, LoadScene, RestartScene))
 };
 
 }  // namespace kerb

@@ -4,15 +4,14 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 
 namespace kerb {
 
 namespace {
-// The live front and the world it lives in: a handle alone could resolve in a later world.
+// The live front: its handle resolves in the front's own world and reads empty once the
+// front or its world is gone.
 Ref<AdsManager> gInstance;
-const World* gInstanceWorld = nullptr;
 
 const std::string& DefaultLocation() {
     static const std::string location(ads::kDefaultLocation);
@@ -21,7 +20,6 @@ const std::string& DefaultLocation() {
 }  // namespace
 
 AdsManager* AdsManager::Instance() {
-    if (!gInstanceWorld || World::Current() != gInstanceWorld) return nullptr;
     return gInstance.get();
 }
 
@@ -55,7 +53,6 @@ void AdsManager::OnCreate() {
     }
     gameObject().SurviveSceneLoads();
     gInstance = this;
-    gInstanceWorld = &world();
 }
 
 void AdsManager::OnEnable() {
@@ -87,10 +84,7 @@ void AdsManager::OnUpdate() {
 }
 
 void AdsManager::OnDestroy() {
-    if (Instance() == this) {
-        gInstance = nullptr;
-        gInstanceWorld = nullptr;
-    }
+    if (Instance() == this) gInstance = nullptr;
     if (duplicate_) return;
     auto& sdk = this->sdk();
     if (subscribed_) sdk.locationNet().Unsubscribe(this);
@@ -177,18 +171,15 @@ bool AdsManager::ShowThirdNetReward() {
 }
 
 void AdsManager::RewardUser() {
-    // The showroom (garage/) pays the free coins; it is reached by its registered name so that
-    // the front does not depend on the garage. Elsewhere a watched video earns nothing.
     SceneObject* hub = world().FindWithTag("MAIN");
-    const TypeInfo* showroomType = TypeRegistry::Get().Find("GarageController2");
-    Component* showroom = hub && showroomType ? hub->GetComponent(*showroomType) : nullptr;
-    if (!showroom) {
+    RewardedVideoPayer* payer = hub ? hub->GetComponent<RewardedVideoPayer>() : nullptr;
+    if (!payer) {
         Log::Info(hub ? fmt::format("No GarageController2 on \"{}\": rewarded video not paid",
                                     hub->Path())
                       : std::string("No object tagged MAIN: rewarded video not paid"));
         return;
     }
-    showroom->Call("FreeCoinsReward");
+    payer->FreeCoinsReward();
 }
 
 // --- PlacementNet listener ---------------------------------------------------------------
@@ -271,36 +262,6 @@ void AdsManager::didDismissRewardedVideo(const std::string&) {
 
 void AdsManager::didCompleteRewardedVideo(const std::string&, int) {
     RewardUser();
-}
-
-KERB_REGISTER_TYPE(AdsManager) {
-    type.Field("market", &AdsManager::market)
-        .Field("placementNetId", &AdsManager::placementNetId)
-        .Field("placementNetZoneV4VC", &AdsManager::placementNetZoneV4VC)
-        .Field("placementNetDefaultZone", &AdsManager::placementNetDefaultZone)
-        .Field("delayBetweenAds", &AdsManager::delayBetweenAds)
-        .Field("curAdsId", &AdsManager::curAdsId)
-        .Field("curAdsV4VCId", &AdsManager::curAdsV4VCId)
-        .Field("timeToShowAdsDelay", &AdsManager::timeToShowAdsDelay)
-        .Field("placementNetZoneIsReady", &AdsManager::placementNetZoneIsReady)
-        .Field("placementNetZoneV4VCIsReady", &AdsManager::placementNetZoneV4VCIsReady)
-        .Op("ShowAds", &AdsManager::ShowAds)
-        .Op("ShowAdsReward", &AdsManager::ShowAdsReward)
-        .Op("MarketUsingPlacementNet", &AdsManager::MarketUsingPlacementNet)
-        .Op("ShowPlacementNet", &AdsManager::ShowPlacementNet)
-        .Op("ShowLocationNet", &AdsManager::ShowLocationNet)
-        .Op("ShowThirdNet", &AdsManager::ShowThirdNet)
-        .Op("ShowPlacementNetReward", &AdsManager::ShowPlacementNetReward)
-        .Op("ShowLocationNetReward", &AdsManager::ShowLocationNetReward)
-        .Op("ShowThirdNetReward", &AdsManager::ShowThirdNetReward)
-        .Op("RewardUser", &AdsManager::RewardUser)
-        .Op("OnInitializationComplete", &AdsManager::OnInitializationComplete)
-        .Op("OnPlacementNetAdLoaded", &AdsManager::OnPlacementNetAdLoaded)
-        .Op("OnPlacementNetShowStart", &AdsManager::OnPlacementNetShowStart)
-        .Op("OnPlacementNetShowClick", &AdsManager::OnPlacementNetShowClick)
-        .Op("didInitialize", &AdsManager::didInitialize)
-        .Op("didDismissInterstitial", &AdsManager::didDismissInterstitial)
-        .Op("didDismissRewardedVideo", &AdsManager::didDismissRewardedVideo);
 }
 
 }  // namespace kerb

@@ -10,6 +10,13 @@
 
 namespace kerb {
 
+// Pays a completed rewarded video: the showroom's hub (GarageController2, garage/), found on
+// the object tagged "MAIN". Elsewhere a watched video earns nothing.
+class RewardedVideoPayer : public Component {
+  public:
+    virtual void FreeCoinsReward() = 0;
+};
+
 enum class Market { GooglePlay = 0, Amazon = 1, AppStore = 2 };
 enum class Ads { PlacementNet = 0, ThirdNet = 1, LocationNet = 2 };
 
@@ -83,6 +90,18 @@ class AdsManager : public Component,
     ads::AdsSdk& sdk();
     bool duplicate_ = false;   // a later front, removing itself
     bool subscribed_ = false;  // to LocationNet's events
+
+    KERB_DECLARE(AdsManager,
+                 KERB_FIELDS(market, placementNetId, placementNetZoneV4VC, placementNetDefaultZone,
+                             delayBetweenAds),
+                 KERB_STATE(curAdsId, curAdsV4VCId, timeToShowAdsDelay, placementNetZoneIsReady,
+                            placementNetZoneV4VCIsReady),
+                 KERB_OPS(ShowAds, ShowAdsReward, MarketUsingPlacementNet, ShowPlacementNet,
+                          ShowLocationNet, ShowThirdNet, ShowPlacementNetReward,
+                          ShowLocationNetReward, ShowThirdNetReward, RewardUser,
+                          OnInitializationComplete, OnPlacementNetAdLoaded, OnPlacementNetShowStart,
+                          OnPlacementNetShowClick, didInitialize, didDismissInterstitial,
+                          didDismissRewardedVideo))
 };
 
 }  // namespace kerb

@@ -10,6 +10,9 @@ class AdsPeriodically : public Component {
     float delayImmediate = 5;
     float timeToShowAds = 0;
     float initTimeToShowAds = 0;
+
+    KERB_DECLARE(AdsPeriodically, KERB_FIELDS(showImmediate, delayImmediate),
+                 KERB_STATE(timeToShowAds), KERB_FIELDS(initTimeToShowAds))
 };
 
 }  // namespace kerb

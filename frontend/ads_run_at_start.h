@@ -7,6 +7,8 @@ namespace kerb {
 class AdsRunAtStart : public Component {
   public:
     void OnStart() override;
+
+    KERB_DECLARE(AdsRunAtStart)
 };
 
 }  // namespace kerb

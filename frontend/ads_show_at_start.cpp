@@ -1,6 +1,5 @@
 #include "frontend/ads_show_at_start.h"
 
-#include "engine/core/type_registry.h"
 #include "frontend/ads_manager.h"
 
 namespace kerb {
@@ -8,7 +7,5 @@ namespace kerb {
 void AdsShowAtStart::OnStart() {
     if (AdsManager* ads = AdsManager::Instance()) ads->ShowAds();
 }
-
-KERB_REGISTER_TYPE(AdsShowAtStart) {}
 
 }  // namespace kerb

@@ -7,6 +7,8 @@ namespace kerb {
 class AdsShowAtStart : public Component {
   public:
     void OnStart() override;
+
+    KERB_DECLARE(AdsShowAtStart)
 };
 
 }  // namespace kerb

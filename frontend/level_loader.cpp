@@ -4,7 +4,6 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "engine/store/settings_store.h"
 
@@ -55,17 +54,6 @@ void LevelLoader::LoadLevel() {
 
 void LevelLoader::LoadLevelWithDelay(float delay) {
     Invoke("LoadLevel", delay);
-}
-
-KERB_REGISTER_TYPE(LevelLoader) {
-    type.Field("readLevelFromPrefs", &LevelLoader::readLevelFromPrefs)
-        .Field("levelName", &LevelLoader::levelName)
-        .Field("waitDelayForAds", &LevelLoader::waitDelayForAds)
-        .Field("isEmergencyLoadGame", &LevelLoader::isEmergencyLoadGame)
-        .Field("emergencyLoadGameDelay", &LevelLoader::emergencyLoadGameDelay)
-        .Op("WaitAds", &LevelLoader::WaitAds)
-        .Op("LoadLevel", &LevelLoader::LoadLevel)
-        .Op("LoadLevelWithDelay", &LevelLoader::LoadLevelWithDelay);
 }
 
 }  // namespace kerb

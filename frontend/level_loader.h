@@ -23,6 +23,10 @@ class LevelLoader : public Component {
     // Reached by the delayed call "LoadLevel", so registered by name; not for callers.
     void LoadLevel();
     void LoadLevelWithDelay(float delay);
+
+    KERB_DECLARE(LevelLoader, KERB_FIELDS(readLevelFromPrefs, levelName, waitDelayForAds),
+                 KERB_STATE(isEmergencyLoadGame, emergencyLoadGameDelay),
+                 KERB_OPS(WaitAds, LoadLevel, LoadLevelWithDelay))
 };
 
 }  // namespace kerb

@@ -6,7 +6,6 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "engine/platform/platform.h"
 
@@ -80,24 +79,6 @@ void MainMenuController::OnBtnFb() {
         return;
     }
     world().platform().OpenURL(fbLink);
-}
-
-KERB_REGISTER_TYPE(MainMenuController) {
-    type.Field("menuGuiElements", &MainMenuController::menuGuiElements)
-        .Field("loadingGuiElements", &MainMenuController::loadingGuiElements)
-        .Field("playLevel", &MainMenuController::playLevel)
-        .Field("freeRideLevel", &MainMenuController::freeRideLevel)
-        .Field("garageLevel", &MainMenuController::garageLevel)
-        .Field("googleAcc", &MainMenuController::googleAcc)
-        .Field("vkLink", &MainMenuController::vkLink)
-        .Field("fbLink", &MainMenuController::fbLink)
-        .Op("OnBtnPlay", &MainMenuController::OnBtnPlay)
-        .Op("OnBtnFreeRide", &MainMenuController::OnBtnFreeRide)
-        .Op("OnBtnGarage", &MainMenuController::OnBtnGarage)
-        .Op("OnBtnMore", &MainMenuController::OnBtnMore)
-        .Op("OnBtnRate", &MainMenuController::OnBtnRate)
-        .Op("OnBtnVk", &MainMenuController::OnBtnVk)
-        .Op("OnBtnFb", &MainMenuController::OnBtnFb);
 }
 
 }  // namespace kerb

@@ -32,6 +32,12 @@ class MainMenuController : public Component {
 
   private:
     void Load(const std::string& scene, const char* field);
+
+    KERB_DECLARE(MainMenuController,
+                 KERB_FIELDS(menuGuiElements, loadingGuiElements, playLevel, freeRideLevel,
+                             garageLevel, googleAcc, vkLink, fbLink),
+                 KERB_OPS(OnBtnPlay, OnBtnFreeRide, OnBtnGarage, OnBtnMore, OnBtnRate, OnBtnVk,
+                          OnBtnFb))
 };
 
 }  // namespace kerb

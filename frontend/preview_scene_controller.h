@@ -15,6 +15,10 @@ class PreviewSceneController : public Component {
     ObjectRef levelLabelT;
     ObjectRef loadingLabelT;
     int currentLevel = 0;
+
+    KERB_DECLARE(PreviewSceneController,
+                 KERB_FIELDS(waitForAds, levels, levelLabelT, loadingLabelT),
+                 KERB_STATE(currentLevel))
 };
 
 }  // namespace kerb

@@ -7,7 +7,6 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 
 namespace kerb {
@@ -44,17 +43,6 @@ void ScreenFader::OnUpdate() {
               Lerp8(current.b, target.b, t), Lerp8(current.a, target.a, t)};
     if (image) image->color = color_;
     if (!up && color_.a <= 0.01f && !nextLevelName.empty()) world().LoadScene(nextLevelName);
-}
-
-KERB_REGISTER_TYPE(ScreenFader) {
-    type.Field("fadeSpeed", &ScreenFader::fadeSpeed)
-        .Field("showLogoDelay", &ScreenFader::showLogoDelay)
-        .Field("nextLevelName", &ScreenFader::nextLevelName)
-        .Field("image", &ScreenFader::image)
-        .Field("colorWhite", &ScreenFader::colorWhite)
-        .Field("colorBlack", &ScreenFader::colorBlack)
-        .Field("up", &ScreenFader::up)
-        .Op("ShowLogo", &ScreenFader::ShowLogo);
 }
 
 }  // namespace kerb

@@ -25,6 +25,9 @@ class ScreenFader : public Component {
 
   private:
     Color color_ = colorWhite;  // the faded colour, kept even without an image
+
+    KERB_DECLARE(ScreenFader, KERB_FIELDS(fadeSpeed, showLogoDelay, nextLevelName),
+                 KERB_STATE(image), KERB_FIELDS(colorWhite, colorBlack, up), KERB_OPS(ShowLogo))
 };
 
 }  // namespace kerb

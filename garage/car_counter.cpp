@@ -1,6 +1,5 @@
 #include "garage/car_counter.h"
 
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "engine/store/settings_store.h"
 
@@ -18,12 +17,6 @@ int CarCounter::GetSelCarIndex() {
 void CarCounter::SetSelCarIndex(int num) {
     selCarIndex = num;
     world().store().SetInt("SelectedCarIndex", num);
-}
-
-KERB_REGISTER_TYPE(CarCounter) {
-    type.Field("selCarIndex", &CarCounter::selCarIndex)
-        .Op("GetSelCarIndex", &CarCounter::GetSelCarIndex)
-        .Op("SetSelCarIndex", &CarCounter::SetSelCarIndex);
 }
 
 }  // namespace kerb

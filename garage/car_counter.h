@@ -12,6 +12,8 @@ class CarCounter : public Component {
 
     int GetSelCarIndex();
     void SetSelCarIndex(int num);
+
+    KERB_DECLARE(CarCounter, KERB_STATE(selCarIndex), KERB_OPS(GetSelCarIndex, SetSelCarIndex))
 };
 
 }  // namespace kerb

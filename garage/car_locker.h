@@ -9,6 +9,8 @@ class CarLocker : public Component {
     bool carLocked = false;
     int carPrice = 0;
     int carIndex = 0;  // number used in the car's tuning keys
+
+    KERB_DECLARE(CarLocker, KERB_FIELDS(carLocked, carPrice, carIndex))
 };
 
 }  // namespace kerb

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "engine/store/settings_store.h"
 
@@ -27,16 +26,6 @@ bool CarLocker2::GetCarUnlocked() {
 void CarLocker2::SetCarUnlocked() {
     carUnlocked = true;
     world().store().SetInt(OpenKey(carIndex), 1);
-}
-
-KERB_REGISTER_TYPE(CarLocker2) {
-    type.Field("carLocked", &CarLocker2::carLocked)
-        .Field("carPrice", &CarLocker2::carPrice)
-        .Field("carIndex", &CarLocker2::carIndex)
-        .Field("carUnlocked", &CarLocker2::carUnlocked)
-        .Op("GetCarUnlocked", &CarLocker2::GetCarUnlocked)
-        .Op("SetCarUnlocked", &CarLocker2::SetCarUnlocked)
-        .Op("GetCarPrice", &CarLocker2::GetCarPrice);
 }
 
 }  // namespace kerb

@@ -16,6 +16,9 @@ class CarLocker2 : public Component {
     bool GetCarUnlocked();
     void SetCarUnlocked();
     int GetCarPrice() const { return carPrice; }
+
+    KERB_DECLARE(CarLocker2, KERB_FIELDS(carLocked, carPrice, carIndex), KERB_STATE(carUnlocked),
+                 KERB_OPS(GetCarUnlocked, SetCarUnlocked, GetCarPrice))
 };
 
 }  // namespace kerb

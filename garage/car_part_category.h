@@ -16,6 +16,9 @@ class CarPartCategory : public Component {
     int carPartCategoryIndex = 0;
     Sprite* carPartCategoryIcon = nullptr;
     std::vector<Ref<CommonPart>> parts;  // entry j is part number j
+
+    KERB_DECLARE(CarPartCategory,
+                 KERB_FIELDS(carPartCategoryName, carPartCategoryIndex, carPartCategoryIcon, parts))
 };
 
 }  // namespace kerb

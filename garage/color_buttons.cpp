@@ -1,6 +1,5 @@
 #include "garage/color_buttons.h"
 
-#include "engine/core/type_registry.h"
 #include "engine/ui/widgets.h"
 
 namespace kerb {
@@ -16,13 +15,6 @@ void ColorButtons::PaintBtns(Ref<SetCarColor> _setCarColor) {
 
 void ColorButtons::OnBtnColor(int num) {
     if (SetCarColor* car = setCarColor.get()) car->SetColor(num);
-}
-
-KERB_REGISTER_TYPE(ColorButtons) {
-    type.Field("colorBtns", &ColorButtons::colorBtns)
-        .Field("setCarColor", &ColorButtons::setCarColor)
-        .Op("PaintBtns", &ColorButtons::PaintBtns)
-        .Op("OnBtnColor", &ColorButtons::OnBtnColor);
 }
 
 }  // namespace kerb

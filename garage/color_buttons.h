@@ -17,6 +17,9 @@ class ColorButtons : public Component {
 
     void PaintBtns(Ref<SetCarColor> _setCarColor);
     void OnBtnColor(int num);
+
+    KERB_DECLARE(ColorButtons, KERB_FIELDS(colorBtns), KERB_STATE(setCarColor),
+                 KERB_OPS(PaintBtns, OnBtnColor))
 };
 
 }  // namespace kerb

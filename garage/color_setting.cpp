@@ -4,7 +4,6 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/widgets.h"
 
@@ -50,18 +49,6 @@ void ColorSetting::SetColorButtons() {
             img->color = c;
         }
     }
-}
-
-KERB_REGISTER_TYPE(ColorSetting) {
-    type.Field("carColor", &ColorSetting::carColor)
-        .Field("carMaterial", &ColorSetting::carMaterial)
-        .Field("colorableParts", &ColorSetting::colorableParts)
-        .Field("carColors", &ColorSetting::carColors)
-        .Field("colorBtns", &ColorSetting::colorBtns)
-        .Field("btnOpacity", &ColorSetting::btnOpacity)
-        .Op("SetColor", &ColorSetting::SetColor)
-        .Op("PaintCar", &ColorSetting::PaintCar)
-        .Op("SetColorButtons", &ColorSetting::SetColorButtons);
 }
 
 }  // namespace kerb

@@ -23,6 +23,11 @@ class ColorSetting : public Component {
     void SetColor(int num);
     void PaintCar();
     void SetColorButtons();
+
+    KERB_DECLARE(ColorSetting,
+                 KERB_FIELDS(carColor, carMaterial, colorableParts, carColors, colorBtns,
+                             btnOpacity),
+                 KERB_OPS(SetColor, PaintCar, SetColorButtons))
 };
 
 }  // namespace kerb

@@ -11,6 +11,8 @@ class CommonPart : public Component {
     CarPartCategories carPartCategoryName = CarPartCategories::BumperFront;
     int carPartIndex = 0;
     Sprite* carPartIcon = nullptr;
+
+    KERB_DECLARE(CommonPart, KERB_FIELDS(carPartCategoryName, carPartIndex, carPartIcon))
 };
 
 }  // namespace kerb

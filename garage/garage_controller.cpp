@@ -6,7 +6,6 @@
 #include "core/player_money2.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "engine/store/settings_store.h"
 #include "frontend/ads_manager.h"
@@ -56,23 +55,37 @@ void GarageController::OnBtnBuy() {
     GarageGUIController* gui = guiController.get();
     PlayerMoney2* wallet = money.get();
     if (!locker || !gui || !wallet) return;
-    if (wallet->moneyAmount >= locker->carPrice)
+    if (wallet->moneyAmount >= locker->carPrice) {
+        buyingCarIndex_ = curCarIndex;
         gui->ShowDialogBuying();
-    else
+    } else {
         gui->ShowDialogNoMoney();
+    }
 }
 
 void GarageController::PlayerBuyCar() {
-    SceneObject* car = cars.empty() ? nullptr : cars[size_t(curCarIndex)].get();
+    const int index = buyingCarIndex_ >= 0 ? buyingCarIndex_ : curCarIndex;
+    buyingCarIndex_ = -1;
+    if (index < 0 || index >= int(cars.size())) return;
+    SceneObject* car = cars[size_t(index)].get();
     auto* locker = car ? car->GetComponent<CarLocker>() : nullptr;
-    if (!locker) return;
+    PlayerMoney2* wallet = money.get();
+    if (!locker || !wallet) return;
+    SettingsStore& store = world().store();
+    if (!locker->carLocked || store.GetInt(OpenKey(index), 0) == 1) return;  // owned already
+    // The balance may have changed since the dialog opened.
+    if (wallet->moneyAmount < locker->carPrice) {
+        if (GarageGUIController* gui = guiController.get()) gui->ShowDialogNoMoney();
+        return;
+    }
     {
         // The price and the car it bought are saved together.
-        StoreWriteGroup purchase(world().store());
-        if (PlayerMoney2* wallet = money.get()) wallet->AddMoney(-locker->carPrice);
-        world().store().SetInt(OpenKey(curCarIndex), 1);
+        StoreWriteGroup purchase(store);
+        wallet->AddMoney(-locker->carPrice);
+        store.SetInt(OpenKey(index), 1);
     }
     locker->carLocked = false;
+    curCarIndex = index;
     ShowCar(curCarIndex);
 }
 
@@ -138,27 +151,6 @@ void GarageController::CheckCarLock() {
 void GarageController::CheckCarSelect() {
     if (GarageGUIController* gui = guiController.get())
         gui->CarSelected(curCarIndex == selCarIndex);
-}
-
-KERB_REGISTER_TYPE(GarageController) {
-    using G = GarageController;
-    type.Field("freeCoinsReward", &G::freeCoinsReward)
-        .Field("cars", &G::cars)
-        .Field("menuSceneName", &G::menuSceneName)
-        .Field("curCarIndex", &G::curCarIndex)
-        .Field("selCarIndex", &G::selCarIndex)
-        .Field("guiController", &G::guiController)
-        .Field("money", &G::money)
-        .Field("tuningCtrl", &G::tuningCtrl)
-        .Op("OnBtnNext", &G::OnBtnNext)
-        .Op("OnBtnPrev", &G::OnBtnPrev)
-        .Op("OnBtnBuy", &G::OnBtnBuy)
-        .Op("PlayerBuyCar", &G::PlayerBuyCar)
-        .Op("OnBtnSelect", &G::OnBtnSelect)
-        .Op("OnBtnFreeCoins", &G::OnBtnFreeCoins)
-        .Op("OnBtnShowRewardedVideo", &G::OnBtnShowRewardedVideo)
-        .Op("FreeCoinsReward", &G::FreeCoinsReward)
-        .Op("OnBtnExit", &G::OnBtnExit);
 }
 
 }  // namespace kerb

@@ -40,6 +40,15 @@ class GarageController : public Component {
     void ShowCar(int index);
     void CheckCarLock();
     void CheckCarSelect();
+
+    KERB_DECLARE(GarageController, KERB_FIELDS(freeCoinsReward, cars, menuSceneName),
+                 KERB_STATE(curCarIndex, selCarIndex), KERB_STATE(guiController, money, tuningCtrl),
+                 KERB_OPS(OnBtnNext, OnBtnPrev, OnBtnBuy, PlayerBuyCar, OnBtnSelect, OnBtnFreeCoins,
+                          OnBtnShowRewardedVideo, FreeCoinsReward, OnBtnExit))
+
+  private:
+    // The car the buying dialog was opened for; the player may browse on while it is up.
+    int buyingCarIndex_ = -1;
 };
 
 }  // namespace kerb

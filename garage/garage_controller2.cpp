@@ -6,7 +6,6 @@
 #include "core/player_money2.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "engine/store/settings_store.h"
 #include "engine/vehicle/vehicle.h"
@@ -49,21 +48,34 @@ void GarageController2::OnBtnBuy() {
     GarageGUIController* gui = guiController.get();
     PlayerMoney2* wallet = playerMoney.get();
     if (!locker || !gui || !wallet) return;
-    if (wallet->moneyAmount < locker->carPrice)
+    if (wallet->moneyAmount < locker->carPrice) {
         gui->ShowDialogNoMoney();
-    else
+    } else {
+        buyingCarIndex_ = curCarIndex;
         gui->ShowDialogBuying();
+    }
 }
 
 void GarageController2::OnBtnBuyOk() {
-    CarLocker2* locker = carLocker.get();
-    if (!locker) return;
+    const int index = buyingCarIndex_ >= 0 ? buyingCarIndex_ : curCarIndex;
+    buyingCarIndex_ = -1;
+    if (index < 0 || index >= int(cars.size())) return;
+    SceneObject* car = cars[size_t(index)].get();
+    auto* locker = car ? car->GetComponent<CarLocker2>() : nullptr;
+    PlayerMoney2* wallet = playerMoney.get();
+    if (!locker || !wallet || locker->GetCarUnlocked()) return;
+    // The balance may have changed since the dialog opened.
+    if (wallet->moneyAmount < locker->carPrice) {
+        if (GarageGUIController* gui = guiController.get()) gui->ShowDialogNoMoney();
+        return;
+    }
     {
         // The price and the car it bought are saved together.
         StoreWriteGroup purchase(world().store());
-        if (PlayerMoney2* wallet = playerMoney.get()) wallet->AddMoney(-locker->carPrice);
+        wallet->AddMoney(-locker->carPrice);
         locker->SetCarUnlocked();
     }
+    curCarIndex = index;
     OnBtnSelect();
     UpdateCarStatus();
 }
@@ -138,28 +150,6 @@ kerb::VehicleSettings& GarageController2::VehicleSettings() {
     if (!VehicleSettingsInstance)
         VehicleSettingsInstance = &world().Service<kerb::VehicleSettings>();
     return *VehicleSettingsInstance;
-}
-
-KERB_REGISTER_TYPE(GarageController2) {
-    using G = GarageController2;
-    type.Field("cars", &G::cars)
-        .Field("colorButtons", &G::colorButtons)
-        .Field("freeCoinsReward", &G::freeCoinsReward)
-        .Field("curCarIndex", &G::curCarIndex)
-        .Field("selCarIndex", &G::selCarIndex)
-        .Field("guiController", &G::guiController)
-        .Field("playerMoney", &G::playerMoney)
-        .Field("carCounter", &G::carCounter)
-        .Field("carLocker", &G::carLocker)
-        .Field("carColor", &G::carColor)
-        .Op("OnBtnNext", &G::OnBtnNext)
-        .Op("OnBtnPrev", &G::OnBtnPrev)
-        .Op("OnBtnBuy", &G::OnBtnBuy)
-        .Op("OnBtnBuyOk", &G::OnBtnBuyOk)
-        .Op("OnBtnSelect", &G::OnBtnSelect)
-        .Op("ShowAdsReward", &G::ShowAdsReward)
-        .Op("FreeCoinsReward", &G::FreeCoinsReward)
-        .Op("GetCurCar", &G::GetCurCar);
 }
 
 }  // namespace kerb

@@ -5,6 +5,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/handle.h"
+#include "frontend/ads_manager.h"
 #include "garage/car_counter.h"
 #include "garage/car_locker2.h"
 #include "garage/color_buttons.h"
@@ -16,7 +17,7 @@ class GarageGUIController;
 class PlayerMoney2;
 struct VehicleSettings;
 
-class GarageController2 : public Component {
+class GarageController2 : public RewardedVideoPayer {
   public:
     std::vector<ObjectRef> cars;
     Ref<ColorButtons> colorButtons;
@@ -39,7 +40,7 @@ class GarageController2 : public Component {
     void OnBtnBuyOk();
     void OnBtnSelect();
     void ShowAdsReward();
-    void FreeCoinsReward();
+    void FreeCoinsReward() override;
     SceneObject* GetCurCar() const;
 
   private:
@@ -49,6 +50,16 @@ class GarageController2 : public Component {
     void SetCarColor();
     void SetCarBahaviour();
     kerb::VehicleSettings& VehicleSettings();
+
+    KERB_DECLARE(GarageController2, KERB_FIELDS(cars, colorButtons, freeCoinsReward),
+                 KERB_STATE(curCarIndex, selCarIndex),
+                 KERB_STATE(guiController, playerMoney, carCounter, carLocker, carColor),
+                 KERB_OPS(OnBtnNext, OnBtnPrev, OnBtnBuy, OnBtnBuyOk, OnBtnSelect, ShowAdsReward,
+                          FreeCoinsReward, GetCurCar))
+
+  private:
+    // The car the buying dialog was opened for; the player may browse on while it is up.
+    int buyingCarIndex_ = -1;
 };
 
 }  // namespace kerb

@@ -4,7 +4,6 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/ui/widgets.h"
 
 namespace kerb {
@@ -50,28 +49,6 @@ void GarageGUIController::ShowDialogNoVideo() {
 }
 void GarageGUIController::ShowDialogFreeCoins() {
     Switch(dialogFreeCoins, true);
-}
-
-KERB_REGISTER_TYPE(GarageGUIController) {
-    using G = GarageGUIController;
-    type.Field("selectBtn", &G::selectBtn)
-        .Field("selectLbl", &G::selectLbl)
-        .Field("priceLbl", &G::priceLbl)
-        .Field("buyBtn", &G::buyBtn)
-        .Field("lockIcon", &G::lockIcon)
-        .Field("dialogBuying", &G::dialogBuying)
-        .Field("dialogNoMoney", &G::dialogNoMoney)
-        .Field("dialogNoVideo", &G::dialogNoVideo)
-        .Field("dialogFreeCoins", &G::dialogFreeCoins)
-        .Field("prefacePrice", &G::prefacePrice)
-        .Op("CarLocked", &G::CarLocked)
-        .Op("SetPrice", &G::SetPrice)
-        .Op("CarSelected", &G::CarSelected)
-        .Op("ShowDialogBuying", &G::ShowDialogBuying)
-        .Op("ShowDialogNoMoney", &G::ShowDialogNoMoney)
-        .Op("ShowDialogNoVideo", &G::ShowDialogNoVideo)
-        .Op("ShowDialogFreeCoins", &G::ShowDialogFreeCoins)
-        .Op("ShowMoney", static_cast<void (G::*)(const std::string&)>(&G::ShowMoney));
 }
 
 }  // namespace kerb

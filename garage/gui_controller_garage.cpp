@@ -1,7 +1,6 @@
 #include "garage/gui_controller_garage.h"
 
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 
 namespace kerb {
 
@@ -24,15 +23,6 @@ void GUIControllerGarage::CarUnlocked() {
     Switch(priceLbl, false);
     Switch(buyBtn, false);
     Switch(selectBtn, true);
-}
-
-KERB_REGISTER_TYPE(GUIControllerGarage) {
-    type.Field("selectBtn", &GUIControllerGarage::selectBtn)
-        .Field("padlockIcon", &GUIControllerGarage::padlockIcon)
-        .Field("priceLbl", &GUIControllerGarage::priceLbl)
-        .Field("buyBtn", &GUIControllerGarage::buyBtn)
-        .Op("CarLocked", &GUIControllerGarage::CarLocked)
-        .Op("CarUnlocked", &GUIControllerGarage::CarUnlocked);
 }
 
 }  // namespace kerb

@@ -15,6 +15,9 @@ class GUIControllerGarage : public Component {
     // The price is not shown by this panel.
     void CarLocked(int price);
     void CarUnlocked();
+
+    KERB_DECLARE(GUIControllerGarage, KERB_FIELDS(selectBtn, padlockIcon, priceLbl, buyBtn),
+                 KERB_OPS(CarLocked, CarUnlocked))
 };
 
 }  // namespace kerb

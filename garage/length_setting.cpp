@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 
 namespace kerb {
 
@@ -43,17 +42,6 @@ void LengthSetting::OnBtnPart(bool selected) {
         if (SceneObject* w = wheel.get()) SetLocalY(*w, wheelPosY + wheelDeltaPosY);
     // Half the change is taken up by the suspension, whichever way it goes.
     SetLocalY(*body, carPosY - wheelDeltaPosY + std::fabs(wheelDeltaPosY * 0.5f));
-}
-
-KERB_REGISTER_TYPE(LengthSetting) {
-    type.Field("wheelDeltaPosY", &LengthSetting::wheelDeltaPosY)
-        .Field("wheels", &LengthSetting::wheels)
-        .Field("carPosY", &LengthSetting::carPosY)
-        .Field("wheelPosY", &LengthSetting::wheelPosY)
-        .Field("car", &LengthSetting::car)
-        .Field("isGarage", &LengthSetting::isGarage)
-        .Field("carParts", &LengthSetting::carParts)
-        .Op("OnBtnPart", &LengthSetting::OnBtnPart);
 }
 
 }  // namespace kerb

@@ -21,6 +21,10 @@ class LengthSetting : public Component {
     void OnCreate() override;
 
     void OnBtnPart(bool selected);
+
+    KERB_DECLARE(LengthSetting, KERB_FIELDS(wheelDeltaPosY, wheels),
+                 KERB_STATE(carPosY, wheelPosY, car), KERB_FIELDS(isGarage, carParts),
+                 KERB_OPS(OnBtnPart))
 };
 
 }  // namespace kerb

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/renderer.h"
@@ -76,31 +75,6 @@ float MouseOrbitImproved::ClampAngle(float angle, float min, float max) {
     if (angle < -360) angle += 360;
     if (angle > 360) angle -= 360;
     return std::clamp(angle, min, max);
-}
-
-KERB_REGISTER_TYPE(MouseOrbitImproved) {
-    type.Field("target", &MouseOrbitImproved::target)
-        .Field("distance", &MouseOrbitImproved::distance)
-        .Field("cameraSpeed", &MouseOrbitImproved::cameraSpeed)
-        .Field("spinSpeed", &MouseOrbitImproved::spinSpeed)
-        .Field("xSpeed", &MouseOrbitImproved::xSpeed)
-        .Field("ySpeed", &MouseOrbitImproved::ySpeed)
-        .Field("pinchSpeed", &MouseOrbitImproved::pinchSpeed)
-        .Field("lastDist", &MouseOrbitImproved::lastDist)
-        .Field("curDist", &MouseOrbitImproved::curDist)
-        .Field("yStart", &MouseOrbitImproved::yStart)
-        .Field("yMinLimit", &MouseOrbitImproved::yMinLimit)
-        .Field("yMaxLimit", &MouseOrbitImproved::yMaxLimit)
-        .Field("minDistance", &MouseOrbitImproved::minDistance)
-        .Field("maxDistance", &MouseOrbitImproved::maxDistance)
-        .Field("x", &MouseOrbitImproved::x)
-        .Field("y", &MouseOrbitImproved::y)
-        .Field("isManualRotate", &MouseOrbitImproved::isManualRotate)
-        .Field("startTime", &MouseOrbitImproved::startTime)
-        .Field("endTime", &MouseOrbitImproved::endTime)
-        .Field("delay", &MouseOrbitImproved::delay)
-        .Field("myTransform", &MouseOrbitImproved::myTransform)
-        .Op("ManualRotate", &MouseOrbitImproved::ManualRotate);
 }
 
 }  // namespace kerb

@@ -38,6 +38,13 @@ class MouseOrbitImproved : public Component {
 
     void ManualRotate();
     static float ClampAngle(float angle, float min, float max);
+
+    KERB_DECLARE(MouseOrbitImproved,
+                 KERB_FIELDS(target, distance, cameraSpeed, spinSpeed, xSpeed, ySpeed, pinchSpeed),
+                 KERB_STATE(lastDist, curDist),
+                 KERB_FIELDS(yStart, yMinLimit, yMaxLimit, minDistance, maxDistance),
+                 KERB_STATE(x, y, isManualRotate, startTime, endTime), KERB_FIELDS(delay),
+                 KERB_STATE(myTransform), KERB_OPS(ManualRotate))
 };
 
 }  // namespace kerb

@@ -1,18 +1,12 @@
 #include "garage/original_part.h"
 
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 
 namespace kerb {
 
 void OriginalPart::OnBtnPart(bool selected) {
     for (const ObjectRef& piece : originalPart)
         if (SceneObject* o = piece.get()) o->SetActive(selected);
-}
-
-KERB_REGISTER_TYPE(OriginalPart) {
-    type.Field("originalPart", &OriginalPart::originalPart)
-        .Op("OnBtnPart", &OriginalPart::OnBtnPart);
 }
 
 }  // namespace kerb

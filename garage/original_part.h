@@ -12,6 +12,8 @@ class OriginalPart : public Component {
     std::vector<ObjectRef> originalPart;
 
     void OnBtnPart(bool selected);
+
+    KERB_DECLARE(OriginalPart, KERB_FIELDS(originalPart), KERB_OPS(OnBtnPart))
 };
 
 }  // namespace kerb

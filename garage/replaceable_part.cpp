@@ -4,7 +4,6 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "engine/render/renderer.h"
 #include "garage/color_setting.h"
@@ -69,21 +68,6 @@ void ReplaceablePart::SetDeformation(SceneObject* part) {
     offer(part);
     for (SceneObject* child : part->children())
         offer(child);
-}
-
-KERB_REGISTER_TYPE(ReplaceablePart) {
-    type.Field("tuningPart", &ReplaceablePart::tuningPart)
-        .Field("correctionAngle", &ReplaceablePart::correctionAngle)
-        .Field("correctionPos", &ReplaceablePart::correctionPos)
-        .Field("chassis", &ReplaceablePart::chassis)
-        .Field("colorSetting", &ReplaceablePart::colorSetting)
-        .Field("installedPart", &ReplaceablePart::installedPart)
-        .Field("car", &ReplaceablePart::car)
-        .Op("OnBtnPart", &ReplaceablePart::OnBtnPart)
-        .Op("PaintPart", &ReplaceablePart::PaintPart)
-        .Op("ShowTuningPart", &ReplaceablePart::ShowTuningPart)
-        .Op("HideTuningPart", &ReplaceablePart::HideTuningPart)
-        .Op("SetDeformation", &ReplaceablePart::SetDeformation);
 }
 
 }  // namespace kerb

@@ -27,6 +27,11 @@ class ReplaceablePart : public Component {
     void HideTuningPart();
     // Offers the meshes of `part` and of its direct children to the car's deformation.
     void SetDeformation(SceneObject* part);
+
+    KERB_DECLARE(ReplaceablePart,
+                 KERB_FIELDS(tuningPart, correctionAngle, correctionPos, chassis, colorSetting),
+                 KERB_STATE(installedPart), KERB_STATE(car),
+                 KERB_OPS(OnBtnPart, PaintPart, ShowTuningPart, HideTuningPart, SetDeformation))
 };
 
 }  // namespace kerb

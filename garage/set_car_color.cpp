@@ -7,7 +7,6 @@
 #include "engine/core/assets.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "engine/platform/random.h"
 #include "engine/render/renderer.h"
@@ -58,14 +57,6 @@ void SetCarColor::Paint() {
     for (const Ref<Renderer>& ref : rends)
         if (Renderer* rend = ref.get())
             if (Material* own = rend->GetMaterialInstance()) own->SetColor("_Color", c);
-}
-
-KERB_REGISTER_TYPE(SetCarColor) {
-    type.Field("carId", &SetCarColor::carId)
-        .Field("rends", &SetCarColor::rends)
-        .Field("carColors", &SetCarColor::carColors)
-        .Field("carColorNum", &SetCarColor::carColorNum)
-        .Op("SetColor", &SetCarColor::SetColor);
 }
 
 }  // namespace kerb

@@ -23,6 +23,9 @@ class SetCarColor : public Component {
 
   private:
     void Paint();
+
+    KERB_DECLARE(SetCarColor, KERB_FIELDS(carId, rends, carColors), KERB_STATE(carColorNum),
+                 KERB_OPS(SetColor))
 };
 
 }  // namespace kerb

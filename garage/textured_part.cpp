@@ -4,7 +4,6 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/render/renderer.h"
 
 namespace kerb {
@@ -22,13 +21,6 @@ void TexturedPart::OnBtnPart(bool selected) {
     }
     own->SetTexture("_MainTex", tuningTexture);
     own->SetTexture("_Illum", tuningIlluminTexture);
-}
-
-KERB_REGISTER_TYPE(TexturedPart) {
-    type.Field("tuningTexture", &TexturedPart::tuningTexture)
-        .Field("tuningIlluminTexture", &TexturedPart::tuningIlluminTexture)
-        .Field("texturingModel", &TexturedPart::texturingModel)
-        .Op("OnBtnPart", &TexturedPart::OnBtnPart);
 }
 
 }  // namespace kerb

@@ -13,6 +13,9 @@ class TexturedPart : public Component {
     ObjectRef texturingModel;
 
     void OnBtnPart(bool selected);
+
+    KERB_DECLARE(TexturedPart, KERB_FIELDS(tuningTexture, tuningIlluminTexture, texturingModel),
+                 KERB_OPS(OnBtnPart))
 };
 
 }  // namespace kerb

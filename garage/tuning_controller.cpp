@@ -4,7 +4,6 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "engine/platform/random.h"
 #include "engine/store/settings_store.h"
@@ -235,33 +234,6 @@ void TuningController::CollectTuning(SceneObject& tuning) {
 int TuningController::PaletteSize() const {
     ColorSetting* palette = colorSetting.get();
     return palette ? int(palette->carColors.size()) : 0;
-}
-
-KERB_REGISTER_TYPE(TuningController) {
-    type.Field("categoriesPanel", &TuningController::categoriesPanel)
-        .Field("partsPanel", &TuningController::partsPanel)
-        .Field("colorPanel", &TuningController::colorPanel)
-        .Field("isGarage", &TuningController::isGarage)
-        .Field("usedCarPartCategories", &TuningController::usedCarPartCategories)
-        .Field("colorSetting", &TuningController::colorSetting)
-        .Field("partsCell", &TuningController::partsCell)
-        .Field("prevCategoryIndex", &TuningController::prevCategoryIndex)
-        .Field("curCategoryIndex", &TuningController::curCategoryIndex)
-        .Field("prevPartIndex", &TuningController::prevPartIndex)
-        .Field("curPartIndex", &TuningController::curPartIndex)
-        .Field("currentCar", &TuningController::currentCar)
-        .Field("changedCategory", &TuningController::changedCategory)
-        .Field("installedPartsStr", &TuningController::installedPartsStr)
-        .Field("installedPartsInt", &TuningController::installedPartsInt)
-        .Field("carColorInt", &TuningController::carColorInt)
-        .Field("carIndex", &TuningController::carIndex)
-        .Field("initComplete", &TuningController::initComplete)
-        .Op("SetCurrentCar", &TuningController::SetCurrentCar)
-        .Op("SaveConfig", &TuningController::SaveConfig)
-        .Op("LoadConfig", &TuningController::LoadConfig)
-        .Op("OnBtnCategory", &TuningController::OnBtnCategory)
-        .Op("OnBtnPart", &TuningController::OnBtnPart)
-        .Op("OnBtnColor", &TuningController::OnBtnColor);
 }
 
 }  // namespace kerb

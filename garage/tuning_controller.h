@@ -51,6 +51,14 @@ class TuningController : public Component {
     void SetPanels(bool on);
     void CollectTuning(SceneObject& tuning);
     int PaletteSize() const;
+
+    KERB_DECLARE(TuningController, KERB_FIELDS(categoriesPanel, partsPanel, colorPanel, isGarage),
+                 KERB_STATE(usedCarPartCategories, colorSetting, partsCell),
+                 KERB_STATE(prevCategoryIndex, curCategoryIndex, prevPartIndex, curPartIndex,
+                            currentCar, changedCategory, installedPartsStr, installedPartsInt,
+                            carColorInt, carIndex, initComplete),
+                 KERB_OPS(SetCurrentCar, SaveConfig, LoadConfig, OnBtnCategory, OnBtnPart,
+                          OnBtnColor))
 };
 
 }  // namespace kerb

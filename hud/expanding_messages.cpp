@@ -1,7 +1,6 @@
 #include "hud/expanding_messages.h"
 
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "engine/ui/widgets.h"
 
@@ -26,14 +25,6 @@ void ExpandingMessages::OnUpdate() {
     alpha -= 0.5f * dt;
     myColor.a = alpha;
     if (Text* t = myText.get()) t->color = myColor;
-}
-
-KERB_REGISTER_TYPE(ExpandingMessages) {
-    type.Field("speed", &ExpandingMessages::speed)
-        .Field("lifeTime", &ExpandingMessages::lifeTime)
-        .Field("color", &ExpandingMessages::color)
-        .Field("alpha", &ExpandingMessages::alpha)
-        .Field("myColor", &ExpandingMessages::myColor);
 }
 
 }  // namespace kerb

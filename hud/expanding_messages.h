@@ -22,6 +22,8 @@ class ExpandingMessages : public Component {
     void OnUpdate() override;
 
     Routine Live();
+
+    KERB_DECLARE(ExpandingMessages, KERB_FIELDS(speed, lifeTime, color), KERB_STATE(alpha, myColor))
 };
 
 }  // namespace kerb

@@ -1,7 +1,6 @@
 #include "hud/floating_messages.h"
 
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "engine/ui/widgets.h"
 
@@ -26,13 +25,6 @@ void FloatingMessages::OnUpdate() {
     alpha -= dt;
     myColor.a = alpha;
     if (Text* t = myText.get()) t->color = myColor;
-}
-
-KERB_REGISTER_TYPE(FloatingMessages) {
-    type.Field("speed", &FloatingMessages::speed)
-        .Field("lifeTime", &FloatingMessages::lifeTime)
-        .Field("alpha", &FloatingMessages::alpha)
-        .Field("myColor", &FloatingMessages::myColor);
 }
 
 }  // namespace kerb

@@ -21,6 +21,8 @@ class FloatingMessages : public Component {
     void OnUpdate() override;
 
     Routine Live();
+
+    KERB_DECLARE(FloatingMessages, KERB_FIELDS(speed, lifeTime), KERB_STATE(alpha, myColor))
 };
 
 }  // namespace kerb

@@ -1,7 +1,6 @@
 #include "hud/gui_controller.h"
 
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "engine/ui/widgets.h"
 
@@ -68,11 +67,21 @@ Routine GuiController::ChangeColor(Color clr) {
     Text* t = MoneyText();
     if (!t) co_return;
     Ref<Text> text = t;
-    Color before = t->color;
+    // Flashes overlap when money comes in twice within a second: only the first one
+    // remembers the normal colour, and only the last one to end puts it back.
+    if (flashes_++ == 0) restColor_ = t->color;
     t->color = clr;
     co_await Wait(1.0f);
+    if (flashes_ > 0 && --flashes_ > 0) co_return;
     // The text may have gone with its object while the flash ran.
-    if (Text* still = text.get()) still->color = before;
+    if (Text* still = text.get()) still->color = restColor_;
+}
+
+// A flash stopped with this object never ends by itself.
+void GuiController::OnDisable() {
+    if (flashes_ == 0) return;
+    flashes_ = 0;
+    if (Text* t = moneyTxtUi.get()) t->color = restColor_;
 }
 
 void GuiController::SetControlType(int type) {
@@ -92,32 +101,6 @@ void GuiController::SetControlType(int type) {
     }
     SetOn(*panel, true);
     SetOn(selectControl, false);
-}
-
-KERB_REGISTER_TYPE(GuiController) {
-    using G = GuiController;
-    type.Field("selectControl", &G::selectControl)
-        .Field("controlGUI1", &G::controlGUI1)
-        .Field("controlGUI2", &G::controlGUI2)
-        .Field("controlGUI3", &G::controlGUI3)
-        .Field("btnPause", &G::btnPause)
-        .Field("pauseGui", &G::pauseGui)
-        .Field("winGui", &G::winGui)
-        .Field("loseGui", &G::loseGui)
-        .Field("rewardAmount", &G::rewardAmount)
-        .Field("moneyTxt", &G::moneyTxt)
-        .Field("timerTxt", &G::timerTxt)
-        .Field("panelTimer", &G::panelTimer)
-        .Field("briefPic", &G::briefPic)
-        .Field("briefTxt", &G::briefTxt)
-        .Field("missionGui", &G::missionGui)
-        .Field("missionStatus", &G::missionStatus)
-        .Op("Pause", &G::Pause)
-        .Op("ShowMoney", static_cast<void (G::*)(const std::string&)>(&G::ShowMoney))
-        .Op("ShowTimer", &G::ShowTimer)
-        .Op("ShowWinGui", &G::ShowWinGui)
-        .Op("ChangeColor", &G::ChangeColor)
-        .Op("SetControlType", &G::SetControlType);
 }
 
 }  // namespace kerb

@@ -35,6 +35,7 @@ class GuiController : public Component {
     std::vector<Ref<Text>> missionStatus;
 
     void OnStart() override;
+    void OnDisable() override;
 
     void Pause(bool pause);
     void ShowMoney(const std::string& moneyStr);
@@ -51,6 +52,17 @@ class GuiController : public Component {
     Text* TimerText();
     Ref<Text> moneyTxtUi;
     Ref<Text> timerTxtUi;
+
+    KERB_DECLARE(GuiController,
+                 KERB_FIELDS(selectControl, controlGUI1, controlGUI2, controlGUI3, btnPause,
+                             pauseGui, winGui, loseGui, rewardAmount, moneyTxt, timerTxt,
+                             panelTimer, briefPic, briefTxt, missionGui, missionStatus),
+                 KERB_OPS(Pause), KERB_OP_AS(ShowMoney, void(const std::string&)),
+                 KERB_OPS(ShowTimer, ShowWinGui, ChangeColor, SetControlType))
+
+  private:
+    int flashes_ = 0;  // colour flashes running
+    Color restColor_;  // the money text's colour outside flashes
 };
 
 }  // namespace kerb

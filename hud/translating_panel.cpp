@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 
 namespace kerb {
@@ -55,19 +54,6 @@ void TranslatingPanel::Move() {
     Vec3 p = start + (end - start) * fraction;
     t->SetLocalPosition(p);
     if (p == end) isMoving = false;
-}
-
-KERB_REGISTER_TYPE(TranslatingPanel) {
-    type.Field("movingImmediatly", &TranslatingPanel::movingImmediatly)
-        .Field("delayBeforeHide", &TranslatingPanel::delayBeforeHide)
-        .Field("speed", &TranslatingPanel::speed)
-        .Field("start", &TranslatingPanel::start)
-        .Field("end", &TranslatingPanel::end)
-        .Field("isMoving", &TranslatingPanel::isMoving)
-        .Field("startTime", &TranslatingPanel::startTime)
-        .Field("journeyLength", &TranslatingPanel::journeyLength)
-        .Op("Show", &TranslatingPanel::Show)
-        .Op("HudRaceSetInactive", &TranslatingPanel::HudRaceSetInactive);
 }
 
 }  // namespace kerb

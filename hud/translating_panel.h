@@ -28,6 +28,10 @@ class TranslatingPanel : public Component {
   private:
     void Begin(Vec3 from, Vec3 to);
     void Move();
+
+    KERB_DECLARE(TranslatingPanel,
+                 KERB_FIELDS(movingImmediatly, delayBeforeHide, speed, start, end),
+                 KERB_STATE(isMoving, startTime, journeyLength), KERB_OPS(Show, HudRaceSetInactive))
 };
 
 }  // namespace kerb

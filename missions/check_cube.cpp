@@ -4,7 +4,6 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/physics/collider.h"
 #include "engine/render/renderer.h"
 #include "world/rotate.h"
@@ -80,13 +79,6 @@ Routine CheckCube::Untriggered() {
     if (Renderer* r = myRenderer.get()) r->SetEnabled(true);
     SetChildrenActive(true);
     triggered = false;
-}
-
-KERB_REGISTER_TYPE(CheckCube) {
-    type.Field("onTriggerMessage", &CheckCube::onTriggerMessage)
-        .Field("triggered", &CheckCube::triggered)
-        .Op("Restore", &CheckCube::Restore)
-        .Op("Untriggered", &CheckCube::Untriggered);
 }
 
 }  // namespace kerb

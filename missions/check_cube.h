@@ -35,6 +35,9 @@ class CheckCube : public Component {
 
     void SetChildrenActive(bool on);
     void SetSeen(bool seen);
+
+    KERB_DECLARE(CheckCube, KERB_FIELDS(onTriggerMessage), KERB_STATE(triggered),
+                 KERB_OPS(Restore, Untriggered))
 };
 
 }  // namespace kerb

@@ -6,7 +6,6 @@
 #include "core/timer.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/ui/widgets.h"
@@ -128,15 +127,6 @@ void Mission::Halt(SceneObject* o) {
 
 void Mission::SetActive(const ObjectRef& o, bool on) {
     if (SceneObject* p = o.get()) p->SetActive(on);
-}
-
-KERB_REGISTER_TYPE(Mission) {
-    type.Field("missionPoint", &Mission::missionPoint)
-        .Field("missionPointView", &Mission::missionPointView)
-        .Property("moneyAward", &Mission::MoneyAward, &Mission::SetMoneyAward)
-        .Op("TimeIsOut", &Mission::TimeIsOut)
-        .Op("ObjectTriggered", &Mission::ObjectTriggered)
-        .Op("SetMoneyAward", &Mission::SetMoneyAward);
 }
 
 }  // namespace kerb

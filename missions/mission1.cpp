@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 
 namespace kerb {
 
@@ -33,6 +32,9 @@ void Mission1::ObjectTriggered(SceneObject* artefact) {
 }
 
 Routine Mission1::MissionComplete() {
+    // The pause stays refused from here to the continue, as in the timed missions: a pause
+    // opened on the win panel would outlive the continue.
+    SetGameOver(true);
     co_await Wait{1.0f};
     PauseAndShowWin();
     SetInMission(false);
@@ -41,12 +43,6 @@ Routine Mission1::MissionComplete() {
 void Mission1::OnBtnContinue(bool withReward) {
     if (withReward) AddAward();
     Slide(MissionGui(kHud), false);
-}
-
-KERB_REGISTER_TYPE(Mission1) {
-    type.Base<Mission>()
-        .Op("OnBtnContinue", &Mission1::OnBtnContinue)
-        .Op("MissionComplete", &Mission1::MissionComplete);
 }
 
 }  // namespace kerb

@@ -21,6 +21,8 @@ class Mission1 : public Mission {
     bool gathered_ = false;
 
     void ShowCount();
+
+    KERB_DECLARE(Mission1, KERB_BASE(Mission), KERB_OPS(OnBtnContinue, MissionComplete))
 };
 
 }  // namespace kerb

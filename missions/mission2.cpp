@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/platform/text.h"
 #include "hud/gui_controller.h"
 
@@ -76,19 +75,6 @@ void Mission2::OnBtnContinue(bool withReward) {
         PointOn();
     Slide(MissionGui(kHud), false);
     Slide(PanelTimer(), false);
-}
-
-KERB_REGISTER_TYPE(Mission2) {
-    type.Base<Mission>()
-        .Field("startPoint", &Mission2::startPoint)
-        .Field("timeToWin", &Mission2::timeToWin)
-        .Field("checkpoints", &Mission2::checkpoints)
-        .Field("curCheckpoint", &Mission2::curCheckpoint)
-        .Field("missionLosed", &Mission2::missionLosed)
-        .Op("StartRace", &Mission2::StartRace)
-        .Op("OnBtnContinue", &Mission2::OnBtnContinue)
-        .Op("MissionComplete", &Mission2::MissionComplete)
-        .Op("MissionLosed", &Mission2::MissionLosed);
 }
 
 }  // namespace kerb

@@ -27,6 +27,10 @@ class Mission2 : public Mission {
 
   private:
     void ShowCount();
+
+    KERB_DECLARE(Mission2, KERB_BASE(Mission), KERB_FIELDS(startPoint, timeToWin, checkpoints),
+                 KERB_STATE(curCheckpoint, missionLosed),
+                 KERB_OPS(StartRace, OnBtnContinue, MissionComplete, MissionLosed))
 };
 
 }  // namespace kerb

@@ -2,7 +2,6 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 
 namespace kerb {
 
@@ -23,12 +22,14 @@ void Mission3::ObjectTriggered(SceneObject* go) {
         SetActive(objectToDelivery, false);
         SetActive(deliveryPoint, true);
         ArrowOn(deliveryPoint.get());
-    } else if (go->CompareTag("DeliveryPoint")) {
+    } else if (go->CompareTag("DeliveryPoint") && FirstWin()) {
         StartRoutine(MissionComplete());
     }
 }
 
 Routine Mission3::MissionComplete() {
+    // The pause stays refused from here to the continue (see Mission1).
+    SetGameOver(true);
     ArrowOff();
     co_await Wait{1.0f};
     PauseAndShowWin();
@@ -37,14 +38,6 @@ Routine Mission3::MissionComplete() {
 
 void Mission3::OnBtnContinue(bool withReward) {
     if (withReward) AddAward();
-}
-
-KERB_REGISTER_TYPE(Mission3) {
-    type.Base<Mission>()
-        .Field("objectToDelivery", &Mission3::objectToDelivery)
-        .Field("deliveryPoint", &Mission3::deliveryPoint)
-        .Op("OnBtnContinue", &Mission3::OnBtnContinue)
-        .Op("MissionComplete", &Mission3::MissionComplete);
 }
 
 }  // namespace kerb

@@ -16,6 +16,9 @@ class Mission3 : public Mission {
     void ObjectTriggered(SceneObject* go) override;
     void OnBtnContinue(bool withReward);
     Routine MissionComplete();
+
+    KERB_DECLARE(Mission3, KERB_BASE(Mission), KERB_FIELDS(objectToDelivery, deliveryPoint),
+                 KERB_OPS(OnBtnContinue, MissionComplete))
 };
 
 }  // namespace kerb

@@ -1,7 +1,6 @@
 #include "missions/mission4.h"
 
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/render/renderer.h"
 #include "missions/check_cube.h"
 
@@ -31,7 +30,7 @@ void Mission4::ObjectTriggered(SceneObject* go) {
     if (!go) return;
     if (go->CompareTag("DeliveryPoint")) {
         SetStatus(kHud, "");
-        if (!missionLosed) StartRoutine(MissionComplete());
+        if (!missionLosed && FirstWin()) StartRoutine(MissionComplete());
     } else if (go->CompareTag("TakePoint")) {
         SetActive(takePoint, false);
         SetActive(deliveryPoint, true);
@@ -44,7 +43,7 @@ void Mission4::ObjectTriggered(SceneObject* go) {
     }
 }
 
-// No component answers this yet; the player keeps the car the hub spawned.
+// The hub answers; the player keeps the car it spawned.
 void Mission4::SwitchCar(int direction) {
     if (SceneObject* hub = Hub()) hub->SendMessage("SwitchCar", direction, Receiver::Required);
 }
@@ -79,19 +78,6 @@ void Mission4::OnBtnContinue(bool withReward) {
     SwitchCar(-1);
     Slide(PanelTimer(), false);
     SetActive(closedContainer, true);
-}
-
-KERB_REGISTER_TYPE(Mission4) {
-    type.Base<Mission>()
-        .Field("timeToWin", &Mission4::timeToWin)
-        .Field("startPoint", &Mission4::startPoint)
-        .Field("carToDelivery", &Mission4::carToDelivery)
-        .Field("takePoint", &Mission4::takePoint)
-        .Field("deliveryPoint", &Mission4::deliveryPoint)
-        .Field("closedContainer", &Mission4::closedContainer)
-        .Op("OnBtnContinue", &Mission4::OnBtnContinue)
-        .Op("MissionComplete", &Mission4::MissionComplete)
-        .Op("MissionLosed", &Mission4::MissionLosed);
 }
 
 }  // namespace kerb

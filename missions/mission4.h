@@ -27,6 +27,11 @@ class Mission4 : public Mission {
     bool missionLosed = false;
 
     void SwitchCar(int direction);
+
+    KERB_DECLARE(Mission4, KERB_BASE(Mission),
+                 KERB_FIELDS(timeToWin, startPoint, carToDelivery, takePoint, deliveryPoint,
+                             closedContainer),
+                 KERB_OPS(OnBtnContinue, MissionComplete, MissionLosed))
 };
 
 }  // namespace kerb

@@ -4,7 +4,6 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 
 namespace kerb {
@@ -31,7 +30,7 @@ void Mission5::ObjectTriggered(SceneObject* go) {
     if (!go) return;
     if (go->CompareTag("DeliveryPoint")) {
         SetStatus(kHud, "");
-        StartRoutine(MissionComplete());
+        if (FirstWin()) StartRoutine(MissionComplete());
     } else if (go->CompareTag("TakePoint")) {
         SetActive(takePoint, false);
         SceneObject* next = Checkpoint(curCheckpoint);
@@ -65,15 +64,6 @@ Routine Mission5::MissionComplete() {
 
 void Mission5::OnBtnContinue(bool withReward) {
     if (withReward) AddAward();
-}
-
-KERB_REGISTER_TYPE(Mission5) {
-    type.Base<Mission>()
-        .Field("takePoint", &Mission5::takePoint)
-        .Field("deliveryPoint", &Mission5::deliveryPoint)
-        .Field("checkpoints", &Mission5::checkpoints)
-        .Op("OnBtnContinue", &Mission5::OnBtnContinue)
-        .Op("MissionComplete", &Mission5::MissionComplete);
 }
 
 }  // namespace kerb

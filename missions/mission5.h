@@ -24,6 +24,9 @@ class Mission5 : public Mission {
     int curCheckpoint = 0;
 
     SceneObject* Checkpoint(int i) const;
+
+    KERB_DECLARE(Mission5, KERB_BASE(Mission), KERB_FIELDS(takePoint, deliveryPoint, checkpoints),
+                 KERB_OPS(OnBtnContinue, MissionComplete))
 };
 
 }  // namespace kerb

@@ -5,35 +5,12 @@
 #include "core/game_controller.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "frontend/ads_manager.h"
 #include "hud/gui_controller.h"
 #include "missions/mission.h"
 
 namespace kerb {
-
-Value ValueTraits<MissionDef2>::To(const MissionDef2& d) {
-    return Value(Value::List{Value(d.missionNum), Value(d.missionPoint), Value(d.missionPointView),
-                             ValueTraits<Sprite*>::To(d.missionBrief), Value(d.missionDef),
-                             Value(d.missionObject), Value(d.moneyAward)});
-}
-
-bool ValueTraits<MissionDef2>::From(const Value& v, MissionDef2& out) {
-    auto* l = v.As<Value::List>();
-    if (!l || l->size() != 7) return false;
-    MissionDef2 d;
-    if (!ValueTraits<int>::From((*l)[0], d.missionNum) ||
-        !ValueTraits<ObjectRef>::From((*l)[1], d.missionPoint) ||
-        !ValueTraits<ObjectRef>::From((*l)[2], d.missionPointView) ||
-        !ValueTraits<Sprite*>::From((*l)[3], d.missionBrief) ||
-        !ValueTraits<std::string>::From((*l)[4], d.missionDef) ||
-        !ValueTraits<ObjectRef>::From((*l)[5], d.missionObject) ||
-        !ValueTraits<int>::From((*l)[6], d.moneyAward))
-        return false;
-    out = std::move(d);
-    return true;
-}
 
 namespace {
 void SetActive(const ObjectRef& o, bool on) {
@@ -94,13 +71,16 @@ void MissionsController::MissionPointUntriggered() {
 
 void MissionsController::OnBtnBriefOk() {
     SetFlags(true, 1, false);
+    ++starts_;
+    startedLevel_ = curLevel;
     SetActive(ObjectRef(CurrentGui()), true);
     if (MissionDef2* m = Current()) {
         SetActive(m->missionObject, true);
         SceneObject* obj = m->missionObject.get();
-        if (Mission* script = obj ? obj->GetComponent<Mission>() : nullptr)
+        if (Mission* script = obj ? obj->GetComponent<Mission>() : nullptr) {
             script->SetMoneyAward(m->moneyAward);
-        else
+            script->SetClosed(false);
+        } else
             Log::Warning(
                 fmt::format("MissionsController on \"{}\": mission {} has no mission script",
                             gameObject().Path(), curLevel));
@@ -117,39 +97,36 @@ void MissionsController::OnBtnContinueMissionComplete(bool withReward) {
     world().SetTimeScale(1);
     StartRoutine(DisableMissionObjects());
     if (MissionDef2* m = Current())
-        if (SceneObject* obj = m->missionObject.get())
+        if (SceneObject* obj = m->missionObject.get()) {
             obj->SendMessage("OnBtnContinue", withReward);
+            if (auto* script = obj->GetComponent<Mission>()) script->SetClosed(true);
+        }
     SetPointsActive(true);
     if (GameController* g = gameCtrl.get()) g->isGameOver = false;
     if (AdsManager* ads = AdsManager::Instance()) ads->ShowAds();
 }
 
 Routine MissionsController::DisableMissionObjects() {
+    return CloseMission(curLevel, starts_);
+}
+
+Routine MissionsController::CloseMission(int level, int startsBefore) {
     co_await Wait{1.2f};
-    // The mission reached last at this moment, as the player may have reached another point.
-    SetActive(ObjectRef(CurrentGui()), false);
-    if (MissionDef2* m = Current()) SetActive(m->missionObject, false);
+    // The mission that was continued, not the point reached last: the player may have
+    // taken a mission (even this one again) within the delay, and that run stays on.
+    if (starts_ != startsBefore && startedLevel_ == level) co_return;
+    GuiController* gui = guiCtrl.get();
+    if (gui && level >= 0 && level < int(gui->missionGui.size()))
+        SetActive(gui->missionGui[size_t(level)], false);
+    if (level >= 0 && level < int(mission.size()))
+        SetActive(mission[size_t(level)].missionObject, false);
 }
 
 void MissionsController::TimeIsOut() {
     MissionDef2* m = Current();
     SceneObject* obj = m ? m->missionObject.get() : nullptr;
-    if (Mission* script = obj ? obj->GetComponent<Mission>() : nullptr) script->TimeIsOut();
-}
-
-KERB_REGISTER_TYPE(MissionsController) {
-    type.Field("mission", &MissionsController::mission)
-        .Field("curLevel", &MissionsController::curLevel)
-        .Field("gameCtrl", &MissionsController::gameCtrl)
-        .Field("guiCtrl", &MissionsController::guiCtrl)
-        .Op("MissionPointTriggered", &MissionsController::MissionPointTriggered)
-        .Op("MissionPointUntriggered", &MissionsController::MissionPointUntriggered)
-        .Op("OnBtnBriefOk", &MissionsController::OnBtnBriefOk)
-        .Op("OnBtnBriefCancel", &MissionsController::OnBtnBriefCancel)
-        .Op("OnBtnContinueMissionComplete", &MissionsController::OnBtnContinueMissionComplete)
-        .Op("TimeIsOut", &MissionsController::TimeIsOut)
-        .Op("ShowBrief", &MissionsController::ShowBrief)
-        .Op("DisableMissionObjects", &MissionsController::DisableMissionObjects);
+    if (Mission* script = obj ? obj->GetComponent<Mission>() : nullptr; script && !script->closed())
+        script->TimeIsOut();
 }
 
 }  // namespace kerb

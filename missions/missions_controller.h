@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/hub_links.h"
 #include "engine/core/assets.h"
 #include "engine/core/component.h"
 #include "engine/core/handle.h"
@@ -24,29 +25,12 @@ struct MissionDef2 {
     std::string missionDef;
     ObjectRef missionObject;
     int moneyAward = 0;
+
+    KERB_RECORD(MissionDef2, missionNum, missionPoint, missionPointView, missionBrief, missionDef,
+                missionObject, moneyAward)
 };
 
-// A record travels through Value as the list of its fields, in declaration order.
-template <>
-struct ValueTraits<MissionDef2> {
-    static constexpr ValueKind kind = ValueKind::List;
-    static Value To(const MissionDef2& d);
-    static bool From(const Value& v, MissionDef2& out);
-};
-template <>
-struct FieldDescriber<MissionDef2> : RecordDescriber<MissionDef2> {
-    static void Members(RecordMembers& m) {
-        m.Add<int>("missionNum")
-            .Add<ObjectRef>("missionPoint")
-            .Add<ObjectRef>("missionPointView")
-            .Add<Sprite*>("missionBrief")
-            .Add<std::string>("missionDef")
-            .Add<ObjectRef>("missionObject")
-            .Add<int>("moneyAward");
-    }
-};
-
-class MissionsController : public Component {
+class MissionsController : public MissionTimeOut {
   public:
     std::vector<MissionDef2> mission;
     int curLevel = 0;
@@ -60,7 +44,7 @@ class MissionsController : public Component {
     void OnBtnBriefOk();
     void OnBtnBriefCancel();
     void OnBtnContinueMissionComplete(bool withReward);
-    void TimeIsOut();
+    void TimeIsOut() override;
 
     // Internal steps; public so that the registry can name them.
     void ShowBrief();
@@ -71,6 +55,20 @@ class MissionsController : public Component {
     SceneObject* CurrentGui() const;
     void SetFlags(bool inMission, float timeScale, bool gameOver);
     void SetPointsActive(bool on);
+
+    KERB_DECLARE(MissionsController, KERB_FIELDS(mission), KERB_STATE(curLevel, gameCtrl, guiCtrl),
+                 KERB_OPS(MissionPointTriggered, MissionPointUntriggered, OnBtnBriefOk,
+                          OnBtnBriefCancel, OnBtnContinueMissionComplete, TimeIsOut, ShowBrief,
+                          DisableMissionObjects))
+
+  private:
+    // Closes the mission at `level` after the continue's delay, unless it was started again.
+    Routine CloseMission(int level, int startsBefore);
+
+    // Counts mission starts, so that a delayed close can tell whether its mission was
+    // started again meanwhile.
+    int starts_ = 0;
+    int startedLevel_ = -1;
 };
 
 }  // namespace kerb

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 
 namespace kerb {
@@ -40,10 +39,6 @@ void Navigator::OnFixedUpdate() {
 
 void Navigator::SetTarget(SceneObject* _target) {
     if (_target) targetCalc = _target->position();
-}
-
-KERB_REGISTER_TYPE(Navigator) {
-    type.Field("targetCalc", &Navigator::targetCalc).Op("SetTarget", &Navigator::SetTarget);
 }
 
 }  // namespace kerb

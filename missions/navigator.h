@@ -18,6 +18,8 @@ class Navigator : public Component {
 
     // Takes the position the target has now; later moves are not followed.
     void SetTarget(SceneObject* _target);
+
+    KERB_DECLARE(Navigator, KERB_STATE(targetCalc), KERB_OPS(SetTarget))
 };
 
 // Turns `from` toward `to` by at most `maxRadians`, keeping the length of `from`.

@@ -5,7 +5,6 @@
 #include "core/game_controller.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "engine/store/settings_store.h"
 
@@ -48,14 +47,6 @@ void PrizeMoney::CheckCubeTriggered(SceneObject* findedObject) {
             moneyPack[i] = '0';
     world().store().SetString(kKey, moneyPack);
     if (findedObject) findedObject->SetActive(false);
-}
-
-KERB_REGISTER_TYPE(PrizeMoney) {
-    type.Field("prizeAmount", &PrizeMoney::prizeAmount)
-        .Field("pack", &PrizeMoney::pack)
-        .Field("moneyPack", &PrizeMoney::moneyPack)
-        .Field("gameCtrl", &PrizeMoney::gameCtrl)
-        .Op("CheckCubeTriggered", &PrizeMoney::CheckCubeTriggered);
 }
 
 }  // namespace kerb

@@ -22,6 +22,9 @@ class PrizeMoney : public Component {
 
     void OnCreate() override;
     void CheckCubeTriggered(SceneObject* findedObject);
+
+    KERB_DECLARE(PrizeMoney, KERB_FIELDS(prizeAmount), KERB_STATE(pack, moneyPack, gameCtrl),
+                 KERB_OPS(CheckCubeTriggered))
 };
 
 }  // namespace kerb

@@ -4,7 +4,6 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/physics/collider.h"
 
 namespace kerb {
@@ -18,7 +17,5 @@ void StartPoint::OnTriggerExit(Collider& other) {
             fmt::format("StartPoint \"{}\" has no mission object above it", gameObject().Path()));
     gameObject().SetActive(false);
 }
-
-KERB_REGISTER_TYPE(StartPoint) {}
 
 }  // namespace kerb

@@ -8,6 +8,8 @@ namespace kerb {
 class StartPoint : public Component {
   public:
     void OnTriggerExit(Collider& other) override;
+
+    KERB_DECLARE(StartPoint)
 };
 
 }  // namespace kerb

@@ -1,17 +1,12 @@
 #include "race/brief_cancel.h"
 
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "race/missions.h"
 
 namespace kerb {
 
 void BriefCancel::ButtonClick() {
     if (Missions* m = missions.get()) m->AbortMission();
-}
-
-KERB_REGISTER_TYPE(BriefCancel) {
-    type.Base<Button1>().Field("missions", &BriefCancel::missions);
 }
 
 }  // namespace kerb

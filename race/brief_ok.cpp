@@ -1,17 +1,12 @@
 #include "race/brief_ok.h"
 
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "race/missions.h"
 
 namespace kerb {
 
 void BriefOk::ButtonClick() {
     if (Missions* m = missions.get()) m->StartMission();
-}
-
-KERB_REGISTER_TYPE(BriefOk) {
-    type.Base<Button1>().Field("missions", &BriefOk::missions);
 }
 
 }  // namespace kerb

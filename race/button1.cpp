@@ -2,7 +2,6 @@
 
 #include "engine/audio/audio.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 
 namespace kerb {
@@ -13,14 +12,5 @@ void Button1::OnStart() {
 }
 
 void Button1::ButtonClick() {}
-
-KERB_REGISTER_TYPE(Button1) {
-    type.Field("clickDelay", &Button1::clickDelay)
-        .Field("buttonPressed", &Button1::buttonPressed)
-        .Field("originFontSize", &Button1::originFontSize)
-        .Field("originFontColor", &Button1::originFontColor)
-        .Field("clickSound", &Button1::clickSound)
-        .Op("ButtonClick", &Button1::ButtonClick);
-}
 
 }  // namespace kerb

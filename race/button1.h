@@ -24,6 +24,10 @@ class Button1 : public Component {
     // Prepares the click sound; subclasses that look things up do so first.
     void OnStart() override;
     virtual void ButtonClick();
+
+    KERB_DECLARE(Button1, KERB_FIELDS(clickDelay),
+                 KERB_STATE(buttonPressed, originFontSize, originFontColor),
+                 KERB_FIELDS(clickSound), KERB_OPS(ButtonClick))
 };
 
 }  // namespace kerb

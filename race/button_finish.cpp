@@ -2,7 +2,6 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 
 namespace kerb {
@@ -18,11 +17,5 @@ void ButtonFinish::ButtonClick() {
 
 // The finish button shows one look for every state.
 void ButtonFinish::SetState(State) {}
-
-KERB_REGISTER_TYPE(ButtonFinish) {
-    type.Base<Button1>()
-        .Field("pausedT", &ButtonFinish::pausedT)
-        .Op("SetState", &ButtonFinish::SetState);
-}
 
 }  // namespace kerb

@@ -14,6 +14,8 @@ class ButtonFinish : public Button1 {
     void OnCreate() override;
     void ButtonClick() override;
     void SetState(State state);
+
+    KERB_DECLARE(ButtonFinish, KERB_BASE(Button1), KERB_FIELDS(pausedT), KERB_OPS(SetState))
 };
 
 }  // namespace kerb

@@ -1,7 +1,5 @@
 #include "race/button_hide.h"
 
-#include "engine/core/type_registry.h"
-
 namespace kerb {
 
 void ButtonHide::OnStart() {
@@ -9,9 +7,5 @@ void ButtonHide::OnStart() {
 }
 
 void ButtonHide::UnhideButton() {}
-
-KERB_REGISTER_TYPE(ButtonHide) {
-    type.Field("hideTime", &ButtonHide::hideTime).Op("UnhideButton", &ButtonHide::UnhideButton);
-}
 
 }  // namespace kerb

@@ -10,6 +10,8 @@ class ButtonHide : public Component {
 
     void OnStart() override;
     void UnhideButton();
+
+    KERB_DECLARE(ButtonHide, KERB_FIELDS(hideTime), KERB_OPS(UnhideButton))
 };
 
 }  // namespace kerb

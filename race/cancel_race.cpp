@@ -1,17 +1,12 @@
 #include "race/cancel_race.h"
 
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "race/missions.h"
 
 namespace kerb {
 
 void CancelRace::ButtonClick() {
     if (Missions* m = missions.get()) m->CancelRace();
-}
-
-KERB_REGISTER_TYPE(CancelRace) {
-    type.Base<Button1>().Field("missions", &CancelRace::missions);
 }
 
 }  // namespace kerb

@@ -2,7 +2,6 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "engine/render/renderer.h"
 #include "race/missions.h"
@@ -43,14 +42,6 @@ void CheckPoints::GoldFind() {
 
 void CheckPoints::Complete() {
     if (Missions* m = missions.get()) m->MissionComplete();
-}
-
-KERB_REGISTER_TYPE(CheckPoints) {
-    type.Field("goldCount", &CheckPoints::goldCount)
-        .Field("goldFinded", &CheckPoints::goldFinded)
-        .Field("missions", &CheckPoints::missions)
-        .Op("GoldFind", &CheckPoints::GoldFind)
-        .Op("Complete", &CheckPoints::Complete);
 }
 
 }  // namespace kerb

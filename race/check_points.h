@@ -20,6 +20,9 @@ class CheckPoints : public Component {
 
     void GoldFind();
     void Complete();
+
+    KERB_DECLARE(CheckPoints, KERB_FIELDS(goldCount), KERB_STATE(goldFinded), KERB_FIELDS(missions),
+                 KERB_OPS(GoldFind, Complete))
 };
 
 }  // namespace kerb

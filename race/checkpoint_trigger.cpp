@@ -2,7 +2,6 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "engine/physics/collider.h"
 #include "race/finish_trigger.h"
@@ -18,10 +17,6 @@ void CheckpointTrigger::OnTriggerEnter(Collider& other) {
     if (!other.gameObject().CompareTag("CarCollider")) return;
     if (SceneObject* f = finishT.get())
         if (auto* finish = f->GetComponent<FinishTrigger>()) finish->SetCheckPointState(id);
-}
-
-KERB_REGISTER_TYPE(CheckpointTrigger) {
-    type.Field("id", &CheckpointTrigger::id).Field("finishT", &CheckpointTrigger::finishT);
 }
 
 }  // namespace kerb

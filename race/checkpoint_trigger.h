@@ -12,6 +12,8 @@ class CheckpointTrigger : public Component {
 
     void OnStart() override;
     void OnTriggerEnter(Collider& other) override;
+
+    KERB_DECLARE(CheckpointTrigger, KERB_FIELDS(id), KERB_STATE(finishT))
 };
 
 }  // namespace kerb

@@ -2,7 +2,6 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "race/paused.h"
 
@@ -16,10 +15,6 @@ void Continue::OnCreate() {
 void Continue::ButtonClick() {
     if (SceneObject* o = pausedT.get())
         if (auto* p = o->GetComponent<Paused>()) p->SetPause();
-}
-
-KERB_REGISTER_TYPE(Continue) {
-    type.Base<Button1>().Field("pausedT", &Continue::pausedT).Field("paused", &Continue::paused);
 }
 
 }  // namespace kerb

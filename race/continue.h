@@ -14,6 +14,8 @@ class Continue : public Button1 {
 
     void OnCreate() override;
     void ButtonClick() override;
+
+    KERB_DECLARE(Continue, KERB_BASE(Button1), KERB_FIELDS(pausedT, paused))
 };
 
 }  // namespace kerb

@@ -1,5 +1,6 @@
 #pragma once
-// The start countdown's counter: counts down from `count` each time it is switched on.
+// The start countdown: counts down from `count` each time it is switched on, shows the
+// seconds left on its text, then the go text, then switches itself off.
 #include <string>
 
 #include "engine/core/component.h"
@@ -21,6 +22,12 @@ class Countdown : public Component {
     void OnEnable() override;
     void OnUpdate() override;
     void DisableText();
+
+    KERB_DECLARE(Countdown, KERB_FIELDS(count, GoText, disableTextTime),
+                 KERB_STATE(timeLeft, stopTimer), KERB_FIELDS(timer), KERB_OPS(DisableText))
+
+  private:
+    void ShowText();
 };
 
 }  // namespace kerb

@@ -4,7 +4,6 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "engine/physics/collider.h"
 
@@ -29,13 +28,6 @@ void FinishTrigger::SetCheckPointState(int _id) {
 
 bool FinishTrigger::AllCheckPointsChecked() const {
     return std::all_of(checkpoint.begin(), checkpoint.end(), [](bool b) { return b; });
-}
-
-KERB_REGISTER_TYPE(FinishTrigger) {
-    type.Field("checkpoint", &FinishTrigger::checkpoint)
-        .Field("guiController", &FinishTrigger::guiController)
-        .Op("SetCheckPointState", &FinishTrigger::SetCheckPointState)
-        .Op("AllCheckPointsChecked", &FinishTrigger::AllCheckPointsChecked);
 }
 
 }  // namespace kerb

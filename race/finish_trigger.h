@@ -18,6 +18,9 @@ class FinishTrigger : public Component {
 
     void SetCheckPointState(int _id);
     bool AllCheckPointsChecked() const;
+
+    KERB_DECLARE(FinishTrigger, KERB_FIELDS(checkpoint), KERB_STATE(guiController),
+                 KERB_OPS(SetCheckPointState, AllCheckPointsChecked))
 };
 
 }  // namespace kerb

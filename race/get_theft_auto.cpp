@@ -1,6 +1,5 @@
 #include "race/get_theft_auto.h"
 
-#include "engine/core/type_registry.h"
 #include "engine/physics/collider.h"
 #include "race/errand_support.h"
 
@@ -34,19 +33,6 @@ Routine GetTheftAuto::Message(std::string message) {
 
 void GetTheftAuto::ChangeTag() {
     if (SceneObject* c = mainTheftCollider.get()) c->SetTag("CarCollider");
-}
-
-KERB_REGISTER_TYPE(GetTheftAuto) {
-    type.Field("putPoint", &GetTheftAuto::putPoint)
-        .Field("theftCar", &GetTheftAuto::theftCar)
-        .Field("mainTheftCollider", &GetTheftAuto::mainTheftCollider)
-        .Field("cam", &GetTheftAuto::cam)
-        .Field("startMessage", &GetTheftAuto::startMessage)
-        .Field("triggerMessage", &GetTheftAuto::triggerMessage)
-        .Field("playerCar", &GetTheftAuto::playerCar)
-        .Field("guiController", &GetTheftAuto::guiController)
-        .Op("Message", &GetTheftAuto::Message)
-        .Op("ChangeTag", &GetTheftAuto::ChangeTag);
 }
 
 }  // namespace kerb

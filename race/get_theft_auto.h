@@ -27,6 +27,11 @@ class GetTheftAuto : public Component {
     // Reached by name (step routine and delayed call).
     Routine Message(std::string message);
     void ChangeTag();
+
+    KERB_DECLARE(GetTheftAuto,
+                 KERB_FIELDS(putPoint, theftCar, mainTheftCollider, cam, startMessage,
+                             triggerMessage),
+                 KERB_STATE(playerCar, guiController), KERB_OPS(Message, ChangeTag))
 };
 
 }  // namespace kerb

@@ -1,7 +1,6 @@
 #include "race/go_google_play.h"
 
 #include "engine/core/log.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "engine/platform/platform.h"
 
@@ -14,10 +13,6 @@ void GoGooglePlay::ButtonClick() {
     }
     // The platform opens web links only; anything else is refused there with a warning.
     world().platform().OpenURL(googlePlayLink);
-}
-
-KERB_REGISTER_TYPE(GoGooglePlay) {
-    type.Base<Button1>().Field("googlePlayLink", &GoGooglePlay::googlePlayLink);
 }
 
 }  // namespace kerb

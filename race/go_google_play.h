@@ -11,6 +11,8 @@ class GoGooglePlay : public Button1 {
     std::string googlePlayLink;
 
     void ButtonClick() override;
+
+    KERB_DECLARE(GoGooglePlay, KERB_BASE(Button1), KERB_FIELDS(googlePlayLink))
 };
 
 }  // namespace kerb

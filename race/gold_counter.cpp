@@ -1,9 +1,3 @@
 #include "race/gold_counter.h"
 
-#include "engine/core/type_registry.h"
-
-namespace kerb {
-
-KERB_REGISTER_TYPE(GoldCounter) {}
-
-}  // namespace kerb
+namespace kerb {}  // namespace kerb

@@ -4,6 +4,8 @@
 
 namespace kerb {
 
-class GoldCounter : public Component {};
+class GoldCounter : public Component {
+    KERB_DECLARE(GoldCounter)
+};
 
 }  // namespace kerb

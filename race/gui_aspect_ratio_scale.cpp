@@ -1,7 +1,6 @@
 #include "race/gui_aspect_ratio_scale.h"
 
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "engine/platform/platform.h"
 
@@ -16,12 +15,6 @@ void GUIAspectRatioScale::ScaleByRatio() {
         gameObject().SetLocalScale(Vec3(scaleOnRatio1.x, w / h * scaleOnRatio1.y, 1));
     else
         gameObject().SetLocalScale(Vec3(h / w * scaleOnRatio1.x, scaleOnRatio1.y, 1));
-}
-
-KERB_REGISTER_TYPE(GUIAspectRatioScale) {
-    type.Field("sizeBy", &GUIAspectRatioScale::sizeBy)
-        .Field("sizePercent", &GUIAspectRatioScale::sizePercent)
-        .Field("scaleOnRatio1", &GUIAspectRatioScale::scaleOnRatio1);
 }
 
 }  // namespace kerb

@@ -15,6 +15,8 @@ class GUIAspectRatioScale : public Component {
 
   private:
     void ScaleByRatio();
+
+    KERB_DECLARE(GUIAspectRatioScale, KERB_FIELDS(sizeBy, sizePercent, scaleOnRatio1))
 };
 
 }  // namespace kerb

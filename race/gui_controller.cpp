@@ -2,7 +2,6 @@
 
 #include "engine/audio/audio.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "engine/ui/widgets.h"
 
@@ -130,6 +129,8 @@ void GUIController::Unpaused() {
 }
 
 void GUIController::StartCountdown() {
+    // Off and on again, so that a restarted race counts from the start.
+    Show(countdown, false);
     Show(countdown, true);
 }
 
@@ -147,43 +148,5 @@ void GUIController::HideMissionTimeIsOut() {
 
 // Answers the finish line's "RaceOver"; races are won through their gold.
 void GUIController::RaceOver() {}
-
-KERB_REGISTER_TYPE(GUIController) {
-    using G = GUIController;
-    type.Field("pedals", &G::pedals)
-        .Field("menuPause", &G::menuPause)
-        .Field("menuTimeIsOut", &G::menuTimeIsOut)
-        .Field("countdown", &G::countdown)
-        .Field("timerT", &G::timerT)
-        .Field("missionStatus", &G::missionStatus)
-        .Field("buttonStartMission", &G::buttonStartMission)
-        .Field("buttonFinishT", &G::buttonFinishT)
-        .Field("brief", &G::brief)
-        .Field("labelYouWinT", &G::labelYouWinT)
-        .Field("moneyT", &G::moneyT)
-        .Field("briefText", &G::briefText)
-        .Field("briefPic", &G::briefPic)
-        .Field("buttonStartMissionShouldOn", &G::buttonStartMissionShouldOn)
-        .Field("delayBetweenMissions", &G::delayBetweenMissions)
-        .Field("prefaceStr", &G::prefaceStr)
-        .Field("epilogueStr", &G::epilogueStr)
-        .Op("ShowBrief", &G::ShowBrief)
-        .Op("HideBrief", &G::HideBrief)
-        .Op("AudioListenerUnpause", &G::AudioListenerUnpause)
-        .Op("ShowStartMissionButton", &G::ShowStartMissionButton)
-        .Op("ShowStartMissionBtn", &G::ShowStartMissionBtn)
-        .Op("SetTimer", &G::SetTimer)
-        .Op("MissionComplete", &G::MissionComplete)
-        .Op("ShowWinLabels", &G::ShowWinLabels)
-        .Op("HideWinLabels", &G::HideWinLabels)
-        .Op("SetMissionString", static_cast<void (G::*)(const std::string&)>(&G::SetMissionString))
-        .Op("UpdateMissionStatus", &G::UpdateMissionStatus)
-        .Op("Paused", &G::Paused)
-        .Op("Unpaused", &G::Unpaused)
-        .Op("StartCountdown", &G::StartCountdown)
-        .Op("ShowMissionTimeIsOut", &G::ShowMissionTimeIsOut)
-        .Op("HideMissionTimeIsOut", &G::HideMissionTimeIsOut)
-        .Op("RaceOver", &G::RaceOver);
-}
 
 }  // namespace kerb

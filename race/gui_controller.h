@@ -58,6 +58,19 @@ class GUIController : public Component {
     void Freeze();
     void Resume();
     void SetStatusText(std::string text);
+
+    KERB_DECLARE(GUIController,
+                 KERB_FIELDS(pedals, menuPause, menuTimeIsOut, countdown, timerT, missionStatus,
+                             buttonStartMission, buttonFinishT, brief, labelYouWinT, moneyT,
+                             briefText, briefPic),
+                 KERB_STATE(buttonStartMissionShouldOn), KERB_FIELDS(delayBetweenMissions),
+                 KERB_STATE(prefaceStr, epilogueStr),
+                 KERB_OPS(ShowBrief, HideBrief, AudioListenerUnpause, ShowStartMissionButton,
+                          ShowStartMissionBtn, SetTimer, MissionComplete, ShowWinLabels,
+                          HideWinLabels),
+                 KERB_OP_AS(SetMissionString, void(const std::string&)),
+                 KERB_OPS(UpdateMissionStatus, Paused, Unpaused, StartCountdown,
+                          ShowMissionTimeIsOut, HideMissionTimeIsOut, RaceOver))
 };
 
 }  // namespace kerb

@@ -7,6 +7,8 @@ namespace kerb {
 class GUITextResize : public Component {
   public:
     int basicHeight = 480;
+
+    KERB_DECLARE(GUITextResize, KERB_FIELDS(basicHeight))
 };
 
 }  // namespace kerb

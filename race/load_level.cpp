@@ -2,7 +2,6 @@
 
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 
 namespace kerb {
@@ -16,10 +15,6 @@ void LoadLevel::ButtonClick() {
         return;
     }
     world().LoadScene(levelName);
-}
-
-KERB_REGISTER_TYPE(LoadLevel) {
-    type.Base<Button1>().Field("levelName", &LoadLevel::levelName);
 }
 
 }  // namespace kerb

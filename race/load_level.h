@@ -11,6 +11,8 @@ class LoadLevel : public Button1 {
     std::string levelName;
 
     void ButtonClick() override;
+
+    KERB_DECLARE(LoadLevel, KERB_BASE(Button1), KERB_FIELDS(levelName))
 };
 
 }  // namespace kerb

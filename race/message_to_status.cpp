@@ -1,6 +1,5 @@
 #include "race/message_to_status.h"
 
-#include "engine/core/type_registry.h"
 #include "engine/physics/collider.h"
 #include "race/errand_support.h"
 
@@ -18,12 +17,6 @@ void MessageToStatus::OnTriggerEnter(Collider& other) {
 Routine MessageToStatus::Message(std::string text) {
     co_await Wait{1.0f};
     if (GUIController* g = guiController.get()) g->SetMissionString(text);
-}
-
-KERB_REGISTER_TYPE(MessageToStatus) {
-    type.Field("message", &MessageToStatus::message)
-        .Field("guiController", &MessageToStatus::guiController)
-        .Op("Message", &MessageToStatus::Message);
 }
 
 }  // namespace kerb

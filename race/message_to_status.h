@@ -19,6 +19,9 @@ class MessageToStatus : public Component {
 
     // Kept like the other errand points' routine; this point posts at once instead.
     Routine Message(std::string message);
+
+    KERB_DECLARE(MessageToStatus, KERB_FIELDS(message), KERB_STATE(guiController),
+                 KERB_OPS(Message))
 };
 
 }  // namespace kerb

@@ -8,7 +8,6 @@
 #include "core/player_money.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "engine/store/settings_store.h"
 #include "race/gui_controller.h"
@@ -70,6 +69,8 @@ void Missions::StartMission() {
     }
     // Switching the content on starts its gold counter, which reports back here.
     Show(m.missionPrefab, true);
+    raceRunning_ = true;
+    if (guiController) guiController->StartCountdown();
 }
 
 void Missions::AbortMission() {
@@ -81,6 +82,7 @@ void Missions::MissionComplete() {
     const MissionDef& m = *Current();
     if (money) money->AddMoney(m.award, true);
     Show(m.missionPrefab, false);
+    raceRunning_ = false;
     if (guiController) guiController->MissionComplete();
     const int races = int(mission.size());
     if (curMission < races) {
@@ -108,8 +110,10 @@ void Missions::GoldFinded() {
         guiController->UpdateMissionStatus(std::to_string(goldFinded));
 }
 
+// The pause menu offers restart and cancel at any time; between races they do nothing,
+// or a restart would start the next race without its brief.
 void Missions::RestartRace() {
-    if (!CurrentOrLog("RestartRace")) return;
+    if (!raceRunning_ || !CurrentOrLog("RestartRace")) return;
     if (guiController) guiController->HideMissionTimeIsOut();
     Show(Current()->missionPrefab, false);
     goldFinded = 0;
@@ -117,9 +121,10 @@ void Missions::RestartRace() {
 }
 
 void Missions::CancelRace() {
-    if (!CurrentOrLog("CancelRace")) return;
+    if (!raceRunning_ || !CurrentOrLog("CancelRace")) return;
     if (guiController) guiController->HideMissionTimeIsOut();
     Show(Current()->missionPrefab, false);
+    raceRunning_ = false;
     goldFinded = 0;
     if (guiController) {
         guiController->HideWinLabels();
@@ -129,24 +134,6 @@ void Missions::CancelRace() {
 
 void Missions::RaceStarted() {
     if (guiController) guiController->StartCountdown();
-}
-
-KERB_REGISTER_TYPE(Missions) {
-    type.Field("mission", &Missions::mission)
-        .Field("curMission", &Missions::curMission)
-        .Field("guiController", &Missions::guiController)
-        .Field("money", &Missions::money)
-        .Field("goldCount", &Missions::goldCount)
-        .Field("goldFinded", &Missions::goldFinded)
-        .Op("ShowMission", &Missions::ShowMission)
-        .Op("StartMission", &Missions::StartMission)
-        .Op("AbortMission", &Missions::AbortMission)
-        .Op("MissionComplete", &Missions::MissionComplete)
-        .Op("SetGoldCount", &Missions::SetGoldCount)
-        .Op("GoldFinded", &Missions::GoldFinded)
-        .Op("RestartRace", &Missions::RestartRace)
-        .Op("CancelRace", &Missions::CancelRace)
-        .Op("RaceStarted", &Missions::RaceStarted);
 }
 
 }  // namespace kerb

@@ -37,6 +37,15 @@ class Missions : public Component {
     // The race in play, or nullptr once the series is finished.
     MissionDef* Current();
     bool CurrentOrLog(const char* op);
+
+    KERB_DECLARE(Missions, KERB_FIELDS(mission, curMission, guiController, money),
+                 KERB_STATE(goldCount), KERB_STATE(goldFinded),
+                 KERB_OPS(ShowMission, StartMission, AbortMission, MissionComplete, SetGoldCount,
+                          GoldFinded, RestartRace, CancelRace, RaceStarted))
+
+  private:
+    // A race's content is on: restart and cancel have something to act on.
+    bool raceRunning_ = false;
 };
 
 }  // namespace kerb

@@ -1,6 +1,5 @@
 #include "race/more_apps.h"
 
-#include "engine/core/type_registry.h"
 #include "frontend/ads_manager.h"
 
 namespace kerb {
@@ -12,10 +11,6 @@ void MoreApps::OnStart() {
 
 void MoreApps::ButtonClick() {
     if (AdsManager* ads = AdsManager::Instance()) ads->ShowAds();
-}
-
-KERB_REGISTER_TYPE(MoreApps) {
-    type.Base<Button1>();
 }
 
 }  // namespace kerb

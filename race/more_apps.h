@@ -8,6 +8,8 @@ class MoreApps : public Button1 {
   public:
     void OnStart() override;
     void ButtonClick() override;
+
+    KERB_DECLARE(MoreApps, KERB_BASE(Button1))
 };
 
 }  // namespace kerb

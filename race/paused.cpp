@@ -1,6 +1,5 @@
 #include "race/paused.h"
 
-#include "engine/core/type_registry.h"
 #include "frontend/ads_manager.h"
 #include "race/gui_controller.h"
 
@@ -26,13 +25,6 @@ void Paused::Pause() {
     if (AdsManager* ads = AdsManager::Instance()) ads->ShowAds();
     if (GUIController* g = guiController.get()) g->Paused();
     paused = true;
-}
-
-KERB_REGISTER_TYPE(Paused) {
-    type.Field("guiController", &Paused::guiController)
-        .Field("paused", &Paused::paused)
-        .Op("SetPause", &Paused::SetPause)
-        .Op("Pause", &Paused::Pause);
 }
 
 }  // namespace kerb

@@ -17,6 +17,8 @@ class Paused : public Component {
     void SetPause();
     // Reached by the delayed call "Pause".
     void Pause();
+
+    KERB_DECLARE(Paused, KERB_FIELDS(guiController), KERB_STATE(paused), KERB_OPS(SetPause, Pause))
 };
 
 }  // namespace kerb

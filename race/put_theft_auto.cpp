@@ -1,6 +1,5 @@
 #include "race/put_theft_auto.h"
 
-#include "engine/core/type_registry.h"
 #include "engine/physics/collider.h"
 #include "race/errand_support.h"
 
@@ -22,13 +21,6 @@ void PutTheftAuto::OnTriggerEnter(Collider& other) {
 void PutTheftAuto::SetCamera() {
     if (FollowCamera* c = cam.get()) c->SetTarget(playerCar.get());
     errand::Release(playerCar.get());
-}
-
-KERB_REGISTER_TYPE(PutTheftAuto) {
-    type.Field("theftCar", &PutTheftAuto::theftCar)
-        .Field("cam", &PutTheftAuto::cam)
-        .Field("playerCar", &PutTheftAuto::playerCar)
-        .Op("SetCamera", &PutTheftAuto::SetCamera);
 }
 
 }  // namespace kerb

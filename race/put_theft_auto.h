@@ -18,6 +18,9 @@ class PutTheftAuto : public Component {
 
     // Reached by the delayed call "SetCamera".
     void SetCamera();
+
+    KERB_DECLARE(PutTheftAuto, KERB_FIELDS(theftCar, cam), KERB_STATE(playerCar),
+                 KERB_OPS(SetCamera))
 };
 
 }  // namespace kerb

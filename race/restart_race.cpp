@@ -1,17 +1,12 @@
 #include "race/restart_race.h"
 
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "race/missions.h"
 
 namespace kerb {
 
 void RestartRace::ButtonClick() {
     if (Missions* m = missions.get()) m->RestartRace();
-}
-
-KERB_REGISTER_TYPE(RestartRace) {
-    type.Base<Button1>().Field("missions", &RestartRace::missions);
 }
 
 }  // namespace kerb

@@ -1,7 +1,6 @@
 #include "race/start_mission.h"
 
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "race/missions.h"
 
 namespace kerb {
@@ -9,10 +8,6 @@ namespace kerb {
 void StartMission::ButtonClick() {
     if (Missions* m = missions.get()) m->ShowMission();
     gameObject().SetActive(false);
-}
-
-KERB_REGISTER_TYPE(StartMission) {
-    type.Base<Button1>().Field("missions", &StartMission::missions);
 }
 
 }  // namespace kerb

@@ -12,6 +12,8 @@ class StartMission : public Button1 {
     Ref<Missions> missions;
 
     void ButtonClick() override;
+
+    KERB_DECLARE(StartMission, KERB_BASE(Button1), KERB_FIELDS(missions))
 };
 
 }  // namespace kerb

@@ -2,7 +2,6 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "race/missions.h"
 
@@ -13,10 +12,6 @@ void StartRace::OnCreate() {
         missions = o->GetComponent<Missions>();
     else
         Log::Warning("GameObject Missions not found. This is NO GOOD !");
-}
-
-KERB_REGISTER_TYPE(StartRace) {
-    type.Field("missions", &StartRace::missions);
 }
 
 }  // namespace kerb

@@ -12,6 +12,8 @@ class StartRace : public Component {
     Ref<Missions> missions;
 
     void OnCreate() override;
+
+    KERB_DECLARE(StartRace, KERB_FIELDS(missions))
 };
 
 }  // namespace kerb

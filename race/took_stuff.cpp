@@ -1,6 +1,5 @@
 #include "race/took_stuff.h"
 
-#include "engine/core/type_registry.h"
 #include "engine/physics/collider.h"
 #include "race/errand_support.h"
 
@@ -21,14 +20,6 @@ void TookStuff::OnTriggerEnter(Collider& other) {
 Routine TookStuff::Message(std::string message) {
     co_await Wait{1.0f};
     if (GUIController* g = guiController.get()) g->SetMissionString(message);
-}
-
-KERB_REGISTER_TYPE(TookStuff) {
-    type.Field("endPoint", &TookStuff::endPoint)
-        .Field("startMessage", &TookStuff::startMessage)
-        .Field("triggerMessage", &TookStuff::triggerMessage)
-        .Field("guiController", &TookStuff::guiController)
-        .Op("Message", &TookStuff::Message);
 }
 
 }  // namespace kerb

@@ -20,6 +20,9 @@ class TookStuff : public Component {
     void OnTriggerEnter(Collider& other) override;
 
     Routine Message(std::string message);
+
+    KERB_DECLARE(TookStuff, KERB_FIELDS(endPoint, startMessage, triggerMessage),
+                 KERB_STATE(guiController), KERB_OPS(Message))
 };
 
 }  // namespace kerb

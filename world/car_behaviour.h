@@ -9,6 +9,8 @@ namespace kerb {
 class CarBehaviour : public Component {
   public:
     HandlingType behaviorType = HandlingType::SemiArcade;
+
+    KERB_DECLARE(CarBehaviour, KERB_FIELDS(behaviorType))
 };
 
 }  // namespace kerb

@@ -1,7 +1,6 @@
 #include "world/car_shadow.h"
 
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 
 namespace kerb {
 
@@ -15,7 +14,5 @@ void CarShadow::OnLateUpdate() {
     // Look rotation on the left: the starting rotation is applied first.
     gameObject().SetRotation(LookRotation(car->forward(), kUp) * _facing);
 }
-
-KERB_REGISTER_TYPE(CarShadow) {}
 
 }  // namespace kerb

@@ -12,6 +12,8 @@ class CarShadow : public Component {
 
     void OnStart() override;
     void OnLateUpdate() override;
+
+    KERB_DECLARE(CarShadow)
 };
 
 }  // namespace kerb

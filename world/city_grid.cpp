@@ -128,7 +128,7 @@ void CityGrid::OnCreate() {
     Rng rng(seed);
     float inner = blockSize - roadWidth;
     float lot = (inner - 2 * pavementWidth) / 2;
-    buildings_ = 0;
+    buildingCount = 0;
     for (size_t i = 0; i + 1 < lines.size(); ++i)
         for (size_t j = 0; j + 1 < lines.size(); ++j) {
             Vec3 centre =
@@ -153,28 +153,9 @@ void CityGrid::OnCreate() {
                 SceneObject* b = slab(fmt::format("{}Building{}", block, q), c + Vec3(0, h / 2, 0),
                                       {foot.x * 2, h, foot.y * 2}, m);
                 if (solidBuildings) b->AddComponent<BoxCollider>();  // unit box, scaled
-                ++buildings_;
+                ++buildingCount;
             }
         }
-}
-
-KERB_REGISTER_TYPE(CityGrid) {
-    type.Field("size", &CityGrid::size)
-        .Field("blockSize", &CityGrid::blockSize)
-        .Field("roadWidth", &CityGrid::roadWidth)
-        .Field("pavementWidth", &CityGrid::pavementWidth)
-        .Field("minHeight", &CityGrid::minHeight)
-        .Field("maxHeight", &CityGrid::maxHeight)
-        .Field("seed", &CityGrid::seed)
-        .Field("clearance", &CityGrid::clearance)
-        .Field("solidBuildings", &CityGrid::solidBuildings)
-        .Field("keepClear", &CityGrid::keepClear)
-        .Field("paths", &CityGrid::paths)
-        .Field("mesh", &CityGrid::mesh)
-        .Field("groundMaterial", &CityGrid::groundMaterial)
-        .Field("roadMaterial", &CityGrid::roadMaterial)
-        .Field("pavementMaterial", &CityGrid::pavementMaterial)
-        .Field("buildingMaterials", &CityGrid::buildingMaterials);
 }
 
 }  // namespace kerb

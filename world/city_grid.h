@@ -32,11 +32,15 @@ class CityGrid : public Component {
     Material* pavementMaterial = nullptr;
     std::vector<Material*> buildingMaterials;
 
-    int buildingCount() const { return buildings_; }
+    int buildingCount = 0;  // made at the last build
+
     void OnCreate() override;
 
-  private:
-    int buildings_ = 0;
+    KERB_DECLARE(CityGrid,
+                 KERB_FIELDS(size, blockSize, roadWidth, pavementWidth, minHeight, maxHeight, seed,
+                             clearance, solidBuildings, keepClear, paths, mesh, groundMaterial,
+                             roadMaterial, pavementMaterial, buildingMaterials),
+                 KERB_STATE(buildingCount))
 };
 
 }  // namespace kerb

@@ -1,7 +1,6 @@
 #include "world/hiding_transparent_material.h"
 
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/render/renderer.h"
 #include "world/moving_texture.h"
 
@@ -25,7 +24,5 @@ void HidingTransparentMaterial::OnBecameInvisible() {
     if (Renderer* r = myRenderer.get()) r->SetMaterial(nullptr);
     if (MovingTexture* m = movingTex.get()) m->SetEnabled(false);
 }
-
-KERB_REGISTER_TYPE(HidingTransparentMaterial) {}
 
 }  // namespace kerb

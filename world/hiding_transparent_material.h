@@ -19,6 +19,8 @@ class HidingTransparentMaterial : public Component {
     void OnStart() override;
     void OnBecameVisible() override;
     void OnBecameInvisible() override;
+
+    KERB_DECLARE(HidingTransparentMaterial)
 };
 
 }  // namespace kerb

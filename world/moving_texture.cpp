@@ -1,7 +1,6 @@
 #include "world/moving_texture.h"
 
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "engine/render/renderer.h"
 
@@ -18,10 +17,6 @@ void MovingTexture::OnUpdate() {
     tmpV2 = Vec2(0, -(scrollSpeed * float(world().time())));
     // The material may have been taken away while the object is off screen.
     if (Material* m = r->material()) m->SetTextureOffset(texName, tmpV2);
-}
-
-KERB_REGISTER_TYPE(MovingTexture) {
-    type.Field("scrollSpeed", &MovingTexture::scrollSpeed).Field("tmpV2", &MovingTexture::tmpV2);
 }
 
 }  // namespace kerb

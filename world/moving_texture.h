@@ -19,6 +19,8 @@ class MovingTexture : public Component {
 
     void OnStart() override;
     void OnUpdate() override;
+
+    KERB_DECLARE(MovingTexture, KERB_FIELDS(scrollSpeed), KERB_STATE(tmpV2))
 };
 
 }  // namespace kerb

@@ -1,7 +1,6 @@
 #include "world/rotate.h"
 
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "engine/render/renderer.h"
 
@@ -15,10 +14,6 @@ void Rotate::OnUpdate() {
     Renderer* r = rend.get();
     if (!r || !r->isVisible() || rotateSpeed <= 0) return;
     gameObject().Rotate(Vec3(0, rotateSpeed * world().deltaTime(), 0));
-}
-
-KERB_REGISTER_TYPE(Rotate) {
-    type.Field("rotateSpeed", &Rotate::rotateSpeed).Field("rend", &Rotate::rend);
 }
 
 }  // namespace kerb

@@ -14,6 +14,8 @@ class Rotate : public Component {
 
     void OnStart() override;
     void OnUpdate() override;
+
+    KERB_DECLARE(Rotate, KERB_FIELDS(rotateSpeed), KERB_STATE(rend))
 };
 
 }  // namespace kerb

@@ -1,7 +1,6 @@
 #include "world/svetofor.h"
 
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 
@@ -17,10 +16,6 @@ void svetofor::OnCollisionEnter(const Collision& collision) {
     auto* body = gameObject().AddComponent<Rigidbody>();
     // A knocked pole falls.
     body->useGravity = true;
-}
-
-KERB_REGISTER_TYPE(svetofor) {
-    type.Field("triggered", &svetofor::triggered);
 }
 
 }  // namespace kerb

@@ -10,6 +10,8 @@ class svetofor : public Component {
     bool triggered = false;
 
     void OnCollisionEnter(const Collision& collision) override;
+
+    KERB_DECLARE(svetofor, KERB_STATE(triggered))
 };
 
 }  // namespace kerb

@@ -4,7 +4,6 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/physics/collider.h"
 #include "engine/vehicle/path_mover.h"
 #include "world/traffic_wheels.h"
@@ -73,15 +72,6 @@ Routine TrafficMove::GoFurther() {
     braked = false;
     if (PathMover* mine = sm.get()) mine->Resume();
     if (TrafficWheels* w = wheels.get()) w->SetEnabled(true);
-}
-
-KERB_REGISTER_TYPE(TrafficMove) {
-    type.Field("carMesh", &TrafficMove::carMesh)
-        .Field("wheels", &TrafficMove::wheels)
-        .Field("myTrans", &TrafficMove::myTrans)
-        .Field("sm", &TrafficMove::sm)
-        .Field("braked", &TrafficMove::braked)
-        .Op("GoFurther", &TrafficMove::GoFurther);
 }
 
 }  // namespace kerb

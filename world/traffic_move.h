@@ -27,6 +27,9 @@ class TrafficMove : public Component {
 
   private:
     void Brake();
+
+    KERB_DECLARE(TrafficMove, KERB_STATE(carMesh, wheels), KERB_STATE(myTrans, sm, braked),
+                 KERB_OPS(GoFurther))
 };
 
 }  // namespace kerb

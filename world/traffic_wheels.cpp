@@ -4,7 +4,6 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "engine/render/renderer.h"
 
@@ -26,14 +25,6 @@ void TrafficWheels::OnUpdate() {
     Quat turn = AngleAxis(world().deltaTime() * speed * 100.0f, glm::normalize(wheelDirection));
     for (const ObjectRef* w : {&forwardWheels, &rearWheels})
         if (SceneObject* o = w->get()) o->SetLocalRotation(o->localRotation() * turn);
-}
-
-KERB_REGISTER_TYPE(TrafficWheels) {
-    type.Field("forwardWheels", &TrafficWheels::forwardWheels)
-        .Field("rearWheels", &TrafficWheels::rearWheels)
-        .Field("wheelDirection", &TrafficWheels::wheelDirection)
-        .Field("speed", &TrafficWheels::speed)
-        .Field("rend", &TrafficWheels::rend);
 }
 
 }  // namespace kerb

@@ -18,6 +18,9 @@ class TrafficWheels : public Component {
 
     void OnStart() override;
     void OnUpdate() override;
+
+    KERB_DECLARE(TrafficWheels, KERB_FIELDS(forwardWheels, rearWheels, wheelDirection, speed),
+                 KERB_STATE(rend))
 };
 
 }  // namespace kerb

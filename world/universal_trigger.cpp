@@ -1,7 +1,6 @@
 #include "world/universal_trigger.h"
 
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 #include "engine/physics/collider.h"
 
 namespace kerb {
@@ -12,12 +11,6 @@ void UniversalTrigger::OnTriggerEnter(Collider& other) {
 
 void UniversalTrigger::OnTriggerExit(Collider& other) {
     if (other.gameObject().CompareTag(colliderTag)) onTriggerExit.Invoke();
-}
-
-KERB_REGISTER_TYPE(UniversalTrigger) {
-    type.Field("onTriggerEnter", &UniversalTrigger::onTriggerEnter)
-        .Field("onTriggerExit", &UniversalTrigger::onTriggerExit)
-        .Field("colliderTag", &UniversalTrigger::colliderTag);
 }
 
 }  // namespace kerb

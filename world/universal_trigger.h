@@ -16,6 +16,8 @@ class UniversalTrigger : public Component {
 
     void OnTriggerEnter(Collider& other) override;
     void OnTriggerExit(Collider& other) override;
+
+    KERB_DECLARE(UniversalTrigger, KERB_FIELDS(onTriggerEnter, onTriggerExit, colliderTag))
 };
 
 }  // namespace kerb

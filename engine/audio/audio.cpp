@@ -59,13 +59,4 @@ void AudioSource::OnCreate() {
     if (playOnCreate) Play();
 }
 
-KERB_REGISTER_TYPE(AudioSource) {
-    type.Field("clip", &AudioSource::clip)
-        .Field("volume", &AudioSource::volume)
-        .Field("loop", &AudioSource::loop)
-        .Field("playOnCreate", &AudioSource::playOnCreate)
-        .Op("Play", &AudioSource::Play)
-        .Op("Stop", &AudioSource::Stop);
-}
-
 }  // namespace kerb

@@ -65,6 +65,8 @@ class AudioSource : public Component {
     bool playing_ = false;
     double startedAt_ = 0;
     int plays_ = 0;
+
+    KERB_DECLARE(AudioSource, KERB_FIELDS(clip, volume, loop, playOnCreate), KERB_OPS(Play, Stop))
 };
 
 }  // namespace kerb

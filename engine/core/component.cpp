@@ -9,6 +9,21 @@
 
 namespace kerb {
 
+namespace {
+// "takes an int, not a string"; "takes an int, and was given no value".
+std::string WrongArgument(const char* what, std::string_view type, std::string_view op,
+                          ValueKind want, ValueKind got) {
+    auto article = [](ValueKind k) {
+        std::string name = ToString(k);
+        return (std::string("aeiou").find(name[0]) != std::string::npos ? "an " : "a ") + name;
+    };
+    if (got == ValueKind::None)
+        return fmt::format("{} {}.{} takes {}, and was given no value", what, type, op,
+                           article(want));
+    return fmt::format("{} {}.{} takes {}, not {}", what, type, op, article(want), article(got));
+}
+}  // namespace
+
 World& Component::world() const {
     return object_->world();
 }
@@ -53,8 +68,7 @@ uint32_t Component::StartRoutine(Name op, const Value& arg) {
         r = info->routine0(*this);
     } else if (info && info->returnsRoutine1) {
         if (!info->routine1(*this, arg, r)) {
-            Log::Error(fmt::format("Routine {}.{} takes a {}, not a {}", TypeName(), op.text,
-                                   ToString(info->argKind), ToString(arg.kind())));
+            Log::Error(WrongArgument("Routine", TypeName(), op.text, info->argKind, arg.kind()));
             return 0;
         }
     } else {
@@ -99,15 +113,13 @@ bool Component::CallOp(const OpInfo& opInfo, Name op, const Value& arg, Value* r
     }
     if (info->call1 && !result && info->run1) {
         if (info->run1(*info, *this, arg)) return true;
-        Log::Error(fmt::format("Operation {}.{} takes a {}, not a {}", TypeName(), op.text,
-                               ToString(info->argKind), ToString(arg.kind())));
+        Log::Error(WrongArgument("Operation", TypeName(), op.text, info->argKind, arg.kind()));
         return false;
     }
     Value r;
     if (info->call1) {
         if (!info->call1(*this, arg, r)) {
-            Log::Error(fmt::format("Operation {}.{} takes a {}, not a {}", TypeName(), op.text,
-                                   ToString(info->argKind), ToString(arg.kind())));
+            Log::Error(WrongArgument("Operation", TypeName(), op.text, info->argKind, arg.kind()));
             return false;
         }
     } else if (info->call0) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/declare.h"
 #include "engine/core/handle.h"
 #include "engine/core/name.h"
 #include "engine/core/pool.h"
@@ -17,6 +18,10 @@
 
 namespace kerb {
 
+namespace detail {
+class HookLists;
+class Scheduler;
+}  // namespace detail
 class SceneObject;
 class World;
 class TypeInfo;
@@ -95,7 +100,10 @@ class Component {
 
   private:
     friend class World;
+    friend class detail::HookLists;
+    friend class detail::Scheduler;
     friend detail::SlotId detail::IdOf(const Component*);
+    friend detail::HandleId detail::HandleOf(const Component*);
     // Call with the operation already looked up (messages, delayed calls).
     bool CallOp(const OpInfo& info, Name op, const Value& arg, Value* result);
     friend class SceneObject;

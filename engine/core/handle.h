@@ -1,6 +1,8 @@
 #pragma once
 // References to scene objects and components that read as empty once the target is
-// destroyed: a slot index plus the slot's generation, checked on every use.
+// destroyed: a slot index plus the slot's generation, checked on every use, and the world
+// the slot is in (index and generation in the table of live worlds), so that a handle
+// resolves in its own world whichever is running, and reads empty once that world is gone.
 #include <cstdint>
 
 namespace kerb {
@@ -9,36 +11,41 @@ class SceneObject;
 class Component;
 
 namespace detail {
-SceneObject* ResolveObject(uint32_t index, uint32_t gen);
-Component* ResolveComponent(uint32_t index, uint32_t gen);
 struct SlotId {
     uint32_t index = 0;
     uint32_t gen = 0;  // 0: empty reference
     friend bool operator==(const SlotId&, const SlotId&) = default;
 };
+struct HandleId {
+    SlotId slot;
+    uint32_t world = 0;
+    uint32_t worldGen = 0;
+};
+SceneObject* ResolveObject(const HandleId& id);
+Component* ResolveComponent(const HandleId& id);
 SlotId IdOf(const SceneObject* o);
 SlotId IdOf(const Component* c);
+HandleId HandleOf(const SceneObject* o);
+HandleId HandleOf(const Component* c);
 }  // namespace detail
 
 class ObjectRef {
   public:
     ObjectRef() = default;
     ObjectRef(std::nullptr_t) {}
-    ObjectRef(const SceneObject* o) : id_(o ? detail::IdOf(o) : detail::SlotId{}) {}
-    ObjectRef(const SceneObject& o) : id_(detail::IdOf(&o)) {}
+    ObjectRef(const SceneObject* o) : id_(o ? detail::HandleOf(o) : detail::HandleId{}) {}
+    ObjectRef(const SceneObject& o) : id_(detail::HandleOf(&o)) {}
 
-    SceneObject* get() const {
-        return id_.gen ? detail::ResolveObject(id_.index, id_.gen) : nullptr;
-    }
+    SceneObject* get() const { return id_.slot.gen ? detail::ResolveObject(id_) : nullptr; }
     SceneObject* operator->() const { return get(); }
     SceneObject& operator*() const { return *get(); }
     explicit operator bool() const { return get() != nullptr; }
-    bool IsSet() const { return id_.gen != 0; }  // set once, even if since destroyed
+    bool IsSet() const { return id_.slot.gen != 0; }  // set once, even if since destroyed
     friend bool operator==(const ObjectRef& a, const ObjectRef& b) { return a.get() == b.get(); }
-    detail::SlotId id() const { return id_; }
+    detail::SlotId id() const { return id_.slot; }
 
   private:
-    detail::SlotId id_;
+    detail::HandleId id_;
 };
 
 // Component reference of any type; `Ref<T>` is the typed form.
@@ -46,18 +53,16 @@ class ComponentRef {
   public:
     ComponentRef() = default;
     ComponentRef(std::nullptr_t) {}
-    ComponentRef(const Component* c) : id_(c ? detail::IdOf(c) : detail::SlotId{}) {}
+    ComponentRef(const Component* c) : id_(c ? detail::HandleOf(c) : detail::HandleId{}) {}
 
-    Component* get() const {
-        return id_.gen ? detail::ResolveComponent(id_.index, id_.gen) : nullptr;
-    }
+    Component* get() const { return id_.slot.gen ? detail::ResolveComponent(id_) : nullptr; }
     explicit operator bool() const { return get() != nullptr; }
     friend bool operator==(const ComponentRef& a, const ComponentRef& b) {
         return a.get() == b.get();
     }
 
   protected:
-    detail::SlotId id_;
+    detail::HandleId id_;
 };
 
 template <class T>

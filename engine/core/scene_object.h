@@ -75,6 +75,13 @@ class SceneObject {
     void LookAt(Vec3 target, Vec3 up = kUp);
     // Counts every change of the local transform (a cheap "has it moved" test).
     uint64_t transformVersion() const { return transformVersion_; }
+    // Asks for the lines the physics step reads (local transform, version, parent) ahead of
+    // use, for loops over objects scattered on the heap.
+    void PrefetchTransform() const {
+        __builtin_prefetch(&localPosition_);
+        __builtin_prefetch(&transformVersion_);
+        __builtin_prefetch(&parent_);
+    }
 
     // --- hierarchy ---------------------------------------------------------------------
     SceneObject* parent() const { return parent_; }
@@ -151,6 +158,8 @@ class SceneObject {
   private:
     friend class World;
     friend detail::SlotId detail::IdOf(const SceneObject*);
+    friend detail::HandleId detail::HandleOf(const SceneObject*);
+    friend detail::HandleId detail::HandleOf(const Component*);
     friend class Component;
     SceneObject(World* world, std::string name);
     Component* Attach(std::unique_ptr<Component> c, const TypeInfo& type);

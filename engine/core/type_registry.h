@@ -3,13 +3,9 @@
 // messages, delayed calls, routines started by name, scene-data bindings, building
 // components from scene data, traces and scripted calls.
 //
-// Each type registers once, in its own .cpp:
-//
-//   KERB_REGISTER_TYPE(Timer) {
-//       type.Field("timeLeft", &Timer::timeLeft)
-//           .Op("StartTimer", &Timer::StartTimer)                      // zero or one argument
-//           .Op("StartTimer", static_cast<void (Timer::*)(float)>(&Timer::StartTimer));
-//   }
+// Each type declares its members once, in its class (KERB_DECLARE, engine/core/declare.h);
+// its folder's registration function adds it: registry.Add<Timer>().
+#include <concepts>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -21,6 +17,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "engine/core/declare.h"
 #include "engine/core/name.h"
 #include "engine/core/routine.h"
 #include "engine/core/value_traits.h"
@@ -50,6 +47,8 @@ enum Hook : uint32_t {
 
 struct FieldInfo {
     std::string name;
+    FieldRole role = FieldRole::Designer;  // State: computed, never set by a scene
+    bool IsState() const { return role == FieldRole::State; }
     ValueKind kind = ValueKind::None;
     ValueKind elementKind = ValueKind::None;    // for lists
     AssetKind assetKind = AssetKind::Material;  // for assets (or lists of them)
@@ -126,6 +125,16 @@ class TypeInfo {
     std::function<std::unique_ptr<Component>()> create_;
     std::function<std::unique_ptr<Component>(const Component&)> clone_;
     bool (*isA_)(const Component*) = nullptr;
+    bool described_ = false;  // its declaration has been read into the table
+    // A type's own limits on a field's value beyond its kind (a mass above 0): what is
+    // wrong with it, or "" when it will do. From a static KerbCheckField(name, value).
+    std::string (*checkField_)(std::string_view field, const Value& value) = nullptr;
+    std::string CheckField(std::string_view field, const Value& value) const {
+        for (const TypeInfo* t = this; t; t = t->base_)
+            if (t->checkField_)
+                if (std::string bad = t->checkField_(field, value); !bad.empty()) return bad;
+        return {};
+    }
 
   private:
     void Rehash();
@@ -138,12 +147,28 @@ class TypeInfo {
     uint64_t mask_ = 0;
 };
 
+template <class T>
+TypeInfo& TypeOf();
+
+// T has a KERB_DECLARE of its own (a derived type without one would see its base's).
+template <class T>
+concept Declared = requires {
+    typename T::KerbSelf;
+}
+&&std::is_same_v<typename T::KerbSelf, T>;
+
+// The types known by name: what scene files, scripts and `kerb types` can name. Each folder
+// adds its own in one function (RegisterCarTypes, ...), called by the game and by the tests.
 class TypeRegistry {
   public:
     static TypeRegistry& Get();
     const TypeInfo* Find(std::string_view name) const;
     std::vector<const TypeInfo*> All() const;
     void Index(TypeInfo* t);  // by its current name
+
+    // Reads T's declaration into its table (once) and makes it known by name.
+    template <class T>
+    const TypeInfo& Add();
 
   private:
     std::vector<TypeInfo*> types_;
@@ -193,7 +218,6 @@ TypeInfo& TypeOf() {
                 return std::unique_ptr<Component>(new T(static_cast<const T&>(c)));
             };
         t->isA_ = [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; };
-        TypeRegistry::Get().Index(t);
         return t;
     }();
     return *info;
@@ -233,45 +257,37 @@ struct FieldDescriber<std::vector<T>> {
     }
 };
 
-// Describes a plain record's members for scene data, in declaration order:
-//   template <> struct FieldDescriber<MissionDef2> : RecordDescriber<MissionDef2> {
-//       static void Members(RecordMembers& m) {
-//       m.Add<int>("missionNum").Add<ObjectRef>("missionPoint"); }
-//   };
-// together with a ValueTraits<MissionDef2> that reads and writes the list of member values.
-struct RecordMembers {
-    std::vector<FieldInfo> members;
-    template <class F>
-    RecordMembers& Add(const char* name);
-};
+// A plain record declared with KERB_RECORD: scene data gives it as an object of its
+// members, and it travels through Value as the list of its members' values.
 template <class R>
-struct RecordDescriber {
+requires Record<R>
+struct FieldDescriber<R> {
+    struct Members {
+        std::vector<FieldInfo> list;
+        template <class F>
+        void Field(const char* name, F R::*, FieldRole role = FieldRole::Designer) {
+            FieldInfo f;
+            f.name = name;
+            f.role = role;
+            FieldDescriber<F>::Describe(f);
+            list.push_back(std::move(f));
+        }
+    };
     static void Describe(FieldInfo& f) {
         f.kind = ValueKind::List;
         static const auto members = [] {
-            RecordMembers m;
-            FieldDescriber<R>::Members(m);
-            return std::make_shared<const std::vector<FieldInfo>>(std::move(m.members));
+            Members m;
+            R::KerbDescribe(m);
+            return std::make_shared<const std::vector<FieldInfo>>(std::move(m.list));
         }();
         f.record = members;
     }
 };
-template <class F>
-RecordMembers& RecordMembers::Add(const char* name) {
-    FieldInfo f;
-    f.name = name;
-    FieldDescriber<F>::Describe(f);
-    members.push_back(std::move(f));
-    return *this;
-}
 
 template <class T>
 class TypeBuilder {
   public:
-    explicit TypeBuilder(const char* name) : info_(TypeOf<T>()) {
-        info_.SetName(name);
-        TypeRegistry::Get().Index(&info_);
-    }
+    explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
     template <class B>
     TypeBuilder& Base() {
@@ -281,8 +297,9 @@ class TypeBuilder {
     }
 
     template <class F>
-    TypeBuilder& Field(const char* name, F T::*member) {
+    TypeBuilder& Field(const char* name, F T::*member, FieldRole role = FieldRole::Designer) {
         FieldInfo& f = info_.AddField(name);
+        f.role = role;
         FieldDescriber<F>::Describe(f);
         f.get = [member](const Component& c) {
             return ValueTraits<F>::To(static_cast<const T&>(c).*member);
@@ -295,9 +312,11 @@ class TypeBuilder {
 
     // A field read and written through accessors (so that a change can be noticed).
     template <class G, class C1, class S, class C2>
-    TypeBuilder& Property(const char* name, G (C1::*getter)() const, void (C2::*setter)(S)) {
+    TypeBuilder& Property(const char* name, G (C1::*getter)() const, void (C2::*setter)(S),
+                          FieldRole role = FieldRole::Designer) {
         using F = ArgType<G>;
         FieldInfo& f = info_.AddField(name);
+        f.role = role;
         FieldDescriber<F>::Describe(f);
         f.get = [getter](const Component& c) {
             return ValueTraits<F>::To((static_cast<const T&>(c).*getter)());
@@ -405,13 +424,26 @@ class TypeBuilder {
     TypeInfo& info_;
 };
 
-}  // namespace kerb
+template <class T>
+const TypeInfo& TypeRegistry::Add() {
+    TypeInfo& t = TypeOf<T>();
+    if (!t.described_) {
+        t.described_ = true;
+        if constexpr (Declared<T>) {
+            t.SetName(DemangledName(typeid(T)));
+            TypeBuilder<T> builder(t);
+            T::KerbDescribe(builder);
+            if constexpr (requires(std::string_view n, const Value& v) {
+                              { T::KerbCheckField(n, v) } -> std::same_as<std::string>;
+                          })
+                t.checkField_ = &T::KerbCheckField;
+        } else {
+            // Only the base of every component goes without a declaration of its own.
+            static_assert(std::is_same_v<T, Component>, "declare the type with KERB_DECLARE");
+        }
+    }
+    Index(&t);
+    return t;
+}
 
-#define KERB_REGISTER_TYPE(T)                                     \
-    static void KerbRegister_##T(::kerb::TypeBuilder<T>& type);   \
-    [[maybe_unused]] static const bool kKerbRegistered_##T = [] { \
-        ::kerb::TypeBuilder<T> builder(#T);                       \
-        KerbRegister_##T(builder);                                \
-        return true;                                              \
-    }();                                                          \
-    static void KerbRegister_##T([[maybe_unused]] ::kerb::TypeBuilder<T>& type)
+}  // namespace kerb

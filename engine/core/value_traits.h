@@ -15,6 +15,12 @@ class TypeInfo;
 template <class T>
 struct ValueTraits;  // kind, To(const T&) -> Value, From(const Value&, T&) -> bool
 
+// A plain record declared with KERB_RECORD (engine/core/declare.h).
+template <class T>
+concept Record = requires {
+    T::kKerbRecord;
+};
+
 template <>
 struct ValueTraits<Value> {
     static constexpr ValueKind kind = ValueKind::None;  // anything
@@ -205,6 +211,51 @@ struct ValueTraits<std::vector<T>> {
         return true;
     }
     using Element = T;
+};
+
+namespace detail {
+template <class R>
+struct RecordWriter {
+    const R& record;
+    Value::List list;
+    template <class F, class... Role>
+    void Field(const char*, F R::*m, Role...) {
+        list.push_back(ValueTraits<F>::To(record.*m));
+    }
+};
+template <class R>
+struct RecordReader {
+    const Value::List& list;
+    R record{};
+    size_t next = 0;
+    bool ok = true;
+    template <class F, class... Role>
+    void Field(const char*, F R::*m, Role...) {
+        ok = ok && next < list.size() && ValueTraits<F>::From(list[next], record.*m);
+        ++next;
+    }
+};
+}  // namespace detail
+
+// A record travels through Value as the list of its members' values, in declaration order.
+template <class R>
+requires Record<R>
+struct ValueTraits<R> {
+    static constexpr ValueKind kind = ValueKind::List;
+    static Value To(const R& r) {
+        detail::RecordWriter<R> w{r, {}};
+        R::KerbDescribe(w);
+        return Value(std::move(w.list));
+    }
+    static bool From(const Value& v, R& out) {
+        auto* l = v.As<Value::List>();
+        if (!l) return false;
+        detail::RecordReader<R> r{*l};
+        R::KerbDescribe(r);
+        if (!r.ok || r.next != l->size()) return false;
+        out = std::move(r.record);
+        return true;
+    }
 };
 
 template <class T>

@@ -17,12 +17,28 @@ namespace kerb {
 
 World* World::current_ = nullptr;
 
+namespace {
+// The live worlds, so that each handle finds its own; entry 0 is never used. A freed entry's
+// generation moves on, so that handles into a destroyed world read empty.
+struct WorldEntry {
+    World* world = nullptr;
+    uint32_t gen = 0;
+};
+std::vector<WorldEntry> gWorlds(1);
+}  // namespace
+
 namespace detail {
-SceneObject* ResolveObject(uint32_t index, uint32_t gen) {
-    return World::Current() ? World::Current()->ResolveObject(index, gen) : nullptr;
+SceneObject* ResolveObject(const HandleId& id) {
+    if (id.world >= gWorlds.size()) return nullptr;
+    const WorldEntry& w = gWorlds[id.world];
+    return w.gen == id.worldGen && w.world ? w.world->ResolveObject(id.slot.index, id.slot.gen)
+                                           : nullptr;
 }
-Component* ResolveComponent(uint32_t index, uint32_t gen) {
-    return World::Current() ? World::Current()->ResolveComponent(index, gen) : nullptr;
+Component* ResolveComponent(const HandleId& id) {
+    if (id.world >= gWorlds.size()) return nullptr;
+    const WorldEntry& w = gWorlds[id.world];
+    return w.gen == id.worldGen && w.world ? w.world->ResolveComponent(id.slot.index, id.slot.gen)
+                                           : nullptr;
 }
 SlotId IdOf(const SceneObject* o) {
     return {o->slot_, o->gen_};
@@ -30,20 +46,19 @@ SlotId IdOf(const SceneObject* o) {
 SlotId IdOf(const Component* c) {
     return {c->slot_, c->gen_};
 }
+HandleId HandleOf(const SceneObject* o) {
+    return {{o->slot_, o->gen_}, o->world_->id_, o->world_->idGen_};
+}
+HandleId HandleOf(const Component* c) {
+    const World* w = c->object_ ? c->object_->world_ : nullptr;
+    return {{c->slot_, c->gen_}, w ? w->id_ : 0, w ? w->idGen_ : 0};
+}
 }  // namespace detail
 
 namespace {
-constexpr int kUpdate = 0, kLate = 1, kFixed = 2;
-constexpr uint32_t kRoutineIndexBits = 20;
-constexpr uint32_t kRoutineIndexMask = (1u << kRoutineIndexBits) - 1;
+using detail::HookLists;
+using detail::PrefetchComponent;
 constexpr uint32_t kPerFrameHooks = kHookStart | kHookUpdate | kHookLateUpdate | kHookFixedUpdate;
-constexpr size_t kTimerAhead = 8;  // how far ahead due timers are prefetched
-
-// A component's own fields start past the base's bookkeeping: fetch both lines.
-inline void PrefetchComponent(const Component* c) {
-    __builtin_prefetch(c);
-    __builtin_prefetch(reinterpret_cast<const char*>(c) + 64);
-}
 }  // namespace
 
 // --- scene registry --------------------------------------------------------------------
@@ -68,13 +83,13 @@ std::vector<std::string> SceneRegistry::Names() const {
 // --- world -----------------------------------------------------------------------------
 
 World::World() {
-    previous_ = current_;
+    auto free = std::find_if(gWorlds.begin() + 1, gWorlds.end(),
+                             [](const WorldEntry& e) { return e.world == nullptr; });
+    if (free == gWorlds.end()) free = gWorlds.insert(gWorlds.end(), WorldEntry{});
+    free->world = this;
+    idGen_ = ++free->gen;
+    id_ = uint32_t(free - gWorlds.begin());
     current_ = this;
-    objects_.push_back({});  // slot 0 is never used, so a zero id is always empty
-    components_.push_back({});
-    routines_.push_back({});
-    invokes_.push_back({});
-    owned_.emplace_back();
     store_ = std::make_unique<MemoryStore>();
     input_ = std::make_unique<Input>();
     audio_ = std::make_unique<AudioSystem>(*this);
@@ -88,10 +103,15 @@ World::~World() {
     // Tear down like a scene unload so that hooks see a consistent world.
     for (auto& r : std::vector<SceneObject*>(roots_))
         DestroyNow(r);
-    for (size_t i = 1; i < routines_.size(); ++i)
-        if (routines_[i].live && routines_[i].handle) routines_[i].handle.destroy();
+    scheduler_.EndAll();
     services_.clear();
-    if (current_ == this) current_ = previous_;
+    gWorlds[id_].world = nullptr;
+    if (current_ == this) {
+        // The newest of the others (a scratch world hands the running one back).
+        current_ = nullptr;
+        for (auto it = gWorlds.rbegin(); it != gWorlds.rend() && !current_; ++it)
+            current_ = it->world;
+    }
 }
 
 void World::SetStore(std::unique_ptr<SettingsStore> store) {
@@ -127,7 +147,7 @@ void World::Step(float realDt) {
     clock_.unscaledTime += realDt;
     clock_.timeSinceLevelLoad += clock_.deltaTime;
     clock_.frameCount++;
-    frameStartSeq_ = timerSeq_;
+    scheduler_.BeginFrame();
     input_->BeginFrame();
 
     RunStarts();
@@ -142,46 +162,24 @@ void World::Step(float realDt) {
             break;
         }
         clock_.inFixedStep = true;
-        RunList<kFixed>();
+        hooks_.Run<HookLists::kFixed>();
         physics_->Step(clock_.fixedDeltaTime);
         clock_.inFixedStep = false;
     }
 
     RunStarts();
-    RunList<kUpdate>();
-    RunTimers();
-    RunList<kLate>();
+    hooks_.Run<HookLists::kUpdate>();
+    scheduler_.RunDue();
+    hooks_.Run<HookLists::kLate>();
     render_->UpdateVisibility();
     FlushDestroys();
-    CompactLists();
+    hooks_.Compact();
     input_->EndFrame();
     if (!pendingScene_.empty()) {
         std::string name = std::move(pendingScene_);
         pendingScene_.clear();
         DoLoadScene(name);
     }
-}
-
-template <int List>
-void World::RunList() {
-    auto& items = lists_[List].items;
-    ++walking_;
-    // Entries added during the walk wait for the next one; removed ones are holes. Read
-    // through data(): a hook may add entries and so move the storage.
-    constexpr size_t kAhead = 8;  // components live all over the heap: fetch them early
-    for (size_t i = 0, n = items.size(); i < n; ++i) {
-        if (i + kAhead < n)
-            if (Component* ahead = items.data()[i + kAhead]) PrefetchComponent(ahead);
-        Component* c = items.data()[i];
-        if (!c) continue;
-        if constexpr (List == kUpdate)
-            c->OnUpdate();
-        else if constexpr (List == kLate)
-            c->OnLateUpdate();
-        else
-            c->OnFixedUpdate();
-    }
-    --walking_;
 }
 
 void World::RunStarts() {
@@ -198,36 +196,6 @@ void World::RunStarts() {
     startQueue_.clear();
 }
 
-void World::AddToList(int list, Component* c) {
-    if (c->listIndex_[list] >= 0) return;
-    c->listIndex_[list] = int32_t(lists_[list].items.size());
-    lists_[list].items.push_back(c);
-}
-
-void World::RemoveFromList(int list, Component* c) {
-    int32_t i = c->listIndex_[list];
-    if (i < 0) return;
-    lists_[list].items[i] = nullptr;
-    lists_[list].holes++;
-    c->listIndex_[list] = -1;
-}
-
-void World::CompactLists() {
-    if (walking_) return;
-    for (int l = 0; l < 3; ++l) {
-        auto& L = lists_[l];
-        if (!L.holes) continue;
-        size_t w = 0;
-        for (size_t r = 0; r < L.items.size(); ++r)
-            if (Component* c = L.items[r]) {
-                c->listIndex_[l] = int32_t(w);
-                L.items[w++] = c;
-            }
-        L.items.resize(w);
-        L.holes = 0;
-    }
-}
-
 void World::Register(Component* c) {
     uint32_t h = c->type_->hooks();
     if (!c->started_) {
@@ -241,14 +209,13 @@ void World::Register(Component* c) {
             return;
         }
     }
-    if (h & kHookUpdate) AddToList(kUpdate, c);
-    if (h & kHookLateUpdate) AddToList(kLate, c);
-    if (h & kHookFixedUpdate) AddToList(kFixed, c);
+    if (h & kHookUpdate) hooks_.Add(HookLists::kUpdate, c);
+    if (h & kHookLateUpdate) hooks_.Add(HookLists::kLate, c);
+    if (h & kHookFixedUpdate) hooks_.Add(HookLists::kFixed, c);
 }
 
 void World::Unregister(Component* c) {
-    for (int l = 0; l < 3; ++l)
-        RemoveFromList(l, c);
+    hooks_.RemoveAll(c);
 }
 
 void World::ActivateComponent(Component* c) {
@@ -275,20 +242,11 @@ void World::DeactivateComponent(Component* c) {
 // --- objects ---------------------------------------------------------------------------
 
 SceneObject* World::NewObject(std::string name, SceneObject* parent) {
-    uint32_t slot;
-    if (!freeObjects_.empty()) {
-        slot = freeObjects_.back();
-        freeObjects_.pop_back();
-    } else {
-        slot = uint32_t(objects_.size());
-        objects_.push_back({});
-        owned_.emplace_back();
-    }
+    uint32_t slot = objects_.Acquire();
     auto* o = new SceneObject(this, std::move(name));
-    owned_[slot].reset(o);
-    objects_[slot].ptr = o;
+    objects_[slot].reset(o);
     o->slot_ = slot;
-    o->gen_ = objects_[slot].gen;
+    o->gen_ = objects_.gen(slot);
     o->parent_ = parent;
     if (parent)
         parent->children_.push_back(o);
@@ -304,17 +262,10 @@ SceneObject* World::CreateObject(std::string name, SceneObject* parent) {
 }
 
 void World::AssignSlot(Component* c) {
-    uint32_t slot;
-    if (!freeComponents_.empty()) {
-        slot = freeComponents_.back();
-        freeComponents_.pop_back();
-    } else {
-        slot = uint32_t(components_.size());
-        components_.push_back({});
-    }
-    components_[slot].ptr = c;
+    uint32_t slot = components_.Acquire();
+    components_[slot] = c;
     c->slot_ = slot;
-    c->gen_ = components_[slot].gen;
+    c->gen_ = components_.gen(slot);
 }
 
 void World::Reparent(SceneObject* o, SceneObject* parent) {
@@ -352,8 +303,8 @@ void World::RefreshActive(SceneObject* o) {
 
 size_t World::objectCount() const {
     size_t n = 0;
-    for (size_t i = 1; i < objects_.size(); ++i)
-        if (objects_[i].ptr) ++n;
+    for (uint32_t i = 1; i < objects_.size(); ++i)
+        if (objects_[i]) ++n;
     return n;
 }
 
@@ -552,9 +503,8 @@ void World::DestroyComponentNow(Component* c) {
     StopRoutines(*c, nullptr);
     if (c->pendingStart_)
         std::replace(startQueue_.begin(), startQueue_.end(), c, static_cast<Component*>(nullptr));
-    components_[c->slot_].ptr = nullptr;
-    components_[c->slot_].gen++;
-    freeComponents_.push_back(c->slot_);
+    components_[c->slot_] = nullptr;
+    components_.Release(c->slot_);
     auto& list = c->object_->components_;
     list.erase(std::remove_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; }),
                list.end());
@@ -578,19 +528,17 @@ void World::DestroyNow(SceneObject* o) {
         if (c->pendingStart_)
             std::replace(startQueue_.begin(), startQueue_.end(), c,
                          static_cast<Component*>(nullptr));
-        components_[c->slot_].ptr = nullptr;
-        components_[c->slot_].gen++;
-        freeComponents_.push_back(c->slot_);
+        components_[c->slot_] = nullptr;
+        components_.Release(c->slot_);
     }
     auto& from = o->parent_ ? o->parent_->children_ : roots_;
     // Each object is once in its list; a teardown destroys the first root each time, so a
     // search from the front keeps unloading many roots linear, where a full remove was not.
     if (auto it = std::find(from.begin(), from.end(), o); it != from.end()) from.erase(it);
-    uint32_t slot = o->slot_;
-    objects_[slot].ptr = nullptr;
-    objects_[slot].gen++;
-    freeObjects_.push_back(slot);
-    owned_[slot].reset();
+    // The slot lets go before the object is deleted, so that nothing resolves to it meanwhile.
+    std::unique_ptr<SceneObject> dying = std::move(objects_[o->slot_]);
+    objects_.Release(o->slot_);
+    dying.reset();
 }
 
 // --- scenes ----------------------------------------------------------------------------
@@ -622,9 +570,13 @@ void World::DoLoadScene(const std::string& name) {
         if (!r->survives_) DestroyNow(r);
     FlushDestroys();
     unloading_ = false;
-    CompactLists();
+    hooks_.Compact();
     activeScene_ = name;
     clock_.timeSinceLevelLoad = 0;
+    // Time scale and sound pause are global; a scene left while paused must not hand its
+    // pause on. A scene that starts paused says so in its own start-up.
+    SetTimeScale(1);
+    audio_->SetPaused(false);
     std::vector<SceneObject*> before(roots_);
     building_ = true;
     ++buildDepth_;
@@ -652,317 +604,6 @@ void World::EndBuilding() {
     building_ = false;
     for (auto* r : std::vector<SceneObject*>(roots_))
         RefreshActive(r);
-}
-
-// --- delayed calls -----------------------------------------------------------------------
-
-void World::PushTimer(double due, uint32_t id, bool routine, bool realtime) {
-    (realtime ? realtimeTimers_ : timers_).push(due, timerSeq_++, id, routine, realtime);
-}
-
-// What a timer a few places ahead will touch: routines and components live all over the heap.
-void World::PrefetchTimer(const TimerEntry& e) const {
-    if (e.routine) {
-        uint32_t idx = e.id & kRoutineIndexMask;
-        if (idx >= routines_.size() || !routines_[idx].handle) return;
-        const RoutineRecord& r = routines_[idx];
-        __builtin_prefetch(r.handle.address());
-        if (r.owner.index < components_.size())
-            if (const Component* c = components_[r.owner.index].ptr) PrefetchComponent(c);
-    } else if (e.id < invokes_.size()) {
-        uint32_t slot = invokes_[e.id].target.index;
-        if (slot < components_.size())
-            if (const Component* c = components_[slot].ptr) PrefetchComponent(c);
-    }
-}
-
-void World::ScheduleInvoke(Component& c, Name op, float delay, float rate) {
-    uint32_t id;
-    if (!freeInvokes_.empty()) {
-        id = freeInvokes_.back();
-        freeInvokes_.pop_back();
-    } else {
-        id = uint32_t(invokes_.size());
-        invokes_.push_back({});
-    }
-    auto& r = invokes_[id];
-    r.target = detail::IdOf(&c);
-    r.hash = op.hash;
-    r.op = c.type_->FindOp(op.hash);
-    if (r.op)
-        r.name.clear();  // the table's own name serves; no copy per call
-    else
-        r.name.assign(op.text);
-    r.rate = rate;
-    r.live = true;
-    c.invokeIds_.push_back(id);
-    PushTimer(clock_.time + std::max(0.0f, delay), id, false, false);
-}
-
-void World::CancelInvokes(Component& c, const Name* op) {
-    auto& ids = c.invokeIds_;
-    for (size_t i = 0; i < ids.size();) {
-        auto& r = invokes_[ids[i]];
-        if (!op || r.hash == op->hash) {
-            r.live = false;  // the queue entry finds it dead and frees it
-            ids[i] = ids.back();
-            ids.pop_back();
-        } else {
-            ++i;
-        }
-    }
-}
-
-bool World::HasInvoke(const Component& c, Name op) const {
-    for (uint32_t id : c.invokeIds_)
-        if (invokes_[id].live && invokes_[id].hash == op.hash) return true;
-    return false;
-}
-
-void World::RunTimers() {
-    // Routines waiting one frame: those asked for in an earlier frame. The two lists swap so
-    // that neither gives its storage back between frames.
-    if (!nextFrameRoutines_.empty()) {
-        auto& due = nextFrameScratch_;
-        due.swap(nextFrameRoutines_);
-        for (size_t i = 0, n = due.size(); i < n; ++i) {
-            if (i + kTimerAhead < n) PrefetchTimer({0, 0, due[i + kTimerAhead].first, true, false});
-            auto [id, frame] = due[i];
-            if (frame >= clock_.frameCount) {
-                nextFrameRoutines_.emplace_back(id, frame);
-                continue;
-            }
-            ResumeRoutine(id);
-        }
-        due.clear();
-    }
-    for (int q = 0; q < 2; ++q) {
-        auto& heap = q == 0 ? timers_ : realtimeTimers_;
-        double now = q == 0 ? clock_.time : clock_.unscaledTime;
-        // Due entries come in batches copied out of the queue, walked like a plain list. Calls
-        // may queue more, but nothing they queue is due before the next frame, so the order
-        // is the queue's.
-        auto& batch = timerBatch_;
-        while (heap.TakeDue(now, frameStartSeq_, batch)) {
-            for (size_t i = 0, n = batch.size(); i < n; ++i) {
-                if (i + kTimerAhead < n) PrefetchTimer(batch[i + kTimerAhead]);
-                const TimerEntry& e = batch[i];
-                if (e.routine)
-                    ResumeRoutine(e.id);  // a routine ended meanwhile is skipped there
-                else
-                    RunInvoke(e);
-            }
-        }
-        batch.clear();
-    }
-}
-
-[[gnu::always_inline]] inline void World::RunInvoke(const TimerEntry& e) {
-    InvokeRecord& r = invokes_[e.id];
-    if (!r.live) {
-        freeInvokes_.push_back(e.id);
-        return;
-    }
-    Component* c = ResolveComponent(r.target.index, r.target.gen);
-    if (!c || c->destroyed_) {
-        r.live = false;
-        freeInvokes_.push_back(e.id);
-        return;
-    }
-    // Read before the call: the call may schedule more and so move invokes_.
-    const OpInfo* op = r.op;
-    std::string name;
-    if (!op) name = r.name;
-    if (r.rate >= 0) {
-        PushTimer(e.due + std::max(r.rate, 1e-6f), e.id, false, false);
-    } else {
-        r.live = false;
-        auto& ids = c->invokeIds_;
-        ids.erase(std::remove(ids.begin(), ids.end(), e.id), ids.end());
-        freeInvokes_.push_back(e.id);
-    }
-    if (op && op->run0)
-        op->run0(*op, *c);  // what CallOp does for a call without a value
-    else if (op)
-        c->CallOp(*op, Name(op->name, op->hash), kNoValue, nullptr);
-    else
-        c->Call(Name(name));
-}
-
-// --- routines --------------------------------------------------------------------------
-
-World::RoutineRecord* World::Record(uint32_t id) {
-    uint32_t idx = id & kRoutineIndexMask;
-    if (idx == 0 || idx >= routines_.size()) return nullptr;
-    auto& r = routines_[idx];
-    return r.live && r.gen == (id >> kRoutineIndexBits) ? &r : nullptr;
-}
-
-uint32_t World::NewRoutineRecord(Component& c, Routine::Handle h, uint64_t nameHash) {
-    uint32_t idx;
-    if (!freeRoutines_.empty()) {
-        idx = freeRoutines_.back();
-        freeRoutines_.pop_back();
-    } else {
-        idx = uint32_t(routines_.size());
-        if (idx > kRoutineIndexMask) {
-            Log::Error("Too many routines running; routine not started");
-            h.destroy();
-            return 0;
-        }
-        routines_.push_back({});
-    }
-    auto& r = routines_[idx];
-    r.gen = (r.gen + 1) & ((1u << (32 - kRoutineIndexBits)) - 1);
-    if (r.gen == 0) r.gen = 1;
-    r.handle = h;
-    r.owner = detail::IdOf(&c);
-    r.nameHash = nameHash;
-    r.parent = r.child = 0;
-    r.live = true;
-    r.executing = r.stopRequested = false;
-    uint32_t id = (r.gen << kRoutineIndexBits) | idx;
-    c.routineIds_.push_back(id);
-    ++liveRoutines_;
-    return id;
-}
-
-uint32_t World::StartRoutine(Component& c, Routine r, uint64_t nameHash) {
-    if (!r.Valid()) return 0;
-    if (c.destroyed_ || !c.object_->activeInHierarchy_) {
-        // Routines belong to live objects only.
-        Log::Warning(
-            fmt::format("Routine not started: object \"{}\" is not active", c.object_->Path()));
-        return 0;
-    }
-    uint32_t id = NewRoutineRecord(c, r.Release(), nameHash);
-    if (id) ResumeRoutine(id);
-    return id;
-}
-
-void World::ResumeRoutine(uint32_t id) {
-    RoutineRecord* r = Record(id);
-    if (!r || r->executing) return;
-    r->executing = true;
-    Routine::Handle h = r->handle;
-    h.resume();
-    // The usual outcome inline: a wait for time or for the next frame. A record cannot end
-    // while it executes (EndRoutine only marks it), but the vector may have grown.
-    r = &routines_[id & kRoutineIndexMask];
-    auto& p = h.promise();
-    if (!r->stopRequested && !h.done()) {
-        switch (p.waitKind) {
-            case Routine::WaitKind::Seconds:
-                r->executing = false;
-                p.waitKind = Routine::WaitKind::None;
-                PushTimer(clock_.time + std::max(0.0f, p.waitSeconds), id, true, false);
-                return;
-            case Routine::WaitKind::Frame:
-                r->executing = false;
-                p.waitKind = Routine::WaitKind::None;
-                nextFrameRoutines_.emplace_back(id, clock_.frameCount);
-                return;
-            default:
-                break;
-        }
-    }
-    AfterResume(id);
-}
-
-void World::AfterResume(uint32_t id) {
-    RoutineRecord* r = Record(id);  // the vector may have grown during the step
-    if (!r) return;
-    r->executing = false;
-    auto& p = r->handle.promise();
-    if (r->stopRequested || r->handle.done()) {
-        if (p.error) {
-            try {
-                std::rethrow_exception(p.error);
-            } catch (const std::exception& e) {
-                Log::Error(fmt::format("Routine ended by an error: {}", e.what()));
-            } catch (...) {
-                Log::Error("Routine ended by an error");
-            }
-        }
-        EndRoutine(id, !r->stopRequested);
-        return;
-    }
-    auto kind = p.waitKind;
-    p.waitKind = Routine::WaitKind::None;
-    switch (kind) {
-        case Routine::WaitKind::Seconds:
-            PushTimer(clock_.time + std::max(0.0f, p.waitSeconds), id, true, false);
-            break;
-        case Routine::WaitKind::Realtime:
-            PushTimer(clock_.unscaledTime + std::max(0.0f, p.waitSeconds), id, true, true);
-            break;
-        case Routine::WaitKind::Frame:
-        case Routine::WaitKind::None:
-            nextFrameRoutines_.emplace_back(id, clock_.frameCount);
-            break;
-        case Routine::WaitKind::Child: {
-            Routine::Handle child = std::exchange(p.child, {});
-            Component* owner = ResolveComponent(r->owner.index, r->owner.gen);
-            if (!owner) {
-                child.destroy();
-                EndRoutine(id, false);
-                return;
-            }
-            uint32_t cid = NewRoutineRecord(*owner, child, 0);
-            if (!cid) return;
-            r = Record(id);
-            r->child = cid;
-            Record(cid)->parent = id;
-            ResumeRoutine(cid);
-            break;
-        }
-    }
-}
-
-void World::EndRoutine(uint32_t id, bool resumeParent) {
-    RoutineRecord* r = Record(id);
-    if (!r) return;
-    if (r->executing) {
-        r->stopRequested = true;  // ends when it next suspends
-        return;
-    }
-    uint32_t parent = r->parent, child = r->child;
-    Routine::Handle h = r->handle;
-    detail::SlotId owner = r->owner;
-    r->live = false;
-    r->handle = {};
-    --liveRoutines_;
-    freeRoutines_.push_back(id & kRoutineIndexMask);
-    if (Component* c = ResolveComponent(owner.index, owner.gen)) {
-        auto& ids = c->routineIds_;
-        ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
-    }
-    if (child) EndRoutine(child, false);
-    h.destroy();
-    if (parent) {
-        if (RoutineRecord* p = Record(parent)) {
-            p->child = 0;
-            if (resumeParent) ResumeRoutine(parent);
-        }
-    }
-}
-
-void World::StopRoutine(Component& c, uint32_t id) {
-    for (uint32_t rid : c.routineIds_)
-        if (rid == id) {
-            EndRoutine(id, false);
-            return;
-        }
-}
-
-void World::StopRoutines(Component& c, const uint64_t* nameHash) {
-    auto ids = c.routineIds_;
-    for (uint32_t id : ids) {
-        RoutineRecord* r = Record(id);
-        if (!r) continue;
-        if (nameHash && r->nameHash != *nameHash) continue;
-        EndRoutine(id, false);
-    }
 }
 
 }  // namespace kerb

@@ -26,8 +26,10 @@
 #include "engine/core/assets.h"
 #include "engine/core/clock.h"
 #include "engine/core/component.h"
+#include "engine/core/hook_lists.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/timer_queue.h"
+#include "engine/core/scheduler.h"
+#include "engine/core/slot_pool.h"
 
 namespace kerb {
 
@@ -66,7 +68,8 @@ class World {
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
-    // The one running world (references resolve through it).
+    // The world stepped or made last, of those still alive (handles never need it: they
+    // resolve in their own world).
     static World* Current() { return current_; }
 
     // --- frames ------------------------------------------------------------------------
@@ -174,58 +177,33 @@ class World {
     void Trace(std::string_view category, std::string_view text);
 
     // --- engine internals used by components -------------------------------------------
-    void ScheduleInvoke(Component& c, Name op, float delay, float rate);
-    void CancelInvokes(Component& c, const Name* op);
-    bool HasInvoke(const Component& c, Name op) const;
-    uint32_t StartRoutine(Component& c, Routine r, uint64_t nameHash);
-    void StopRoutine(Component& c, uint32_t id);
-    void StopRoutines(Component& c, const uint64_t* nameHash);
-    size_t routineCount() const { return liveRoutines_; }
+    void ScheduleInvoke(Component& c, Name op, float delay, float rate) {
+        scheduler_.ScheduleInvoke(c, op, delay, rate);
+    }
+    void CancelInvokes(Component& c, const Name* op) { scheduler_.CancelInvokes(c, op); }
+    bool HasInvoke(const Component& c, Name op) const { return scheduler_.HasInvoke(c, op); }
+    uint32_t StartRoutine(Component& c, Routine r, uint64_t nameHash) {
+        return scheduler_.StartRoutine(c, std::move(r), nameHash);
+    }
+    void StopRoutine(Component& c, uint32_t id) { scheduler_.StopRoutine(c, id); }
+    void StopRoutines(Component& c, const uint64_t* nameHash) {
+        scheduler_.StopRoutines(c, nameHash);
+    }
+    size_t routineCount() const { return scheduler_.routineCount(); }
     SceneObject* ResolveObject(uint32_t index, uint32_t gen) const {
-        return index < objects_.size() && objects_[index].gen == gen ? objects_[index].ptr
-                                                                     : nullptr;
+        return objects_.Holds(index, gen) ? objects_[index].get() : nullptr;
     }
     Component* ResolveComponent(uint32_t index, uint32_t gen) const {
-        return index < components_.size() && components_[index].gen == gen ? components_[index].ptr
-                                                                           : nullptr;
+        return components_.Holds(index, gen) ? components_[index] : nullptr;
     }
 
   private:
     friend class SceneObject;
     friend class Component;
-
-    struct ObjSlot {
-        SceneObject* ptr = nullptr;
-        uint32_t gen = 1;
-    };
-    struct CompSlot {
-        Component* ptr = nullptr;
-        uint32_t gen = 1;
-    };
-    struct HookList {
-        std::vector<Component*> items;
-        size_t holes = 0;
-    };
-    using TimerEntry = detail::TimerEntry;  // id: index into invokes_ or routine id
-    struct InvokeRecord {
-        detail::SlotId target;
-        uint64_t hash = 0;
-        const OpInfo* op = nullptr;  // found when scheduled (a type's table never changes)
-        std::string name;            // kept only when there is no such operation, for the error
-        float rate = -1;
-        bool live = false;
-    };
-    struct RoutineRecord {
-        Routine::Handle handle;
-        detail::SlotId owner;  // resolved in this world
-        uint64_t nameHash = 0;
-        uint32_t parent = 0;  // routine waiting for this one to end (0: none)
-        uint32_t child = 0;   // routine this one waits for (0: none)
-        uint32_t gen = 0;
-        bool live = false;
-        bool executing = false;
-        bool stopRequested = false;
-    };
+    friend detail::HandleId detail::HandleOf(const SceneObject*);
+    friend detail::HandleId detail::HandleOf(const Component*);
+    friend SceneObject* detail::ResolveObject(const detail::HandleId&);
+    friend Component* detail::ResolveComponent(const detail::HandleId&);
 
     // lifecycle
     SceneObject* NewObject(std::string name, SceneObject* parent);
@@ -236,13 +214,7 @@ class World {
     void DeactivateComponent(Component* c);
     void Register(Component* c);
     void Unregister(Component* c);
-    void AddToList(int list, Component* c);
-    void RemoveFromList(int list, Component* c);
-    void CompactLists();
     void RunStarts();
-    template <int List>
-    void RunList();
-    void RunTimers();
     void DestroyNow(SceneObject* o);
     void DestroyComponentNow(Component* c);
     void DoLoadScene(const std::string& name);
@@ -250,28 +222,14 @@ class World {
                            std::vector<std::pair<const SceneObject*, SceneObject*>>& objMap,
                            std::vector<std::pair<const Component*, Component*>>& compMap);
 
-    // routines
-    uint32_t NewRoutineRecord(Component& c, Routine::Handle h, uint64_t nameHash);
-    void ResumeRoutine(uint32_t id);
-    void AfterResume(uint32_t id);
-    void EndRoutine(uint32_t id, bool resumeParent);
-    void PushTimer(double due, uint32_t id, bool routine, bool realtime);
-    void PrefetchTimer(const TimerEntry& e) const;
-    void RunInvoke(const TimerEntry& e);
-    RoutineRecord* Record(uint32_t id);
-
     static World* current_;
-    World* previous_ = nullptr;  // a scratch world (scene checks) hands back the running one
+    uint32_t id_ = 0, idGen_ = 0;  // in the table of live worlds that handles resolve through
     Clock clock_;
     double physicsAccumulator_ = 0;
-    std::vector<ObjSlot> objects_;
-    std::vector<uint32_t> freeObjects_;
-    std::vector<CompSlot> components_;
-    std::vector<uint32_t> freeComponents_;
+    detail::SlotPool<std::unique_ptr<SceneObject>> objects_;  // owns them
+    detail::SlotPool<Component*> components_;                 // their objects own them
     std::vector<SceneObject*> roots_;
-    std::vector<std::unique_ptr<SceneObject>> owned_;  // by slot index
-    HookList lists_[3];
-    int walking_ = 0;  // > 0 while a hook list is walked
+    detail::HookLists hooks_;
     uint64_t objectsDestroyed_ =
         0;  // lets a caller holding a raw pointer tell cheaply that none went
     std::vector<Component*> startQueue_;
@@ -281,18 +239,7 @@ class World {
     int buildDepth_ = 0;
     bool unloading_ = false;
 
-    detail::TimerQueue timers_;
-    uint64_t timerSeq_ = 0;
-    std::vector<InvokeRecord> invokes_;
-    std::vector<uint32_t> freeInvokes_;
-    std::vector<RoutineRecord> routines_;
-    std::vector<uint32_t> freeRoutines_;
-    std::vector<std::pair<uint32_t, uint64_t>> nextFrameRoutines_;  // id, frame it was asked in
-    std::vector<std::pair<uint32_t, uint64_t>> nextFrameScratch_;   // the list being resumed
-    size_t liveRoutines_ = 0;
-    uint64_t frameStartSeq_ = 0;  // timers made during a frame wait at least for the next one
-    detail::TimerQueue realtimeTimers_;
-    std::vector<TimerEntry> timerBatch_;  // due timers being run (kept for its storage)
+    detail::Scheduler scheduler_{clock_, components_};
 
     SceneRegistry scenes_;
     std::string activeScene_;

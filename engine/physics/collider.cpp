@@ -67,14 +67,17 @@ void SphereCollider::WorldBounds(Vec3& mn, Vec3& mx) const {
     WorldShape().Bounds(mn, mx);
 }
 
-KERB_REGISTER_TYPE(Collider) {
-    type.Field("isTrigger", &Collider::isTrigger).Field("center", &Collider::center);
+std::string BoxCollider::KerbCheckField(std::string_view field, const Value& v) {
+    const Vec3* size = v.As<Vec3>();
+    if (field == "size" && size && !(size->x > 0 && size->y > 0 && size->z > 0))
+        return "every edge of a box must be above 0";
+    return {};
 }
-KERB_REGISTER_TYPE(BoxCollider) {
-    type.Base<Collider>().Field("size", &BoxCollider::size);
-}
-KERB_REGISTER_TYPE(SphereCollider) {
-    type.Base<Collider>().Field("radius", &SphereCollider::radius);
+
+std::string SphereCollider::KerbCheckField(std::string_view field, const Value& v) {
+    float r;
+    if (field == "radius" && v.ToFloat(r) && !(r > 0)) return "a radius must be above 0";
+    return {};
 }
 
 }  // namespace kerb

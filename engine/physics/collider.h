@@ -61,6 +61,8 @@ class Collider : public Component {
   private:
     friend class PhysicsWorld;
     int proxy_ = -1;  // index in the broad phase
+
+    KERB_DECLARE(Collider, KERB_FIELDS(isTrigger, center))
 };
 
 class BoxCollider : public Collider {
@@ -68,6 +70,11 @@ class BoxCollider : public Collider {
     Vec3 size{1};
     void WorldBounds(Vec3& min, Vec3& max) const override;
     ColliderShape ShapeAt(const WorldPose& pose) const override;
+
+    // Every edge above 0.
+    static std::string KerbCheckField(std::string_view field, const Value& v);
+
+    KERB_DECLARE(BoxCollider, KERB_BASE(Collider), KERB_FIELDS(size))
 };
 
 class SphereCollider : public Collider {
@@ -75,6 +82,11 @@ class SphereCollider : public Collider {
     float radius = 0.5f;
     void WorldBounds(Vec3& min, Vec3& max) const override;
     ColliderShape ShapeAt(const WorldPose& pose) const override;
+
+    // A radius above 0.
+    static std::string KerbCheckField(std::string_view field, const Value& v);
+
+    KERB_DECLARE(SphereCollider, KERB_BASE(Collider), KERB_FIELDS(radius))
 };
 
 struct Collision {

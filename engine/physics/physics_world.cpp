@@ -1,5 +1,5 @@
 // [SECTION] bookkeeping: colliders and bodies come and go with their enabled hooks
-// [SECTION] step: integration, shapes, broad and narrow phase, contact diff
+// [SECTION] step: solving and integration, shapes, broad and narrow phase, contact diff
 // [SECTION] delivery: events hold handles and are resolved when delivered
 #include "engine/physics/physics_world.h"
 
@@ -48,6 +48,7 @@ struct PhysicsWorld::Impl {
         int contacts;  // open contacts, so that removal skips the scan when 0
         bool warnedBadPose;
         uint8_t volume;  // kBox, kSphere or kOtherVolume: what its shape is made from
+        bool warnedSize = false;
     };
     static constexpr uint8_t kOtherVolume = 0, kBox = 1, kSphere = 2;
     // What a proxy's shape and body were found from at the last step. The same chain of
@@ -97,6 +98,23 @@ struct PhysicsWorld::Impl {
     uint64_t steps = 0;
     Vec3 gravity{0, -9.81f, 0};
     float cellSize = 0;
+    float stepDt = 0.02f;  // the last step's, for how far bodies may get in the next
+
+    // Resolution: bodies near something solid go to the solver with the fixed volumes near
+    // them, as the last step's broad phase found them.
+    ContactSolver solver;
+    struct NearFixed {
+        uint32_t serial;
+        Collider* collider;
+        bool kinematic;
+        bool operator<(const NearFixed& o) const { return serial < o.serial; }
+        bool operator==(const NearFixed& o) const { return serial == o.serial; }
+    };
+    std::vector<NearFixed> nearFixed;
+    std::vector<ContactSolver::BodyIn> bodyIn;
+    std::vector<ContactSolver::FixedIn> fixedIn;
+    std::vector<std::vector<ColliderShape>> localShapes;  // by entry of bodyIn
+    std::vector<uint8_t> dynamicOf;  // by proxy: attached to a non-kinematic body
 
     // step scratch, by proxy index
     std::vector<BroadPhase::Box> boxes;
@@ -112,10 +130,28 @@ struct PhysicsWorld::Impl {
     // delivery scratch
     std::vector<ComponentRef> receivers;
 
+    // A volume the solver can use: a box with every edge above 0, a sphere with a radius
+    // above 0, all of it finite. Said once per collider when not.
+    bool Solvable(Collider* c, const ColliderShape& s) {
+        bool finite = Finite(s.center) && Finite(s.half) && std::isfinite(s.radius);
+        bool sized = s.kind == ColliderShape::Kind::Sphere
+                         ? s.radius > 0
+                         : s.half.x > 0 && s.half.y > 0 && s.half.z > 0;
+        if (finite && sized) return true;
+        if (finite && c->proxy_ >= 0 && !proxies[size_t(c->proxy_)].warnedSize) {
+            proxies[size_t(c->proxy_)].warnedSize = true;
+            Log::Warning(
+                fmt::format("Collider on \"{}\" has a size of 0 or less; nothing collides with it",
+                            c->gameObject().Path()));
+        }
+        return false;
+    }
     void Forget(int proxy) {
         if (proxy >= 0 && size_t(proxy) < sources.size()) sources[size_t(proxy)].links = 0;
     }
-    void Integrate(float dt);
+    void Solve(float dt);
+    void Integrate(Rigidbody* b, float dt);
+    void GatherLocalShapes(Rigidbody* b, std::vector<ColliderShape>& out, uint64_t& key);
     void BuildShapes();
     void FindPairs();
     void DiffContacts();
@@ -189,6 +225,26 @@ void PhysicsWorld::SetGravity(Vec3 g) {
 void PhysicsWorld::SetCellSize(float metres) {
     impl_->cellSize = metres > 0 ? metres : 0;
 }
+float PhysicsWorld::groundHeight() const {
+    return impl_->solver.groundHeight;
+}
+void PhysicsWorld::SetGroundHeight(float y) {
+    if (std::isfinite(y)) impl_->solver.groundHeight = y;
+}
+size_t PhysicsWorld::solvedBodyCount() const {
+    return impl_->solver.bodyCount();
+}
+size_t PhysicsWorld::solvedFixedCount() const {
+    return impl_->solver.fixedCount();
+}
+
+VehicleState PhysicsWorld::DriveVehicle(Rigidbody& body, const VehicleSpec& spec,
+                                        const VehicleDrive& drive) {
+    body.driveStep_ = impl_->steps + 1;
+    body.vehicle_ = spec;
+    body.drive_ = drive;
+    return impl_->solver.StateOf(&body);
+}
 
 void PhysicsWorld::Add(Collider* c) {
     if (!c || c->proxy_ >= 0) return;
@@ -225,6 +281,10 @@ void PhysicsWorld::Remove(Collider* c) {
                            [c](const Impl::Contact& k) { return k.a == c || k.b == c; }),
             m.contacts.end());
     }
+    m.solver.Forget(c);
+    m.nearFixed.erase(std::remove_if(m.nearFixed.begin(), m.nearFixed.end(),
+                                     [c](const Impl::NearFixed& f) { return f.collider == c; }),
+                      m.nearFixed.end());
     m.proxies[size_t(idx)] = m.proxies.back();
     m.proxies[size_t(idx)].collider->proxy_ = idx;
     m.Forget(idx);  // another collider's now
@@ -242,6 +302,7 @@ void PhysicsWorld::Add(Rigidbody* b) {
 
 void PhysicsWorld::Remove(Rigidbody* b) {
     if (!b || b->index_ < 0) return;
+    impl_->solver.Forget(b);
     auto& v = impl_->bodies;
     int idx = b->index_;
     v[size_t(idx)] = v.back();
@@ -256,33 +317,45 @@ void PhysicsWorld::Remove(Rigidbody* b) {
 void PhysicsWorld::Step(float dt) {
     Impl& m = *impl_;
     m.steps++;
-    if (dt > 0) m.Integrate(dt);
+    if (dt > 0) {
+        m.stepDt = dt;
+        m.Solve(dt);
+    }
     m.BuildShapes();
     m.FindPairs();
     m.DiffContacts();
     m.Deliver();
 }
 
-void PhysicsWorld::Impl::Integrate(float dt) {
+void PhysicsWorld::Impl::Solve(float dt) {
+    bodyIn.clear();
+    fixedIn.clear();
+    size_t solved = 0;
     for (size_t i = 0; i < bodies.size(); ++i) {
         Rigidbody* b = bodies[i];
         if (i + 8 < bodies.size()) __builtin_prefetch(bodies[i + 8]);
-        if (i + 4 < bodies.size()) __builtin_prefetch(&bodies[i + 4]->gameObject());
+        if (i + 4 < bodies.size()) bodies[i + 4]->gameObject().PrefetchTransform();
+        bool near = b->near_;
+        b->near_ = false;  // the broad phase of this step says it again
         if (b->isKinematic) {
             b->pendingForce_ = Vec3(0);
             continue;
         }
-        Vec3 accel = b->useGravity ? gravity : Vec3(0);
-        if (b->pendingForce_ != Vec3(0)) {
-            if (b->mass > 0 && std::isfinite(b->mass))
-                accel += b->pendingForce_ / b->mass;
-            else
-                Log::Warning(fmt::format("Rigidbody on \"{}\" has mass {}; its forces are ignored",
-                                         b->gameObject().Path(), b->mass));
-            b->pendingForce_ = Vec3(0);
+        bool driven = b->driveStep_ == steps;
+        if (!near && !driven) {
+            Integrate(b, dt);
+            continue;
         }
-        Vec3 v = b->velocity + accel * dt;
-        if (b->drag > 0) v *= std::max(0.0f, 1.0f - b->drag * dt);
+        float mass = b->mass;
+        if (!(mass > 0 && std::isfinite(mass))) {
+            if (!b->warnedMass_)
+                Log::Warning(fmt::format("Rigidbody on \"{}\" has mass {}; it moves as 1",
+                                         b->gameObject().Path(), b->mass));
+            b->warnedMass_ = true;
+            mass = 1;
+        }
+        Vec3 v = b->velocity + b->pendingForce_ / mass * dt;
+        b->pendingForce_ = Vec3(0);
         if (!Finite(v)) {
             Log::Warning(fmt::format(
                 "Rigidbody on \"{}\" has a velocity that is not a number; it is stopped",
@@ -290,17 +363,112 @@ void PhysicsWorld::Impl::Integrate(float dt) {
             v = Vec3(0);
         }
         b->velocity = v;
-        SceneObject& o = b->gameObject();
-        if (v != Vec3(0)) o.SetPosition(o.position() + v * dt);
-
-        if (b->freezeRotation) continue;
-        Vec3 w = b->angularVelocity;
-        if (b->angularDrag > 0) w *= std::max(0.0f, 1.0f - b->angularDrag * dt);
-        if (!Finite(w)) w = Vec3(0);
-        b->angularVelocity = w;
-        float speed = glm::length(w);
-        if (speed > 1e-9f) o.SetRotation(glm::angleAxis(speed * dt, w / speed) * o.rotation());
+        if (!Finite(b->angularVelocity)) b->angularVelocity = Vec3(0);
+        SceneObject& at = b->gameObject();
+        Quat q = at.rotation();
+        if (!Finite(at.position()) || !std::isfinite(q.x + q.y + q.z + q.w)) {
+            // Kept out of the solver, where it would spoil the bodies it touches.
+            if (!b->warnedPose_)
+                Log::Warning(fmt::format(
+                    "Rigidbody on \"{}\" has a placement that is not a number; it is not moved",
+                    at.Path()));
+            b->warnedPose_ = true;
+            continue;
+        }
+        if (solved == localShapes.size()) localShapes.emplace_back();
+        uint64_t key = 0;
+        GatherLocalShapes(b, localShapes[solved], key);
+        // A car's wheels need weight on them.
+        Vec3 g = b->useGravity || driven ? gravity : Vec3(0);
+        bodyIn.push_back({b, nullptr, key, mass, g, driven ? &b->vehicle_ : nullptr, b->drive_});
+        ++solved;
     }
+    for (size_t k = 0; k < bodyIn.size(); ++k)  // the list of lists has stopped growing
+        bodyIn[k].localShapes = &localShapes[k];
+    std::sort(nearFixed.begin(), nearFixed.end());
+    nearFixed.erase(std::unique(nearFixed.begin(), nearFixed.end()), nearFixed.end());
+    for (const NearFixed& f : nearFixed) {
+        ColliderShape shape = f.collider->WorldShape();
+        if (!Solvable(f.collider, shape)) continue;
+        fixedIn.push_back({f.collider, shape, f.kinematic});
+    }
+    nearFixed.clear();
+    solver.Step(dt, bodyIn, fixedIn);
+}
+
+void PhysicsWorld::Impl::GatherLocalShapes(Rigidbody* b, std::vector<ColliderShape>& out,
+                                           uint64_t& key) {
+    out.clear();
+    SceneObject& root = b->gameObject();
+    Quat inv = glm::inverse(root.rotation());
+    Vec3 origin = root.position();
+    // Millimetres and thousandths: the same build of colliders gives the same key while the
+    // body moves, whatever the rounding of its placement.
+    auto q = [](float v) { return int64_t(std::llround(double(v) * 1000.0)); };
+    auto mix = [&key](int64_t v) { key = (key ^ uint64_t(v)) * 0x100000001b3ull; };
+    key = 0xcbf29ce484222325ull;
+    auto round = [&](float v) {
+        int64_t r = q(v);
+        mix(r);
+        return float(double(r) / 1000.0);
+    };
+    auto visit = [&](auto& self, SceneObject& o) -> void {
+        for (auto& comp : o.components()) {
+            auto* c = dynamic_cast<Collider*>(comp.get());
+            if (!c || c->isTrigger || c->proxy_ < 0) continue;
+            ColliderShape s = c->WorldShape();
+            if (!Solvable(c, s)) continue;
+            ColliderShape l = s;
+            Vec3 center = inv * (s.center - origin);
+            l.center = Vec3(round(center.x), round(center.y), round(center.z));
+            for (int k = 0; k < 3; ++k) {
+                Vec3 a = inv * s.axis[k];
+                l.axis[k] = glm::normalize(Vec3(round(a.x), round(a.y), round(a.z)));
+            }
+            l.half = Vec3(round(s.half.x), round(s.half.y), round(s.half.z));
+            l.radius = round(s.radius);
+            mix(int64_t(s.kind));
+            out.push_back(l);
+        }
+        for (SceneObject* child : o.children()) {
+            if (!child->ActiveInHierarchy()) continue;
+            // A child with a body of its own moves on its own.
+            if (RegisteredBody(child, [](const Rigidbody* r) { return r->index_; }) != b) continue;
+            self(self, *child);
+        }
+    };
+    visit(visit, root);
+}
+
+void PhysicsWorld::Impl::Integrate(Rigidbody* b, float dt) {
+    Vec3 accel = b->useGravity ? gravity : Vec3(0);
+    if (b->pendingForce_ != Vec3(0)) {
+        if (b->mass > 0 && std::isfinite(b->mass))
+            accel += b->pendingForce_ / b->mass;
+        else
+            Log::Warning(fmt::format("Rigidbody on \"{}\" has mass {}; its forces are ignored",
+                                     b->gameObject().Path(), b->mass));
+        b->pendingForce_ = Vec3(0);
+    }
+    Vec3 v = b->velocity + accel * dt;
+    if (b->drag > 0) v *= std::max(0.0f, 1.0f - b->drag * dt);
+    if (!Finite(v)) {
+        Log::Warning(
+            fmt::format("Rigidbody on \"{}\" has a velocity that is not a number; it is stopped",
+                        b->gameObject().Path()));
+        v = Vec3(0);
+    }
+    b->velocity = v;
+    SceneObject& o = b->gameObject();
+    if (v != Vec3(0)) o.SetPosition(o.position() + v * dt);
+
+    if (b->freezeRotation) return;
+    Vec3 w = b->angularVelocity;
+    if (b->angularDrag > 0) w *= std::max(0.0f, 1.0f - b->angularDrag * dt);
+    if (!Finite(w)) w = Vec3(0);
+    b->angularVelocity = w;
+    float speed = glm::length(w);
+    if (speed > 1e-9f) o.SetRotation(glm::angleAxis(speed * dt, w / speed) * o.rotation());
 }
 
 namespace {
@@ -336,6 +504,14 @@ class PoseWalk {
     int count_ = 0;
 };
 
+// How far apart two solved bodies may rest and still be in contact.
+constexpr float kContactSlop = 0.01f;  // each side
+ColliderShape Grown(ColliderShape s) {
+    s.half += Vec3(kContactSlop);
+    s.radius += kContactSlop;
+    return s;
+}
+
 bool SameBits(const Vec3& a, const Vec3& b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
@@ -348,23 +524,16 @@ void PhysicsWorld::Impl::BuildShapes() {
     shapes.resize(n);
     bodyOf.resize(n);
     triggerOf.resize(n);
+    dynamicOf.resize(n);
     sources.resize(n);
     PoseWalk walk;
     for (size_t i = 0; i < n; ++i) {
         // Colliders and objects are scattered on the heap: ask for the next ones early.
-        // An object's transform and parent sit past its name and tag, up to its third line.
         if (i + 8 < n) __builtin_prefetch(proxies[i + 8].collider);
-        if (i + 4 < n) {
-            auto* o = reinterpret_cast<const char*>(&proxies[i + 4].collider->gameObject());
-            __builtin_prefetch(o + 64);
-            __builtin_prefetch(o + 128);
-            __builtin_prefetch(o + 159);
-        }
+        if (i + 4 < n) proxies[i + 4].collider->gameObject().PrefetchTransform();
         if (i + 2 < n)
-            if (const SceneObject* up = proxies[i + 2].collider->gameObject().parent()) {
-                __builtin_prefetch(reinterpret_cast<const char*>(up) + 64);
-                __builtin_prefetch(reinterpret_cast<const char*>(up) + 128);
-            }
+            if (const SceneObject* up = proxies[i + 2].collider->gameObject().parent())
+                up->PrefetchTransform();
         Proxy& p = proxies[i];
         ShapeSource& src = sources[i];
         Collider* c = p.collider;
@@ -420,6 +589,23 @@ void PhysicsWorld::Impl::BuildShapes() {
             if (p.volume == kBox) src.size = static_cast<const BoxCollider*>(c)->size;
             if (p.volume == kSphere) src.radius = static_cast<const SphereCollider*>(c)->radius;
         }
+        Rigidbody* body = bodyOf[i];
+        bool dynamic = body && !body->isKinematic && !c->isTrigger;
+        dynamicOf[i] = dynamic;
+        if (dynamic && Finite(boxes[i].min) && Finite(boxes[i].max)) {
+            // Its box reaches as far as it may get in a step, so that what it could hit
+            // in the next one is found now; the narrow phase still tests the true shape.
+            Vec3 v = Finite(body->velocity) ? body->velocity : Vec3(0);
+            float reach = 0.5f + 2.0f * glm::length(v) * stepDt;
+            float ground = solver.groundHeight;
+            float lowest = boxes[i].min.y;
+            if (lowest < ground + reach && (body->useGravity || lowest < ground - 1e-3f ||
+                                            v.y < 0 || body->driveStep_ >= steps))
+                body->near_ = true;
+            boxes[i].min -= Vec3(reach);
+            boxes[i].max += Vec3(reach);
+            src.shapeKept = false;  // the box is not the shape's own
+        }
         if (!Finite(boxes[i].min) || !Finite(boxes[i].max)) {
             // The broad phase leaves non-finite boxes out; say so once per collider.
             if (!p.warnedBadPose)
@@ -439,9 +625,26 @@ void PhysicsWorld::Impl::FindPairs() {
         Rigidbody* bi = bodyOf[size_t(i)];
         Rigidbody* bj = bodyOf[size_t(j)];
         if (bi == bj) return;  // both static, or parts of one body
-        if (!ShapesOverlap(shapes[size_t(i)], shapes[size_t(j)])) return;
         const Proxy& pi = proxies[size_t(i)];
         const Proxy& pj = proxies[size_t(j)];
+        bool di = dynamicOf[size_t(i)], dj = dynamicOf[size_t(j)];
+        if ((di || dj) && !triggerOf[size_t(i)] && !triggerOf[size_t(j)]) {
+            // Within a step's reach of something solid: the solver takes it next step.
+            if (di)
+                bi->near_ = true;
+            else
+                nearFixed.push_back({pi.serial, pi.collider, bi != nullptr});
+            if (dj)
+                bj->near_ = true;
+            else
+                nearFixed.push_back({pj.serial, pj.collider, bj != nullptr});
+        }
+        if ((di || dj) && !triggerOf[size_t(i)] && !triggerOf[size_t(j)]) {
+            // A resolved contact rests a hair apart: within the solver's slop it holds.
+            if (!ShapesOverlap(Grown(shapes[size_t(i)]), Grown(shapes[size_t(j)]))) return;
+        } else if (!ShapesOverlap(shapes[size_t(i)], shapes[size_t(j)])) {
+            return;
+        }
         bool trigger = triggerOf[size_t(i)] || triggerOf[size_t(j)];
         if (pi.serial < pj.serial)
             found.push_back({PairKey(pi.serial, pj.serial), i, j, trigger});

@@ -7,8 +7,10 @@
 // - A pair is tested when at least one side has an enabled rigid body on its object or an
 //   ancestor, and the two sides are not attached to the same body.
 // - A trigger on either side makes it a trigger contact (enter, stay each later step,
-//   exit); two solid colliders make a collision (enter, exit). Bodies pass through each
-//   other: contacts are reported, never resolved.
+//   exit); two solid colliders make a collision (enter, exit). Solid contacts of dynamic
+//   bodies are resolved (contact_solver.h): a resolved contact is a collision in progress,
+//   entered once and exited when the two are apart. Triggers never push.
+// - The ground is a solid plane at groundHeight() under everything.
 // - Each event goes to the components of both colliders' objects (each gets the other
 //   collider) and to the attached body's object when that is another object; one object
 //   never gets the same event twice. Only enabled components on active objects get it.
@@ -26,6 +28,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/physics/contact_solver.h"
 
 namespace kerb {
 
@@ -54,6 +57,15 @@ class PhysicsWorld {
     void SetGravity(Vec3 g);
     // Broad-phase cell edge in metres; 0 (the default) picks it from the colliders' sizes.
     void SetCellSize(float metres);
+    float groundHeight() const;
+    void SetGroundHeight(float y);
+    // Drives the body as a raycast vehicle at the next step (call it every fixed step the
+    // car is driven; a body not driven for a step loses its wheels). Returns what the
+    // vehicle did at the last step.
+    VehicleState DriveVehicle(Rigidbody& body, const VehicleSpec& spec, const VehicleDrive& drive);
+    // Dynamic bodies and fixed volumes handed to the contact solver at the last step.
+    size_t solvedBodyCount() const;
+    size_t solvedFixedCount() const;
 
   private:
     struct Impl;

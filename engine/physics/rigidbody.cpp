@@ -30,18 +30,10 @@ void Rigidbody::OnDisable() {
     pendingForce_ = Vec3(0);
 }
 
-KERB_REGISTER_TYPE(Rigidbody) {
-    type.Field("velocity", &Rigidbody::velocity)
-        .Field("angularVelocity", &Rigidbody::angularVelocity)
-        .Field("mass", &Rigidbody::mass)
-        .Field("drag", &Rigidbody::drag)
-        .Field("angularDrag", &Rigidbody::angularDrag)
-        .Field("isKinematic", &Rigidbody::isKinematic)
-        .Field("useGravity", &Rigidbody::useGravity)
-        .Field("freezeRotation", &Rigidbody::freezeRotation)
-        .Op("AddForce", &Rigidbody::AddForce)
-        .Op("MovePosition", &Rigidbody::MovePosition)
-        .Op("IsSleeping", &Rigidbody::IsSleeping);
+std::string Rigidbody::KerbCheckField(std::string_view field, const Value& v) {
+    float m;
+    if (field == "mass" && v.ToFloat(m) && !(m > 0)) return "a mass must be above 0";
+    return {};
 }
 
 }  // namespace kerb

@@ -2,9 +2,12 @@
 // A body that physics moves by its velocity. Kinematic bodies are moved by the logic only.
 // Each fixed step a non-kinematic body takes its pending forces over its mass, gravity when
 // `useGravity`, then drag, and moves by its velocity; it turns by its angular velocity
-// unless `freezeRotation`. Bodies overlap freely: contacts are reported, not resolved.
+// unless `freezeRotation`. Its solid colliders do not pass through other solid colliders
+// or the ground: it stops and slides against static ones, is pushed by kinematic ones and
+// pushes other dynamic bodies by mass.
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/physics/contact_solver.h"
 
 namespace kerb {
 
@@ -45,7 +48,22 @@ class Rigidbody final : public Component {
   private:
     friend class PhysicsWorld;
     Vec3 pendingForce_{0};
-    int index_ = -1;  // in the physics world's body list while enabled
+    int index_ = -1;     // in the physics world's body list while enabled
+    bool near_ = false;  // something solid (or the ground) was close at the last step
+    bool warnedMass_ = false;
+    bool warnedPose_ = false;
+    uint64_t driveStep_ = 0;  // the step a vehicle was last driven for
+    VehicleSpec vehicle_;
+    VehicleDrive drive_;
+
+  public:
+    // A mass above 0.
+    static std::string KerbCheckField(std::string_view field, const Value& v);
+
+    KERB_DECLARE(Rigidbody,
+                 KERB_FIELDS(velocity, angularVelocity, mass, drag, angularDrag, isKinematic,
+                             useGravity, freezeRotation),
+                 KERB_OPS(AddForce, MovePosition, IsSleeping))
 };
 
 }  // namespace kerb

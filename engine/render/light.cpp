@@ -12,12 +12,4 @@ void Light::OnDisable() {
     world().render().Remove(this);
 }
 
-KERB_REGISTER_TYPE(Light) {
-    type.Field("spot", &Light::spot)
-        .Field("color", &Light::color)
-        .Field("intensity", &Light::intensity)
-        .Field("range", &Light::range)
-        .Field("spotAngle", &Light::spotAngle);
-}
-
 }  // namespace kerb

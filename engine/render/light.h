@@ -16,6 +16,8 @@ class Light : public Component {
 
     void OnEnable() override;
     void OnDisable() override;
+
+    KERB_DECLARE(Light, KERB_FIELDS(spot, color, intensity, range, spotAngle))
 };
 
 }  // namespace kerb

@@ -45,17 +45,4 @@ void Camera::OnDisable() {
     world().render().Remove(this);
 }
 
-KERB_REGISTER_TYPE(Renderer) {
-    type.Field("materials", &Renderer::materials)
-        .Field("visibilityOverride", &Renderer::visibilityOverride);
-}
-KERB_REGISTER_TYPE(MeshFilter) {
-    type.Field("mesh", &MeshFilter::mesh);
-}
-KERB_REGISTER_TYPE(Camera) {
-    type.Field("farClipPlane", &Camera::farClipPlane)
-        .Field("nearClipPlane", &Camera::nearClipPlane)
-        .Field("fieldOfView", &Camera::fieldOfView);
-}
-
 }  // namespace kerb

@@ -29,11 +29,15 @@ class Renderer : public Component {
     friend class RenderSystem;
     Material* instance_ = nullptr;
     bool visible_ = false;
+
+    KERB_DECLARE(Renderer, KERB_FIELDS(materials, visibilityOverride))
 };
 
 class MeshFilter : public Component {
   public:
     Mesh* mesh = nullptr;
+
+    KERB_DECLARE(MeshFilter, KERB_FIELDS(mesh))
 };
 
 class Camera : public Component {
@@ -43,6 +47,8 @@ class Camera : public Component {
     float fieldOfView = 60.0f;  // vertical, degrees
     void OnEnable() override;
     void OnDisable() override;
+
+    KERB_DECLARE(Camera, KERB_FIELDS(farClipPlane, nearClipPlane, fieldOfView))
 };
 
 }  // namespace kerb

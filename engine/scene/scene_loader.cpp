@@ -890,11 +890,19 @@ class Planner {
                                   fmt::format("unknown field of {}", pc.type->name()));
                             continue;
                         }
+                        if (f->IsState()) {
+                            Error(scope, at, pc.type->name() + "." + name,
+                                  fmt::format("{} computes this field; a scene cannot set it",
+                                              pc.type->name()));
+                            continue;
+                        }
                         Value val;
                         std::string err;
                         scope_ = scope;
                         if (!ToValue(*f, v, val, err, false))
                             Error(scope, at, pc.type->name() + "." + name, err);
+                        else if (std::string bad = pc.type->CheckField(name, val); !bad.empty())
+                            Error(scope, at, pc.type->name() + "." + name, bad);
                     }
                 };
                 if (pc.fields) check(*pc.fields, p.scope, Shown(int(i), p.scope));
@@ -1302,66 +1310,100 @@ SceneLoadResult SceneLoader::Build(World& world, const std::string& path) {
 
 namespace {
 
-// The file's document, or null when it cannot be read or parsed.
-json ReadDocument(const std::string& path) {
-    std::string text, err;
-    SceneLoadResult r;
-    json doc;
-    if (ReadFile(path, text, err) && Parse(text, path, doc, r)) return doc;
-    return nullptr;
-}
-
 // A prefab file holds one "object" where a scene holds "objects".
 bool IsPrefab(const json& doc) {
     return doc.is_object() && doc.contains("object") && !doc.contains("objects");
 }
 
+// The name a scene file declares, or its file name; false (with the error) when the file
+// cannot be read, is not well-formed JSON, or declares a name that is not a string.
+bool ReadSceneName(const std::string& path, std::string& name, SceneLoadResult& r,
+                   json* out = nullptr) {
+    name = fs::path(path).stem().string();
+    std::string text, err;
+    if (!ReadFile(path, text, err)) {
+        r.errors.push_back({path, "", "", err});
+        return false;
+    }
+    json doc;
+    if (!Parse(text, path, doc, r)) return false;
+    if (!doc.is_object()) {
+        r.errors.push_back({path, "", "", "a scene file is one JSON object"});
+        return false;
+    }
+    if (doc.contains("scene")) {
+        if (!doc["scene"].is_string() || doc["scene"].get<std::string>().empty()) {
+            r.errors.push_back({path, "", "scene", "must be a scene name"});
+            return false;
+        }
+        name = doc["scene"].get<std::string>();
+    }
+    if (out) *out = std::move(doc);
+    return true;
+}
+
 }  // namespace
 
 std::string SceneLoader::SceneNameOf(const std::string& path) {
-    json doc = ReadDocument(path);
-    if (doc.is_object() && doc.contains("scene") && doc["scene"].is_string())
-        return doc["scene"].get<std::string>();
-    return fs::path(path).stem().string();
+    std::string name;
+    SceneLoadResult ignored;
+    ReadSceneName(path, name, ignored);
+    return name;
 }
 
 std::vector<std::string> SceneLoader::RegisterFolder(World& world, const std::string& folder,
                                                      SceneLoadResult* errors) {
+    SceneLoadResult local;
+    SceneLoadResult& r = errors ? *errors : local;
     std::vector<std::string> names;
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+        r.errors.push_back({folder, "", "", "no such folder of scene files"});
+        return names;
+    }
     fs::path assets = fs::path(folder) / "assets.json";
     if (fs::exists(assets)) {
-        auto r = LoadAssets(world, assets.string());
-        if (errors) errors->errors.insert(errors->errors.end(), r.errors.begin(), r.errors.end());
+        auto a = LoadAssets(world, assets.string());
+        r.errors.insert(r.errors.end(), a.errors.begin(), a.errors.end());
     }
-    std::error_code ec;
     std::vector<fs::path> files;
     for (auto& e : fs::directory_iterator(folder, ec))
         if (e.path().extension() == ".json" && e.path().filename() != "assets.json")
             files.push_back(e.path());
+    if (ec) r.errors.push_back({folder, "", "", "cannot list the folder: " + ec.message()});
     std::sort(files.begin(), files.end());
+    // Every header is read now: a broken or doubled file is found at start, not when a
+    // player first enters its scene.
+    std::map<std::string, std::string> declaredBy;
     for (auto& f : files) {
-        std::string file = f.string();
-        json doc = ReadDocument(file);
+        std::string file = f.string(), name;
+        json doc;
+        if (!ReadSceneName(file, name, r, &doc)) continue;
         if (IsPrefab(doc)) continue;  // built into the scenes that name it, never on its own
-        std::string name = doc.is_object() && doc.contains("scene") && doc["scene"].is_string()
-                               ? doc["scene"].get<std::string>()
-                               : f.stem().string();
+        auto [it, fresh] = declaredBy.emplace(name, file);
+        if (!fresh) {
+            r.errors.push_back({file, "", "scene",
+                                fmt::format("scene \"{}\" is declared by {} too", name,
+                                            fs::path(it->second).filename().string())});
+            continue;
+        }
         world.scenes().Register(name, [file](World& w, std::string* error) {
-            auto r = Build(w, file);
-            if (!r.ok() && error) *error = r.Summary();
-            return r.ok();
+            auto b = Build(w, file);
+            if (!b.ok() && error) *error = b.Summary();
+            return b.ok();
         });
         names.push_back(name);
     }
     return names;
 }
 
-SceneLoadResult SceneLoader::Check(const std::string& path) {
+SceneLoadResult SceneLoader::Check(const std::string& path, const std::string& assetsFolder) {
     World scratch;
+    const bool echo = Log::Echo();
     Log::SetEcho(false);  // hooks of a scratch scene are not the user's business
     SceneLoadResult r;
     auto done = [&](SceneLoadResult& result) {
-        Log::SetEcho(true);
+        Log::SetEcho(echo);
         return result;
     };
     if (fs::path(path).filename() == "assets.json") {
@@ -1386,7 +1428,12 @@ SceneLoadResult SceneLoader::Check(const std::string& path) {
             }
             if (up == up.parent_path()) break;
         }
+    // A copy outside any scene folder is checked against the asset table of the one named.
     fs::path assets = fs::path(folder) / "assets.json";
+    if (!fs::exists(assets) && !assetsFolder.empty()) {
+        folder = assetsFolder;
+        assets = fs::path(folder) / "assets.json";
+    }
     if (fs::exists(assets)) {
         auto a = LoadAssets(scratch, assets.string());
         r.errors.insert(r.errors.end(), a.errors.begin(), a.errors.end());

@@ -50,13 +50,16 @@ class SceneLoader {
     static std::string SceneNameOf(const std::string& path);
 
     // Registers every scene file of the folder (and its asset table) with the world, so that
-    // LoadScene(name) builds it. Returns the names registered; errors in the asset table are
-    // returned in `errors`.
+    // LoadScene(name) builds it. Returns the names registered. Each file's header is read
+    // at once: a missing folder, an unreadable or malformed file, a name that is not a
+    // string and two files declaring one scene are returned in `errors`, as are errors in
+    // the asset table.
     static std::vector<std::string> RegisterFolder(World& world, const std::string& folder,
                                                    SceneLoadResult* errors = nullptr);
 
-    // Checks a file without keeping anything: a scratch world with the folder's assets.
-    static SceneLoadResult Check(const std::string& path);
+    // Checks a file without keeping anything: a scratch world with the assets.json beside
+    // the file, or, when there is none, the one in `assetsFolder`.
+    static SceneLoadResult Check(const std::string& path, const std::string& assetsFolder = {});
 };
 
 }  // namespace kerb

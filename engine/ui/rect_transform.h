@@ -6,6 +6,7 @@
 // fills its parent widget's box.
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/core/type_registry.h"
 
 namespace kerb {
 
@@ -14,6 +15,8 @@ class RectTransform : public Component {
     Vec2 size{0};             // pixels; zero: the widget's own default size
     Vec2 anchor{0.5f, 0.5f};  // (0, 0) bottom left of the canvas, (1, 1) top right
     Vec2 pivot{0.5f, 0.5f};   // where in the box the position sits
+
+    KERB_DECLARE(RectTransform, KERB_FIELDS(size, anchor, pivot))
 };
 
 }  // namespace kerb

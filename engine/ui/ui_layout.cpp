@@ -103,10 +103,4 @@ SceneObject* HitTest(World& world, Vec2 point, Vec2 canvas) {
     return nullptr;
 }
 
-KERB_REGISTER_TYPE(RectTransform) {
-    type.Field("size", &RectTransform::size)
-        .Field("anchor", &RectTransform::anchor)
-        .Field("pivot", &RectTransform::pivot);
-}
-
 }  // namespace kerb

@@ -108,42 +108,4 @@ void EventTrigger::Dispatch(PointerEventType type, PointerEventData& data) {
     if (type == PointerEventType::Drag) onDrag.Invoke(Value(data.position));
 }
 
-KERB_REGISTER_TYPE(Text) {
-    type.Property("text", &Text::text, &Text::SetText)
-        .Field("color", &Text::color)
-        .Field("fontSize", &Text::fontSize)
-        .Op("SetText", &Text::SetText);
-}
-KERB_REGISTER_TYPE(Image) {
-    type.Field("sprite", &Image::sprite)
-        .Field("color", &Image::color)
-        .Field("fillAmount", &Image::fillAmount);
-}
-KERB_REGISTER_TYPE(CanvasGroup) {
-    type.Field("alpha", &CanvasGroup::alpha)
-        .Field("interactable", &CanvasGroup::interactable)
-        .Field("blocksRaycasts", &CanvasGroup::blocksRaycasts);
-}
-KERB_REGISTER_TYPE(Button) {
-    type.Field("onClick", &Button::onClick)
-        .Field("interactable", &Button::interactable)
-        .Op("Click", &Button::Click);
-}
-KERB_REGISTER_TYPE(Toggle) {
-    type.Property("isOn", &Toggle::isOn, &Toggle::SetIsOnWithoutNotify)
-        .Field("onValueChanged", &Toggle::onValueChanged)
-        .Field("group", &Toggle::group)
-        .Field("interactable", &Toggle::interactable)
-        .Op("SetIsOn", &Toggle::SetIsOn)
-        .Op("Click", &Toggle::Click);
-}
-KERB_REGISTER_TYPE(ToggleGroup) {
-    type.Field("allowSwitchOff", &ToggleGroup::allowSwitchOff);
-}
-KERB_REGISTER_TYPE(EventTrigger) {
-    type.Field("onPointerDown", &EventTrigger::onPointerDown)
-        .Field("onPointerUp", &EventTrigger::onPointerUp)
-        .Field("onDrag", &EventTrigger::onDrag);
-}
-
 }  // namespace kerb

@@ -22,6 +22,9 @@ class Text : public Component {
 
   private:
     std::string text_;
+
+    KERB_DECLARE(Text, KERB_PROPERTY(text, text, SetText), KERB_FIELDS(color, fontSize),
+                 KERB_OPS(SetText))
 };
 
 class Image : public Component {
@@ -31,6 +34,8 @@ class Image : public Component {
     float fillAmount = 1.0f;
     Sprite* GetSprite() const { return sprite; }
     void SetSprite(Sprite* s);
+
+    KERB_DECLARE(Image, KERB_FIELDS(sprite, color, fillAmount))
 };
 
 class CanvasGroup : public Component {
@@ -38,6 +43,8 @@ class CanvasGroup : public Component {
     float alpha = 1.0f;
     bool interactable = true;
     bool blocksRaycasts = true;
+
+    KERB_DECLARE(CanvasGroup, KERB_FIELDS(alpha, interactable, blocksRaycasts))
 };
 
 class Button : public Component {
@@ -46,6 +53,8 @@ class Button : public Component {
     bool interactable = true;
     // A player's click: runs the bindings when the button can be clicked.
     bool Click();
+
+    KERB_DECLARE(Button, KERB_FIELDS(onClick, interactable), KERB_OPS(Click))
 };
 
 class ToggleGroup;
@@ -68,6 +77,9 @@ class Toggle : public Component {
 
   private:
     bool isOn_ = false;
+
+    KERB_DECLARE(Toggle, KERB_PROPERTY(isOn, isOn, SetIsOnWithoutNotify),
+                 KERB_FIELDS(onValueChanged, group, interactable), KERB_OPS(SetIsOn, Click))
 };
 
 // At most one toggle of the group is on; with allowSwitchOff false, one always is.
@@ -81,6 +93,8 @@ class ToggleGroup : public Component {
 
   private:
     std::vector<Ref<Toggle>> toggles_;
+
+    KERB_DECLARE(ToggleGroup, KERB_FIELDS(allowSwitchOff))
 };
 
 enum class PointerEventType {
@@ -116,6 +130,8 @@ class EventTrigger : public Component {
     void Add(PointerEventType type, Callback cb) { entries.push_back({type, std::move(cb)}); }
     // Delivers a pointer event to the entries of that type, in the order they were added.
     void Dispatch(PointerEventType type, PointerEventData& data);
+
+    KERB_DECLARE(EventTrigger, KERB_FIELDS(onPointerDown, onPointerUp, onDrag))
 };
 
 }  // namespace kerb

@@ -39,14 +39,4 @@ void DriverInput::OnDisable() {
     }
 }
 
-KERB_REGISTER_TYPE(DriverInput) {
-    type.Field("throttleAxis", &DriverInput::throttleAxis)
-        .Field("steerAxis", &DriverInput::steerAxis)
-        .Field("handbrakeKey", &DriverInput::handbrakeKey)
-        .Field("throttleKey", &DriverInput::throttleKey)
-        .Field("reverseKey", &DriverInput::reverseKey)
-        .Field("leftKey", &DriverInput::leftKey)
-        .Field("rightKey", &DriverInput::rightKey);
-}
-
 }  // namespace kerb

@@ -164,18 +164,4 @@ void PathMover::Place(const std::vector<Vec3>& path) {
     }
 }
 
-KERB_REGISTER_TYPE(PathMover) {
-    type.Field("waypoints", &PathMover::waypoints)
-        .Field("points", &PathMover::points)
-        .Field("speed", &PathMover::speed)
-        .Field("loop", &PathMover::loop)
-        .Field("orientToPath", &PathMover::orientToPath)
-        .Op("SetSpeed", &PathMover::SetSpeed)
-        .Op("GetSpeed", &PathMover::GetSpeed)
-        .Op("Pause", &PathMover::Pause)
-        .Op("Resume", &PathMover::Resume)
-        .Op("IsPaused", &PathMover::IsPaused)
-        .Op("IsFinished", &PathMover::IsFinished);
-}
-
 }  // namespace kerb

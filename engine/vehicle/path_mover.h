@@ -56,6 +56,9 @@ class PathMover : public Component {
     float travelled_ = 0;
     bool finished_ = false;
     bool warned_ = false;  // a path too short to follow is reported once
+
+    KERB_DECLARE(PathMover, KERB_FIELDS(waypoints, points, speed, loop, orientToPath),
+                 KERB_OPS(SetSpeed, GetSpeed, Pause, Resume, IsPaused, IsFinished))
 };
 
 }  // namespace kerb

@@ -57,22 +57,4 @@ void FollowCamera::OnLateUpdate() {
     ChaseRig{distance, height, damping}.Follow(gameObject(), *t, world().deltaTime());
 }
 
-KERB_REGISTER_TYPE(VehicleCamera) {
-    type.Field("target", &VehicleCamera::target)
-        .Field("distance", &VehicleCamera::distance)
-        .Field("height", &VehicleCamera::height)
-        .Field("damping", &VehicleCamera::damping)
-        .Op("SetTarget", &VehicleCamera::SetTarget)
-        .Op("GetTarget", &VehicleCamera::GetTarget);
-}
-
-KERB_REGISTER_TYPE(FollowCamera) {
-    type.Field("target", &FollowCamera::target)
-        .Field("distance", &FollowCamera::distance)
-        .Field("height", &FollowCamera::height)
-        .Field("damping", &FollowCamera::damping)
-        .Op("SetTarget", &FollowCamera::SetTarget)
-        .Op("GetTarget", &FollowCamera::GetTarget);
-}
-
 }  // namespace kerb

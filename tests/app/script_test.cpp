@@ -19,6 +19,7 @@ namespace kerb {
 struct KeyWatch : Component {
     int held = 0;
     void OnUpdate() override { held += world().input().GetKey("Up"); }
+    KERB_DECLARE(KeyWatch)
 };
 struct TouchWatch : Component {
     Vec2 moved{0};
@@ -26,9 +27,8 @@ struct TouchWatch : Component {
         for (auto& t : world().input().touches())
             moved += t.deltaPosition;
     }
+    KERB_DECLARE(TouchWatch)
 };
-KERB_REGISTER_TYPE(KeyWatch) {}
-KERB_REGISTER_TYPE(TouchWatch) {}
 
 namespace test {
 namespace {
@@ -200,6 +200,35 @@ TEST_F(ScriptRun, FailedExpectationStopsWithItsLine) {
     std::fclose(err);
 }
 
+TEST_F(ScriptRun, CallsTakeAValueExactlyWhenTheOperationDoes) {
+    auto* o = Create("Panel");
+    o->AddComponent<Button>();
+    o->AddComponent<Text>();
+    struct Case {
+        const char* line;
+        const char* error;  // nullptr: the call runs
+    };
+    const Case cases[] = {
+        {"call Panel Button.Click", nullptr},
+        {"call Panel Button.Click 5", "t.kerb:1: Button.Click takes no value\n"},
+        {"call Panel Text.SetText \"hi\"", nullptr},
+        {"call Panel Text.SetText", "t.kerb:1: call Text.SetText failed (see the log)\n"},
+    };
+    for (auto& c : cases) {
+        app::Script s;
+        ASSERT_FALSE(app::ParseScript(c.line, "t.kerb", s)) << c.line;
+        std::FILE* err = std::tmpfile();
+        app::Runner r(world, s, err);
+        EXPECT_EQ(r.Run(), c.error ? 1 : 0) << c.line;
+        std::rewind(err);
+        char buf[256] = {};
+        bool any = std::fgets(buf, sizeof buf, err) != nullptr;
+        EXPECT_EQ(any ? std::string(buf) : std::string(), c.error ? c.error : "") << c.line;
+        std::fclose(err);
+    }
+    EXPECT_EQ(o->GetComponent<Text>()->text(), "hi");
+}
+
 struct Gauge : Component {
     int laps = 3;
     float speed = 12.5f;
@@ -207,15 +236,9 @@ struct Gauge : Component {
     std::string label = "Gold";
     void Say() { Log::Info("said"); }
     void Freeze() { world().SetTimeScale(0); }
+    KERB_DECLARE(Gauge, KERB_FIELDS(laps, speed, lit, label), KERB_OPS(Say, Freeze))
 };
-KERB_REGISTER_TYPE(Gauge) {
-    type.Field("laps", &Gauge::laps)
-        .Field("speed", &Gauge::speed)
-        .Field("lit", &Gauge::lit)
-        .Field("label", &Gauge::label)
-        .Op("Say", &Gauge::Say)
-        .Op("Freeze", &Gauge::Freeze);
-}
+[[maybe_unused]] const bool kLocalTypes = RegisterTypes<KeyWatch, TouchWatch, Gauge>();
 
 // Every kind of expectation, each written once as it holds and then once as it does not:
 // the true line passes, the false one stops the script with its line and what it found.

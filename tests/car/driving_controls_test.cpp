@@ -16,14 +16,13 @@ class WheelInputProbe : public Component {
   public:
     std::vector<float> inputs;
     void SetWheelInput(float v) { inputs.push_back(v); }
+
+    KERB_DECLARE(WheelInputProbe, KERB_OPS(SetWheelInput))
 };
 
 }  // namespace kerb::test
 
 using kerb::test::WheelInputProbe;
-KERB_REGISTER_TYPE(WheelInputProbe) {
-    type.Op("SetWheelInput", &WheelInputProbe::SetWheelInput);
-}
 
 namespace kerb::test {
 namespace {
@@ -310,4 +309,8 @@ TEST_F(ToggleControlsTest, OkWithoutHubWarns) {
 }
 
 }  // namespace
+
+// This file's own types, known by name as the game's are.
+[[maybe_unused]] const bool kLocalTypes = kerb::test::RegisterTypes<WheelInputProbe>();
+
 }  // namespace kerb::test

@@ -2,9 +2,9 @@
 #include <string>
 
 #include "car/car_lights.h"
-#include "car/interactivity.h"
 #include "core/game_controller.h"
 #include "core/game_controller2.h"
+#include "core/interactivity.h"
 #include "engine/audio/audio.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/widgets.h"

@@ -8,6 +8,7 @@
 #include "core/game_controller.h"
 #include "core/game_controller1.h"
 #include "core/game_controller2.h"
+#include "core/hub_links.h"
 #include "core/player_money.h"
 #include "core/timer.h"
 #include "core/utils.h"
@@ -22,14 +23,13 @@
 namespace kerb {
 
 // Stands in for the mission sequencer: counts the time-outs relayed to it.
-class TimeOutCounter : public Component {
+class TimeOutCounter : public MissionTimeOut {
   public:
     int timeOuts = 0;
-    void TimeIsOut() { ++timeOuts; }
+    void TimeIsOut() override { ++timeOuts; }
+
+    KERB_DECLARE(TimeOutCounter, KERB_OPS(TimeIsOut))
 };
-KERB_REGISTER_TYPE(TimeOutCounter) {
-    type.Op("TimeIsOut", &TimeOutCounter::TimeIsOut);
-}
 
 namespace {
 
@@ -492,4 +492,8 @@ TEST_F(TestWorld, UtilsLoadsAndRestartsScenesByName) {
 }
 
 }  // namespace
+
+// This file's own types, known by name as the game's are.
+[[maybe_unused]] const bool kLocalTypes = kerb::test::RegisterTypes<TimeOutCounter>();
+
 }  // namespace kerb

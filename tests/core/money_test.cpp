@@ -9,6 +9,7 @@
 #include "core/consumable_object.h"
 #include "core/game_car_list.h"
 #include "core/game_controller.h"
+#include "core/hub_links.h"
 #include "core/patches.h"
 #include "core/player_money.h"
 #include "core/player_money2.h"
@@ -26,14 +27,13 @@ namespace kerb {
 
 // Stands in for the garage overlay, which lives in a folder above this one: it records
 // the money texts it is handed.
-class GarageGUIController : public Component {
+class GarageOverlay : public MoneyDisplay {
   public:
     std::vector<std::string> shown;
-    void ShowMoney(const std::string& message) { shown.push_back(message); }
+    void ShowMoney(const std::string& message) override { shown.push_back(message); }
+
+    KERB_DECLARE(GarageOverlay, KERB_OPS(ShowMoney))
 };
-KERB_REGISTER_TYPE(GarageGUIController) {
-    type.Op("ShowMoney", &GarageGUIController::ShowMoney);
-}
 
 namespace {
 
@@ -63,7 +63,7 @@ class MoneyTest : public TestWorld {
 
     Text* hudText = nullptr;
     GuiController* gui = nullptr;
-    GarageGUIController* garage = nullptr;
+    GarageOverlay* garage = nullptr;
     SceneObject* bank = nullptr;
 
     // The money object of a scene: PlayerMoney with the HUD and/or the garage overlay.
@@ -76,7 +76,7 @@ class MoneyTest : public TestWorld {
             gui = bank->AddComponent<GuiController>();
             gui->moneyTxt = &hudText->gameObject();
         }
-        if (withGarage) garage = bank->AddComponent<GarageGUIController>();
+        if (withGarage) garage = bank->AddComponent<GarageOverlay>();
         auto* m = bank->AddComponent<PlayerMoney>();
         m->preface = "$ ";
         m->withSound = withSound;
@@ -379,4 +379,8 @@ TEST_F(TestWorld, VersionCodeIsRecordedAndTheDiagnosticLogsItsCheckValue) {
 }
 
 }  // namespace
+
+// This file's own types, known by name as the game's are.
+[[maybe_unused]] const bool kLocalTypes = kerb::test::RegisterTypes<GarageOverlay>();
+
 }  // namespace kerb

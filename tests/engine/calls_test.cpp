@@ -32,17 +32,10 @@ struct Target : Component {
         co_await Wait(0.5f);
         got.push_back("inner");
     }
+
+    KERB_DECLARE(Target, KERB_FIELDS(speed, buddy), KERB_OPS(Ping, Set), KERB_OP_NAMED(Set, Set0),
+                 KERB_OPS(Take, Ready, Blink))
 };
-KERB_REGISTER_TYPE(Target) {
-    type.Field("speed", &Target::speed)
-        .Field("buddy", &Target::buddy)
-        .Op("Ping", &Target::Ping)
-        .Op("Set", &Target::Set)
-        .Op("Set", &Target::Set0)
-        .Op("Take", &Target::Take)
-        .Op("Ready", &Target::Ready)
-        .Op("Blink", &Target::Blink);
-}
 
 using Calls = TestWorld;
 
@@ -81,9 +74,11 @@ TEST_F(Calls, WrongArgumentTypeIsALoggedError) {
     auto* o = Create("o");
     auto* a = o->AddComponent<Target>();
     o->SendMessage("Take", std::string("x"));
+    EXPECT_FALSE(a->Call(Name("Take"), Value()));
     EXPECT_TRUE(a->got.empty());
-    EXPECT_EQ(Errors(),
-              std::vector<std::string>{"Operation Target.Take takes a int, not a string"});
+    EXPECT_EQ(Errors(), (std::vector<std::string>{
+                            "Operation Target.Take takes an int, not a string",
+                            "Operation Target.Take takes an int, and was given no value"}));
 }
 
 TEST_F(Calls, FieldsByName) {
@@ -274,4 +269,8 @@ TEST(Text, NumberFormatRoundsTheDecimalAsShown) {
 }
 
 }  // namespace
+
+// This file's own types, known by name as the game's are.
+[[maybe_unused]] const bool kLocalTypes = kerb::test::RegisterTypes<Target>();
+
 }  // namespace kerb::test

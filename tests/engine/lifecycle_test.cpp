@@ -164,10 +164,9 @@ TEST_F(Lifecycle, DestroyIsDeferredToFrameEndAndRefsReadEmpty) {
 
 struct Destroyer : Component {
     void Boom() { world().Destroy(&gameObject()); }
+
+    KERB_DECLARE(Destroyer, KERB_OPS(Boom))
 };
-KERB_REGISTER_TYPE(Destroyer) {
-    type.Op("Boom", &Destroyer::Boom);
-}
 
 TEST_F(Lifecycle, ObjectDestroyedByAMessageItIsHandling) {
     auto* o = Create("o");
@@ -289,6 +288,10 @@ TEST_F(Lifecycle, KeptWorldPlacementFollowsEveryChangeAbove) {
 }
 
 }  // namespace
+
+// This file's own types, known by name as the game's are.
+[[maybe_unused]] const bool kLocalTypes = kerb::test::RegisterTypes<Destroyer>();
+
 }  // namespace kerb::test
 
 namespace kerb::test {
@@ -337,10 +340,9 @@ struct Stages : Component {
         co_await Wait(0.001f);
         g_stages.push_back("routine");
     }
+    KERB_DECLARE(Stages, KERB_OPS(Called))
 };
-KERB_REGISTER_TYPE(Stages) {
-    type.Op("Called", &Stages::Called);
-}
+[[maybe_unused]] const bool kStageTypes = kerb::test::RegisterTypes<Stages>();
 
 // One frame, every stage with work to do, in the order docs/engine.md gives.
 TEST_F(Lifecycle, OneFrameRunsItsStagesInTheDocumentedOrder) {

@@ -334,10 +334,40 @@ TEST_F(Physics, BadNumbersAreReportedNotPropagated) {
     EXPECT_EQ(Events(), std::vector<std::string>{});
 }
 
-TEST_F(Physics, SolidBodiesCollideAndPassThrough) {
-    auto* pole = Solid("Pole", Vec3(0));
+TEST_F(Physics, BadNumbersNearOtherBodiesStayWithTheirOwn) {
+    // Three crates side by side on the ground, touching, under gravity: all go to the solver.
+    std::vector<SceneObject*> crates;
+    for (int i = 0; i < 3; ++i) {
+        auto* c = Car("Crate" + std::to_string(i), Vec3(float(i), 0.5f, 0));
+        c->GetComponent<Rigidbody>()->useGravity = true;
+        crates.push_back(c);
+    }
+    auto* flat = Solid("Flat", Vec3(-1.2f, 0.5f, 0));
+    flat->GetComponent<BoxCollider>()->size = Vec3(1, 0, 1);
+    Step(5);
+    crates[0]->GetComponent<Rigidbody>()->mass = -2;
+    crates[1]->GetComponent<Rigidbody>()->velocity = Vec3(0, std::nanf(""), 0);
+    crates[2]->GetComponent<Rigidbody>()->MovePosition(Vec3(std::nanf(""), 0, 0));
+    Step(20);
+    auto w = Warnings();
+    for (const char* said :
+         {"Rigidbody on \"Crate0\" has mass -2; it moves as 1",
+          "Rigidbody on \"Crate1\" has a velocity that is not a number; it is stopped",
+          "Rigidbody on \"Crate2\" has a placement that is not a number; it is not moved",
+          "Collider on \"Flat\" has a size of 0 or less; nothing collides with it"})
+        EXPECT_EQ(std::count(w.begin(), w.end(), said), 1) << said;
+    for (int i = 0; i < 2; ++i) {
+        Vec3 p = crates[size_t(i)]->position();
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << i;
+        EXPECT_NEAR(p.y, 0.5f, 0.03f) << i << ": still resting on the ground";
+    }
+}
+
+TEST_F(Physics, SolidBodiesStopAgainstEachOtherAndPushByMass) {
+    // On the ground (unit boxes at half height), no gravity: only the push moves them.
+    auto* pole = Solid("Pole", Vec3(0, 0.5f, 0));
     auto* poleProbe = pole->AddComponent<Probe>();
-    auto* car = Car("Car", Vec3(-3.1f, 0, 0), Vec3(10, 0, 0));
+    auto* car = Car("Car", Vec3(-3.1f, 0.5f, 0), Vec3(10, 0, 0));
     auto* carProbe = car->AddComponent<Probe>();
 
     // The pole becomes a free body on its first hit, as a knocked-down post does; that
@@ -349,17 +379,34 @@ TEST_F(Physics, SolidBodiesCollideAndPassThrough) {
     };
     pole->AddComponent<KnockDown>();
     Step(30);
-    // 0.2 m a step from x = -3.1: unit boxes touch at step 11 (x = -0.9) and part at step 21.
-    EXPECT_EQ(Events(), (std::vector<std::string>{"11 Pole hit Car", "11 Car hit Pole",
-                                                  "21 Pole unhit Car", "21 Car unhit Pole"}));
+    // 0.2 m a step from x = -3.1: the unit boxes touch at step 11, where the still pole stops
+    // the car; touching, they stay in contact.
+    EXPECT_EQ(Events(), (std::vector<std::string>{"11 Pole hit Car", "11 Car hit Pole"}));
     EXPECT_EQ(poleProbe->lastHit.collider, car->GetComponent<Collider>());
-    EXPECT_EQ(poleProbe->lastHit.gameObject, car);
     EXPECT_EQ(poleProbe->lastHit.rigidbody, car->GetComponent<Rigidbody>());
-    EXPECT_EQ(poleProbe->lastHit.relativeVelocity, Vec3(10, 0, 0));
     EXPECT_EQ(carProbe->lastHit.rigidbody, nullptr) << "the pole had no body when hit";
-    EXPECT_EQ(carProbe->lastHit.relativeVelocity, Vec3(-10, 0, 0));
-    EXPECT_NE(pole->GetComponent<Rigidbody>(), nullptr);
-    EXPECT_EQ(pole->position(), Vec3(0)) << "contacts are reported, not resolved";
+    EXPECT_NEAR(car->position().x, -1.0f, 0.02f) << "stopped at the pole, not in it";
+    EXPECT_LT(car->position().x, -0.98f);
+    ASSERT_NE(pole->GetComponent<Rigidbody>(), nullptr);
+
+    // Driven on, the car pushes the free pole; a heavier car keeps more of its speed.
+    struct Case {
+        float carMass;
+        float minCarSpeed, maxCarSpeed;  // after the push, m/s
+    };
+    for (Case c : {Case{1, 1.5f, 3.5f}, Case{10, 4.0f, 5.0f}}) {
+        car->GetComponent<Rigidbody>()->MovePosition(Vec3(-1.5f, 0.5f, 0));
+        pole->GetComponent<Rigidbody>()->MovePosition(Vec3(0, 0.5f, 0));
+        pole->GetComponent<Rigidbody>()->velocity = Vec3(0);
+        car->GetComponent<Rigidbody>()->mass = c.carMass;
+        car->GetComponent<Rigidbody>()->velocity = Vec3(5, 0, 0);
+        Step(25);
+        float v = car->GetComponent<Rigidbody>()->velocity.x;
+        EXPECT_GT(pole->position().x, car->position().x + 0.98f) << c.carMass;
+        EXPECT_GT(pole->position().x, 0.5f) << c.carMass;
+        EXPECT_GE(v, c.minCarSpeed) << c.carMass;
+        EXPECT_LE(v, c.maxCarSpeed) << c.carMass;
+    }
 }
 
 TEST_F(Physics, PairsWithoutABodyOrWithinOneBodyAreNotTested) {

@@ -18,14 +18,13 @@ namespace {
 struct Probe : Component {
     int hits = 0;
     void Hit() { ++hits; }
+
+    KERB_DECLARE(Probe, KERB_OPS(Hit))
 };
 struct Holder : Component {
     ObjectRef object;
     Ref<Probe> probe;
 };
-KERB_REGISTER_TYPE(Probe) {
-    type.Op("Hit", &Probe::Hit);
-}
 
 using Robustness = TestWorld;
 
@@ -80,17 +79,16 @@ struct SelfDestruct : Component {
         else
             world().Destroy(&gameObject());
     }
+
+    KERB_DECLARE(SelfDestruct, KERB_OPS(Boom))
 };
-KERB_REGISTER_TYPE(SelfDestruct) {
-    type.Op("Boom", &SelfDestruct::Boom);
-}
+
 struct Witness : Component {
     int got = 0;
     void Boom() { ++got; }
+
+    KERB_DECLARE(Witness, KERB_OPS(Boom))
 };
-KERB_REGISTER_TYPE(Witness) {
-    type.Op("Boom", &Witness::Boom);
-}
 
 TEST_F(Robustness, ObjectDestroyedByTheMessageItIsHandling) {
     world.scenes().Register("Empty", [](World&, std::string*) { return true; });
@@ -258,10 +256,9 @@ struct Timed : Component {
     std::vector<std::pair<double, int>>* log = nullptr;
     int tag = 0;
     void Fire() { log->emplace_back(world().time(), tag); }
+
+    KERB_DECLARE(Timed, KERB_OPS(Fire))
 };
-KERB_REGISTER_TYPE(Timed) {
-    type.Op("Fire", &Timed::Fire);
-}
 
 TEST_F(Robustness, DelayedCallsFireInDueOrderWhateverTheMix) {
     std::vector<std::pair<double, int>> log;
@@ -346,4 +343,9 @@ TEST_F(Robustness, HostileSceneFilesAreErrorsNotCrashesOrHangs) {
 }
 
 }  // namespace
+
+// This file's own types, known by name as the game's are.
+[[maybe_unused]] const bool kLocalTypes =
+    kerb::test::RegisterTypes<Probe, SelfDestruct, Witness, Timed>();
+
 }  // namespace kerb::test

@@ -26,18 +26,10 @@ struct Panel : Component {
     int countAtCreate = -1;
     void OnCreate() override { countAtCreate = count; }
     void Hit(int v) { count += v; }
+
+    KERB_DECLARE(Panel, KERB_FIELDS(other, label, items, look, count, speed, tint, onHit),
+                 KERB_STATE(created), KERB_OPS(Hit))
 };
-KERB_REGISTER_TYPE(Panel) {
-    type.Field("other", &Panel::other)
-        .Field("label", &Panel::label)
-        .Field("items", &Panel::items)
-        .Field("look", &Panel::look)
-        .Field("count", &Panel::count)
-        .Field("speed", &Panel::speed)
-        .Field("tint", &Panel::tint)
-        .Field("onHit", &Panel::onHit)
-        .Op("Hit", &Panel::Hit);
-}
 
 constexpr const char* kGood = R"({
   "scene": "Test",
@@ -88,6 +80,11 @@ std::string Obj(const std::string& fields) {
            fields + "}]}]}";
 }
 
+// An object named Crate with one component.
+std::string Physical(const std::string& component) {
+    return R"({"objects": [{"name": "Crate", "components": [)" + component + "]}]}";
+}
+
 TEST_F(SceneFiles, BadFilesGiveTheirErrorAndBuildNothing) {
     const BadCase cases[] = {
         {"malformed", "{\"objects\": [\n  {\"name\": \"A\",]\n}",
@@ -97,6 +94,8 @@ TEST_F(SceneFiles, BadFilesGiveTheirErrorAndBuildNothing) {
          "f.json: A: Nope: unknown component type \"Nope\""},
         {"unknown field", Obj(R"({"colour": 1})"),
          "f.json: B: Panel.colour: unknown field of Panel"},
+        {"state field", Obj(R"({"count": 1, "created": 2})"),
+         "f.json: B: Panel.created: Panel computes this field; a scene cannot set it"},
         {"wrong type", Obj(R"({"count": "three"})"),
          "f.json: B: Panel.count: expected a whole number, got \"three\""},
         {"dangling object", Obj(R"({"other": "Nowhere/X"})"),
@@ -117,6 +116,20 @@ TEST_F(SceneFiles, BadFilesGiveTheirErrorAndBuildNothing) {
         {"bad binding", Obj(R"({"onHit": [{"target": "A", "op": "Hit"}]})"),
          "f.json: B: Panel.onHit: binding 0: no operation Hit on object \"A\""},
         {"not an object", "[1, 2]", "f.json:1: -: -: the file must hold a JSON object"},
+        // Bodies and volumes physics could not move or resolve.
+        {"zero mass", Physical(R"({"type": "Rigidbody", "fields": {"mass": 0}})"),
+         "f.json: Crate: Rigidbody.mass: a mass must be above 0"},
+        {"negative mass", Physical(R"({"type": "Rigidbody", "fields": {"mass": -5}})"),
+         "f.json: Crate: Rigidbody.mass: a mass must be above 0"},
+        {"flat box", Physical(R"({"type": "BoxCollider", "fields": {"size": [2, 0, 1]}})"),
+         "f.json: Crate: BoxCollider.size: every edge of a box must be above 0"},
+        {"inside-out sphere", Physical(R"({"type": "SphereCollider", "fields": {"radius": -1}})"),
+         "f.json: Crate: SphereCollider.radius: a radius must be above 0"},
+        {"velocity past float",
+         Physical(R"({"type": "Rigidbody", "fields": {"velocity": [1e39, 0, 0]}})"),
+         "f.json: Crate: Rigidbody.velocity: expected [x, y, z], got [1e+39,0,0]"},
+        {"position not a number", R"({"objects": [{"name": "Crate", "position": [0, null, 0]}]})",
+         "f.json: Crate: position: must be [x, y, z] of finite numbers"},
     };
     for (auto& c : cases) {
         size_t before = world.objectCount();
@@ -125,6 +138,37 @@ TEST_F(SceneFiles, BadFilesGiveTheirErrorAndBuildNothing) {
         EXPECT_EQ(r.errors[0].ToString(), c.error) << c.name;
         EXPECT_EQ(world.objectCount(), before) << c.name << ": nothing half-built";
     }
+}
+
+TEST_F(SceneFiles, AFolderWithBrokenOrDoubledFilesIsToldAtRegistration) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::path(testing::TempDir()) / "kerb-scene-folder";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    auto write = [&](const char* name, std::string_view text) {
+        std::ofstream(dir / name) << text;
+    };
+    write("a_city.json", R"({"scene": "City", "objects": []})");
+    write("b_city_copy.json", R"({"scene": "City", "objects": []})");
+    write("c_cut.json", R"({"scene": "Cut", "objects": [{"name": )");
+    write("d_named.json", R"({"scene": 5, "objects": []})");
+    write("e_plain.json", R"({"objects": []})");
+    SceneLoadResult errors;
+    auto names = SceneLoader::RegisterFolder(world, dir.string(), &errors);
+    EXPECT_EQ(names, (std::vector<std::string>{"City", "e_plain"}));
+    ASSERT_EQ(errors.errors.size(), 3u) << errors.Summary();
+    EXPECT_EQ(errors.errors[0].ToString(),
+              (dir / "b_city_copy.json").string() +
+                  ": -: scene: scene \"City\" is declared by a_city.json too");
+    EXPECT_EQ(errors.errors[1].file, (dir / "c_cut.json").string());
+    EXPECT_NE(errors.errors[1].message.find("malformed JSON"), std::string::npos);
+    EXPECT_EQ(errors.errors[2].ToString(),
+              (dir / "d_named.json").string() + ": -: scene: must be a scene name");
+
+    SceneLoadResult missing;
+    EXPECT_TRUE(SceneLoader::RegisterFolder(world, (dir / "nope").string(), &missing).empty());
+    EXPECT_FALSE(missing.ok());
+    fs::remove_all(dir);
 }
 
 // Prefabs: files in a scratch scene folder, so that scene text names them as the game does.
@@ -233,7 +277,8 @@ TEST_F(Prefabs, FaultsNameTheFileTheyAreIn) {
          scene +
              ": X: prefab: \"/etc/passwd\": a prefab is named by a path inside the scene folder"},
         {"a scene is no prefab", R"({"prefab": "prefabs/two.json", "name": "X"})",
-         In("prefabs/two.json") + ": -: objects: unknown key of a prefab file (object, assets, comment)"},
+         In("prefabs/two.json") +
+             ": -: objects: unknown key of a prefab file (object, assets, comment)"},
         {"prefab in itself", R"({"prefab": "prefabs/loop.json"})",
          In("prefabs/loop.json") + ": Loop/?: prefab: prefab \"" + In("prefabs/loop.json") +
              "\" contains itself"},
@@ -276,4 +321,8 @@ TEST_F(Prefabs, PrefabFilesAreNotScenes) {
 }
 
 }  // namespace
+
+// This file's own types, known by name as the game's are.
+[[maybe_unused]] const bool kLocalTypes = kerb::test::RegisterTypes<Panel>();
+
 }  // namespace kerb::test

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,6 +21,7 @@
 #include "engine/core/log.h"
 #include "engine/store/fault_vfs.h"
 #include "engine/store/memory_store.h"
+#include "engine/store/save_lock.h"
 #include "engine/store/sqlite_store.h"
 
 namespace kerb {
@@ -805,6 +807,46 @@ TEST_F(SqliteStoreTest, AGroupIsOneTransactionAndAFailedOneIsToldAndKept) {
     auto s = SqliteStore::Open(path_);
     EXPECT_EQ(s->GetInt("money"), 1007);
     EXPECT_EQ(s->GetString("check").size(), 20000u);
+}
+
+TEST_F(SqliteStoreTest, OneGameHoldsASaveAndAKilledHolderLetsGo) {
+    std::string error;
+    pid_t holder = 0;
+    {
+        auto lock = SaveLock::Acquire(path_, &error);
+        ASSERT_TRUE(lock) << error;
+        EXPECT_EQ(lock->Path(), path_ + ".lock");
+        EXPECT_FALSE(SaveLock::Acquire(path_, &error, &holder));
+        EXPECT_EQ(holder, getpid());
+        EXPECT_NE(error.find("in use by another game (process " + std::to_string(getpid()) + ")"),
+                  std::string::npos)
+            << error;
+    }
+    EXPECT_FALSE(fs::exists(path_ + ".lock"));  // released and removed
+
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::string e;
+        auto held = SaveLock::Acquire(path_, &e);
+        char c = held ? 1 : 0;
+        if (write(ready[1], &c, 1) != 1) _exit(2);
+        pause();
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 1);
+    EXPECT_FALSE(SaveLock::Acquire(path_, &error, &holder));
+    EXPECT_EQ(holder, child);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
+    // The kernel let go with the process; its lock file, left behind, is taken over.
+    EXPECT_TRUE(SaveLock::Acquire(path_, &error)) << error;
 }
 
 // The sweeps below trust the fault counter to hit exactly the call they name.

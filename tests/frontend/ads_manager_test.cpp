@@ -13,15 +13,13 @@
 
 namespace kerb {
 
-// Stands in for the showroom hub, which lives in garage/: the front reaches it by name.
-struct GarageController2 : Component {
+// Stands in for the showroom hub, which lives in garage/.
+struct ShowroomHub : RewardedVideoPayer {
     int rewards = 0;
-    void FreeCoinsReward() { ++rewards; }
-};
+    void FreeCoinsReward() override { ++rewards; }
 
-KERB_REGISTER_TYPE(GarageController2) {
-    type.Op("FreeCoinsReward", &GarageController2::FreeCoinsReward);
-}
+    KERB_DECLARE(ShowroomHub, KERB_OPS(FreeCoinsReward))
+};
 
 namespace test {
 namespace {
@@ -52,10 +50,10 @@ class AdsFront : public TestWorld {
         fake().FinishLoad("video");
         fake().FinishLoad("rewardedVideo");
     }
-    GarageController2* MakeShowroomHub() {
+    ShowroomHub* MakeShowroomHub() {
         auto* hub = Create("Showroom");
         hub->SetTag("MAIN");
-        return hub->AddComponent<GarageController2>();
+        return hub->AddComponent<ShowroomHub>();
     }
     int Count(const std::vector<std::string>& v, const std::string& s) {
         return int(std::count(v.begin(), v.end(), s));
@@ -429,4 +427,8 @@ TEST(FakeAdsModes, LoadsAndCachesAnswerByModeAtTheNextDispatch) {
 
 }  // namespace
 }  // namespace test
+
+// This file's own types, known by name as the game's are.
+[[maybe_unused]] const bool kLocalTypes = kerb::test::RegisterTypes<ShowroomHub>();
+
 }  // namespace kerb

@@ -12,7 +12,9 @@
 #include <string>
 #include <string_view>
 
+#include "app/game_types.h"
 #include "engine/core/log.h"
+#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "engine/scene/scene_loader.h"
 
@@ -31,6 +33,7 @@ struct Setup {
     std::string file;
     Setup() {
         kerb::Log::SetEcho(false);
+        kerb::app::RegisterGameTypes(kerb::TypeRegistry::Get());
         assets = ReadAll(KERB_FUZZ_ASSETS);
         char tmpl[] = "/tmp/kerb-fuzz-scene-XXXXXX";
         if (char* d = mkdtemp(tmpl)) {

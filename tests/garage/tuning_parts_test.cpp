@@ -23,10 +23,9 @@ class DeformProbe : public Component {
     void SetDeformMeshes(Ref<MeshFilter> mesh) {
         offered.push_back(mesh ? mesh->gameObject().name() : "?");
     }
+
+    KERB_DECLARE(DeformProbe, KERB_OPS(SetDeformMeshes))
 };
-KERB_REGISTER_TYPE(DeformProbe) {
-    type.Op("SetDeformMeshes", &DeformProbe::SetDeformMeshes);
-}
 
 namespace {
 
@@ -236,4 +235,8 @@ TEST_F(TuningPartsTest, ColorSettingPaintsOnFirstStartAndSetsUpItsButtonsOnce) {
 }
 
 }  // namespace
+
+// This file's own types, known by name as the game's are.
+[[maybe_unused]] const bool kLocalTypes = kerb::test::RegisterTypes<DeformProbe>();
+
 }  // namespace kerb

@@ -26,6 +26,8 @@ class PartProbe : public Component {
     int paintCount = 0;
     void OnBtnPart(bool selected) { ++(selected ? trueCount : falseCount); }
     void PaintPart() { ++paintCount; }
+
+    KERB_DECLARE(PartProbe, KERB_OPS(OnBtnPart, PaintPart))
 };
 
 struct CarSetup {

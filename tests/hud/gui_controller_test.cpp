@@ -86,15 +86,28 @@ TEST_F(GuiControllerTest, FlashHoldsWhileTheCityIsPaused) {
     EXPECT_EQ(money->color, Color::Green());
 }
 
-TEST_F(GuiControllerTest, EachFlashRestoresTheColourCurrentWhenItBegan) {
+TEST_F(GuiControllerTest, OverlappingFlashesEndOnTheNormalColour) {
     Color blue{0, 0, 1, 1};
     gui->ShowMoney("$ 1", kFlash);
     Seconds(0.5f);
-    gui->ShowMoney("$ 2", blue);  // remembers the first flash's colour
+    gui->ShowMoney("$ 2", blue);
     Seconds(0.6f);
-    EXPECT_EQ(money->color, Color::Green());  // the first flash has ended
+    EXPECT_EQ(money->color, blue);  // the first flash has ended, the second still runs
     Seconds(0.5f);
-    EXPECT_EQ(money->color, kFlash);  // the second puts back what it found
+    EXPECT_EQ(money->color, Color::Green());
+    gui->ShowMoney("$ 3", kFlash);  // a later flash starts from the normal colour again
+    Seconds(1.1f);
+    EXPECT_EQ(money->color, Color::Green());
+}
+
+TEST_F(GuiControllerTest, FlashCutShortByTheHudGoingOffRestoresTheColour) {
+    gui->ShowMoney("$ 1", kFlash);
+    gui->gameObject().SetActive(false);
+    EXPECT_EQ(money->color, Color::Green());
+    gui->gameObject().SetActive(true);
+    gui->ShowMoney("$ 2", kFlash);
+    Seconds(1.1f);
+    EXPECT_EQ(money->color, Color::Green());
 }
 
 TEST_F(GuiControllerTest, ChangeColorStartsByName) {

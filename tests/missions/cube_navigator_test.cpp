@@ -21,10 +21,9 @@ class CubeReceiver : public Component {
   public:
     std::vector<ObjectRef> got;
     void CheckCubeTriggered(SceneObject* o) { got.push_back(o); }
+
+    KERB_DECLARE(CubeReceiver, KERB_OPS(CheckCubeTriggered))
 };
-KERB_REGISTER_TYPE(CubeReceiver) {
-    type.Op("CheckCubeTriggered", &CubeReceiver::CheckCubeTriggered);
-}
 
 class CheckCubeTest : public TestWorld {
   protected:
@@ -174,4 +173,8 @@ TEST_F(NavigatorTest, StandsStillWhileTheCityIsPausedAndTurnsRoundFromStraightBe
 }
 
 }  // namespace
+
+// This file's own types, known by name as the game's are.
+[[maybe_unused]] const bool kLocalTypes = kerb::test::RegisterTypes<CubeReceiver>();
+
 }  // namespace kerb

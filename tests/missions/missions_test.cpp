@@ -55,7 +55,7 @@ TEST_F(SequencerTest, StatesFromFreeDrivingThroughAMissionAndBack) {
     for (auto* item : items)
         DriveThrough(item);
     Seconds(1.1f);
-    Expect({"ended", false, false, 1e-9f, 0});
+    Expect({"ended", false, true, 1e-9f, 0});  // no pause on the win panel
     EXPECT_TRUE(On(winGui));
 
     ASSERT_TRUE(Continue());
@@ -160,7 +160,7 @@ TEST_F(PlayThrough, CollectFiveItems) {
         EXPECT_FALSE(On(items[i]));
     }
     EXPECT_EQ(Status(0), "5 /5");
-    EXPECT_FALSE(game->isGameOver);
+    EXPECT_TRUE(game->isGameOver);  // the pause is refused until the continue
     ExpectWinPanelAfterASecond(100);
     ContinuePaid(100);
     EXPECT_FALSE(On(missionObjs[0]));
@@ -316,7 +316,7 @@ TEST_F(PlayThrough, FindTheCarInTime) {
     EXPECT_FALSE(timer->startTimer);
 
     Drive(takePoint);
-    EXPECT_TRUE(Logged("SendMessage SwitchCar has no receiver on object \"Main\""));
+    EXPECT_FALSE(Logged("SendMessage SwitchCar has no receiver on object \"Main\""));
     EXPECT_EQ(Status(3), "Gone Kolvak in 60 sec");
     EXPECT_FALSE(On(takePoint));
     EXPECT_TRUE(On(carDelivery));

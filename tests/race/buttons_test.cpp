@@ -126,7 +126,8 @@ TEST_F(RaceButtons, LoadLevelRestoresTimeAndSoundEvenWithoutATarget) {
     EXPECT_EQ(world.activeSceneName(), "Garage");
 }
 
-TEST_F(RaceButtons, FinishLeavesForPreviewAsPlayStands) {
+// The load itself resumes time and sound: the preview must not open frozen.
+TEST_F(RaceButtons, FinishLeavesForPreviewRunning) {
     RegisterScene("preview");
     world.BeginBuilding();
     Create("Paused");
@@ -139,7 +140,7 @@ TEST_F(RaceButtons, FinishLeavesForPreviewAsPlayStands) {
     Click(world.Find("Finish"));
     Frames(1);
     EXPECT_EQ(world.activeSceneName(), "preview");
-    EXPECT_TRUE(Frozen());
+    EXPECT_TRUE(Running());
 }
 
 TEST_F(RaceButtons, MissingPausedObjectIsReported) {

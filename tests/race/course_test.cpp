@@ -10,11 +10,9 @@ namespace kerb {
 struct RaceOverProbe : Component {
     int received = 0;
     void RaceOver() { ++received; }
-};
 
-KERB_REGISTER_TYPE(RaceOverProbe) {
-    type.Op("RaceOver", &RaceOverProbe::RaceOver);
-}
+    KERB_DECLARE(RaceOverProbe, KERB_OPS(RaceOver))
+};
 
 namespace test {
 namespace {
@@ -160,4 +158,8 @@ TEST_F(Course, MissingSceneObjectsAreReportedAndTolerated) {
 
 }  // namespace
 }  // namespace test
+
+// This file's own types, known by name as the game's are.
+[[maybe_unused]] const bool kLocalTypes = kerb::test::RegisterTypes<RaceOverProbe>();
+
 }  // namespace kerb

@@ -282,7 +282,9 @@ TEST_F(RaceSeries, RaceOperationsAfterTheLastRaceAreRefused) {
     for (const char* op :
          {"ShowMission", "StartMission", "RestartRace", "CancelRace", "MissionComplete"})
         missions->Call(op);
-    EXPECT_EQ(Warnings().size(), 5u);
+    // Restart and cancel with no race running do nothing, silently: the pause menu offers
+    // them at any time.
+    EXPECT_EQ(Warnings().size(), 3u);
     EXPECT_TRUE(Logged("Missions.ShowMission on \"Missions\": no race 1 (the series has 1)"));
     EXPECT_TRUE(Running());
     EXPECT_FALSE(On(content[0]));

@@ -9,6 +9,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
+#include "engine/core/type_registry.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/store/settings_store.h"
@@ -16,6 +17,14 @@
 namespace kerb::test {
 
 inline constexpr float kFrame = 1.0f / 60.0f;
+
+// A test file's own component types, known by name as the game's are (the game's own are
+// registered by the test program's main). Returns true, for a namespace-scope constant.
+template <class... T>
+bool RegisterTypes() {
+    (TypeRegistry::Get().Add<T>(), ...);
+    return true;
+}
 
 class TestWorld : public ::testing::Test {
   protected:

@@ -47,7 +47,7 @@ TEST_F(CityGridTest, RoadsBlocksAndSolidBuildings) {
     EXPECT_EQ(Named(city, "RoadX").size(), 5u);
     EXPECT_EQ(Named(city, "RoadZ").size(), 5u);
     EXPECT_EQ(Named(city, "Block").size(),
-              16u + unsigned(city->GetComponent<CityGrid>()->buildingCount()));
+              16u + unsigned(city->GetComponent<CityGrid>()->buildingCount));
     // The loop's first leg lies on the grid line z = -80; the two others leave it.
     EXPECT_EQ(Named(city, "PathRoad").size(), 2u);
 
@@ -66,7 +66,7 @@ TEST_F(CityGridTest, RoadsBlocksAndSolidBuildings) {
             << b->name() << " stands on the mission point";
         EXPECT_NEAR(p.y, s.y / 2, 1e-3) << "standing on the ground";
     }
-    EXPECT_EQ(buildings.size(), size_t(city->GetComponent<CityGrid>()->buildingCount()));
+    EXPECT_EQ(buildings.size(), size_t(city->GetComponent<CityGrid>()->buildingCount));
 }
 
 TEST_F(CityGridTest, SameSeedSameCityAndBadNumbersAreMended) {

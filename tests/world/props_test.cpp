@@ -154,10 +154,9 @@ class ActionLog : public Component {
     std::vector<std::string> calls;
     void Enter(int n) { calls.push_back("enter " + std::to_string(n)); }
     void Exit() { calls.push_back("exit"); }
+
+    KERB_DECLARE(ActionLog, KERB_OPS(Enter, Exit))
 };
-KERB_REGISTER_TYPE(ActionLog) {
-    type.Op("Enter", &ActionLog::Enter).Op("Exit", &ActionLog::Exit);
-}
 
 class UniversalTriggerTest : public TestWorld {
   protected:
@@ -214,4 +213,8 @@ TEST_F(UniversalTriggerTest, OtherTagsAreIgnored) {
 }
 
 }  // namespace
+
+// This file's own types, known by name as the game's are.
+[[maybe_unused]] const bool kLocalTypes = kerb::test::RegisterTypes<ActionLog>();
+
 }  // namespace kerb

@@ -304,20 +304,28 @@ TEST_F(TestWorld, PoleFallsOnTheFirstPlayerHitOnly) {
     EXPECT_EQ(pole->GetComponents<Rigidbody>().size(), 1u);
 }
 
-TEST_F(TestWorld, KnockedPoleIsMovedByPhysics) {
+TEST_F(TestWorld, KnockedPoleFallsOverAndComesToRest) {
     SceneObject* pole = Create("Svetofor");
-    pole->SetPosition(Vec3(0, 2, 0));
+    pole->SetPosition(Vec3(0, 2, 0));  // standing on the ground
     pole->AddComponent<svetofor>();
     pole->AddComponent<BoxCollider>()->size = Vec3(0.5f, 4, 0.5f);
     SceneObject* player = Create("PlayerCar");
     player->SetTag("Player");
-    player->SetPosition(Vec3(0, 1, 0));
+    player->SetPosition(Vec3(0, 0.75f, -3.5f));
     player->AddComponent<BoxCollider>()->size = Vec3(2, 1.5f, 4);
     player->AddComponent<Rigidbody>()->isKinematic = true;
-    Frames(3);
+    // The car drives through the pole's foot at 6 m/s for a second, then stands.
+    for (int i = 0; i < 60; ++i) {
+        player->SetPosition(player->position() + Vec3(0, 0, 0.1f));
+        Frames(1);
+    }
     ASSERT_NE(pole->GetComponent<Rigidbody>(), nullptr);
-    Seconds(0.5f);
-    EXPECT_LT(pole->position().y, 2);
+    Seconds(4);
+    Vec3 up = pole->rotation() * kUp;
+    EXPECT_LT(up.y, 0.5f) << "fallen over";
+    EXPECT_LT(glm::length(pole->GetComponent<Rigidbody>()->velocity), 0.05f) << "at rest";
+    EXPECT_GT(pole->position().y, 0.2f) << "lying on the ground, not in it";
+    EXPECT_LT(pole->position().y, 0.35f);
 }
 
 }  // namespace

@@ -24,6 +24,10 @@ class Interactivity : public Component {
 
   private:
     CarLights* Lights(const char* handler) const;
+
+    KERB_DECLARE(Interactivity, KERB_STATE(gameCtrl),
+                 KERB_OPS(OnBtnOnLeftLight, OnBtnOnRightLight, OnBtnEmergencyLight,
+                          OnBtnOffLeftRightLight, OnBtnFrontLight, OnBtnHorn))
 };
 
 }  // namespace kerb

@@ -1,4 +1,4 @@
-#include "car/interactivity.h"
+#include "core/interactivity.h"
 
 #include <fmt/format.h>
 
@@ -6,7 +6,6 @@
 #include "core/game_controller2.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
 
 namespace kerb {
 
@@ -50,16 +49,6 @@ void Interactivity::OnBtnFrontLight() {
 }
 void Interactivity::OnBtnHorn() {
     if (auto* l = Lights("OnBtnHorn")) l->Horn();
-}
-
-KERB_REGISTER_TYPE(Interactivity) {
-    type.Field("gameCtrl", &Interactivity::gameCtrl)
-        .Op("OnBtnOnLeftLight", &Interactivity::OnBtnOnLeftLight)
-        .Op("OnBtnOnRightLight", &Interactivity::OnBtnOnRightLight)
-        .Op("OnBtnEmergencyLight", &Interactivity::OnBtnEmergencyLight)
-        .Op("OnBtnOffLeftRightLight", &Interactivity::OnBtnOffLeftRightLight)
-        .Op("OnBtnFrontLight", &Interactivity::OnBtnFrontLight)
-        .Op("OnBtnHorn", &Interactivity::OnBtnHorn);
 }
 
 }  // namespace kerb

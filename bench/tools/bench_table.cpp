@@ -1,0 +1,229 @@
+// Writes the README's table of figures from one run of kerb_bench (its JSON output), each
+// figure beside its peer from the same run. Usage:
+//   kerb_bench_table RESULTS.json COMMIT "MACHINE"
+// With repetitions the medians are used. A figure whose benchmark did not run reads "-".
+#include <fmt/format.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using nlohmann::json;
+
+class Results {
+  public:
+    explicit Results(json doc) : doc_(std::move(doc)) {}
+
+    // A field of the run named `run` (exactly, or followed by "/..." such as
+    // "/manual_time"): its median across repetitions when there were repetitions.
+    std::optional<double> Get(const std::string& run, const std::string& field) const {
+        const json* found = nullptr;
+        for (const auto& b : doc_["benchmarks"]) {
+            std::string name = b.value("run_name", b.value("name", ""));
+            if (name != run && name.rfind(run + "/", 0) != 0) continue;
+            std::string aggregate = b.value("aggregate_name", "");
+            if (aggregate == "median") {
+                found = &b;
+                break;
+            }
+            if (aggregate.empty() && !found) found = &b;
+        }
+        if (!found || !found->contains(field) || !(*found)[field].is_number()) return {};
+        double v = (*found)[field].get<double>();
+        if (field == "real_time" || field == "cpu_time") v *= ToMicroseconds(*found);
+        return v;
+    }
+    const json& context() const { return doc_["context"]; }
+
+  private:
+    static double ToMicroseconds(const json& b) {
+        std::string unit = b.value("time_unit", "ns");
+        return unit == "ns" ? 1e-3 : unit == "us" ? 1 : unit == "ms" ? 1e3 : 1e6;
+    }
+    json doc_;
+};
+
+std::string Num(std::optional<double> v, const char* unit = "") {
+    if (!v) return "-";
+    double x = *v;
+    std::string s = std::abs(x) >= 100  ? fmt::format("{:.0f}", x)
+                    : std::abs(x) >= 10 ? fmt::format("{:.1f}", x)
+                                        : fmt::format("{:.2f}", x);
+    return s + unit;
+}
+std::string Ratio(std::optional<double> v) {
+    return v ? fmt::format("{:.2f}×", *v) : "-";
+}
+std::optional<double> Div(std::optional<double> a, std::optional<double> b) {
+    if (!a || !b || *b == 0) return {};
+    return *a / *b;
+}
+// "a / b / c" of one field over several runs.
+std::string Row(const Results& r, const std::vector<std::string>& runs, const std::string& field,
+                const char* unit, bool ratio = false) {
+    std::string out;
+    for (const auto& run : runs) {
+        if (!out.empty()) out += " / ";
+        out += ratio ? Ratio(r.Get(run, field)) : Num(r.Get(run, field), unit);
+    }
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: kerb_bench_table RESULTS.json COMMIT \"MACHINE\"\n");
+        return 2;
+    }
+    std::ifstream in(argv[1]);
+    if (!in) {
+        std::fprintf(stderr, "kerb_bench_table: cannot read %s\n", argv[1]);
+        return 1;
+    }
+    // Aggregates of a counter that is 0 in every repetition (its spread) come out as NaN,
+    // which is not JSON.
+    std::stringstream text;
+    text << in.rdbuf();
+    static const std::regex notANumber(R"(:\s*-?(NaN|Infinity|inf|nan)\b)");
+    json doc = json::parse(std::regex_replace(text.str(), notANumber, ": null"), nullptr, false);
+    if (doc.is_discarded() || !doc.contains("benchmarks")) {
+        std::fprintf(stderr, "kerb_bench_table: %s is not benchmark JSON output\n", argv[1]);
+        return 1;
+    }
+    Results r(std::move(doc));
+    const std::string commit = argv[2], machine = argv[3];
+    const std::string date = r.context().value("date", "?");
+
+    struct Line {
+        std::string what, target, measured, peer, ratio;
+    };
+    std::vector<Line> lines;
+    auto add = [&](std::string what, std::string target, std::string measured, std::string peer,
+                   std::string ratio) {
+        lines.push_back({std::move(what), std::move(target), std::move(measured), std::move(peer),
+                         std::move(ratio)});
+    };
+
+    const std::vector<std::string> update = {"BM_Update/1000", "BM_Update/10000",
+                                             "BM_Update/100000"};
+    add("per updating component per frame, 4 types in random creation order, 1,000 / 10,000 / "
+        "100,000",
+        "≤ 5 ns at 10,000 and 100,000", Row(r, update, "ns_per_item", " ns"),
+        "virtual call per heap object: " + Row(r, update, "peer_ns", " ns"),
+        Row(r, update, "vs_peer", "", true));
+    add("the same against dense per-type arrays (the floor)", "",
+        Row(r, update, "ns_per_item", " ns"), "dense arrays: " + Row(r, update, "floor_ns", " ns"),
+        Row(r, update, "vs_floor", "", true));
+    add("growth per component, 1,000 → 100,000", "≤ 1.5×",
+        Ratio(Div(r.Get(update[2], "ns_per_item"), r.Get(update[0], "ns_per_item"))),
+        "virtual calls: " + Ratio(Div(r.Get(update[2], "peer_ns"), r.Get(update[0], "peer_ns"))),
+        "");
+    const std::vector<std::string> idle = {"BM_Idle/off:0", "BM_Idle/off:1", "BM_Idle/off:2"};
+    add("10,000 updating beside 100,000 idle: no hook / disabled / on switched-off objects",
+        "idle ones not visited", Row(r, idle, "ns_per_item", " ns"),
+        "virtual calls over the 10,000: " + Row(r, idle, "peer_ns", " ns"),
+        Row(r, idle, "vs_peer", "", true));
+    const std::vector<std::string> hot = {"BM_MessageConst/components:1",
+                                          "BM_MessageString/chars:8", "BM_MessageString/chars:256"};
+    add("named message, one hot name: pre-hashed / string of 8 / of 256 characters",
+        "≤ 10 ns pre-hashed, ≤ 30 ns by string", Row(r, hot, "ns_per_item", " ns"),
+        "unordered_map<string, function>: " + Row(r, hot, "peer_ns", " ns"),
+        Row(r, hot, "vs_peer", "", true));
+    const std::vector<std::string> spread = {"BM_MessageSpread/objects:100",
+                                             "BM_MessageSpread/objects:10000"};
+    add("named message by string, 16 names spread over 100 / 10,000 objects", "",
+        Row(r, spread, "ns_per_item", " ns"),
+        "unordered_map<string, function> per object: " + Row(r, spread, "peer_ns", " ns"),
+        Row(r, spread, "vs_peer", "", true));
+    const std::vector<std::string> frame = {"BM_RoutineNextFrame/1000",
+                                            "BM_RoutineNextFrame/100000"};
+    add("routine resumed after a frame, 1,000 / 100,000", "≤ 10 ns",
+        Row(r, frame, "ns_per_item", " ns"), "coroutine list: " + Row(r, frame, "peer_ns", " ns"),
+        Row(r, frame, "vs_peer", "", true));
+    const std::vector<std::string> wait = {"BM_RoutineWait/10000", "BM_RoutineWait/100000"};
+    add("routine resumed after a timed wait, 10,000 / 100,000", "≤ 10 ns",
+        Row(r, wait, "ns_per_item", " ns"), "binary heap: " + Row(r, wait, "peer_ns", " ns"),
+        Row(r, wait, "vs_peer", "", true));
+    const std::vector<std::string> invoke = {"BM_InvokeRepeating/10000",
+                                             "BM_InvokeRepeating/100000"};
+    add("repeating delayed call, 10,000 / 100,000", "≤ 10 ns", Row(r, invoke, "ns_per_item", " ns"),
+        "binary heap: " + Row(r, invoke, "peer_ns", " ns"), Row(r, invoke, "vs_peer", "", true));
+    add("1,000 routines beside 100,000 sleeping ones, against none", "≤ 1.1×",
+        Ratio(Div(r.Get("BM_RoutineSleepers/sleeping:100000", "ns_per_item"),
+                  r.Get("BM_RoutineSleepers/sleeping:0", "ns_per_item"))),
+        "binary heap: " + Ratio(Div(r.Get("BM_RoutineSleepers/sleeping:100000", "peer_ns"),
+                                    r.Get("BM_RoutineSleepers/sleeping:0", "peer_ns"))),
+        "");
+    const std::string store = "BM_SqliteStoreSetInt";
+    add(fmt::format("settings write, SQLite file, committed: median / p99 / worst of 20,000 "
+                    "writes across {:.0f} checkpoints",
+                    r.Get(store, "checkpoints").value_or(0)),
+        "≤ 25 µs median, ≤ 100 µs p99",
+        Num(r.Get(store, "median_us"), " µs") + " / " + Num(r.Get(store, "p99_us"), " µs") + " / " +
+            Num(r.Get(store, "max_us"), " µs"),
+        "raw SQLite, same pragmas: " + Num(r.Get(store, "peer_median_us"), " µs") + " / " +
+            Num(r.Get(store, "peer_p99_us"), " µs") + " / " +
+            Num(r.Get(store, "peer_max_us"), " µs"),
+        Ratio(r.Get(store, "vs_peer")) + " / " + Ratio(r.Get(store, "p99_vs_peer")) + " / " +
+            Ratio(r.Get(store, "max_vs_peer")));
+    add("physics step, 2,000 moving boxes + 500 triggers", "≤ 1 ms",
+        Num(r.Get("BM_PhysicsStep/2500", "real_time"), " µs"),
+        "Bullet collision world: " + Num(r.Get("BM_PhysicsStepBullet/2500", "real_time"), " µs"),
+        Ratio(Div(r.Get("BM_PhysicsStep/2500", "real_time"),
+                  r.Get("BM_PhysicsStepBullet/2500", "real_time"))));
+    add("physics step growth, 500 → 8,000 colliders (n log n: 23.1×)", "≤ n log n",
+        Ratio(Div(r.Get("BM_PhysicsStep/8000", "real_time"),
+                  r.Get("BM_PhysicsStep/500", "real_time"))),
+        "Bullet: " + Ratio(Div(r.Get("BM_PhysicsStepBullet/8000", "real_time"),
+                               r.Get("BM_PhysicsStepBullet/500", "real_time"))),
+        "");
+    const std::string city1 = "BM_CityFrame/cars:1000", city4 = "BM_CityFrame/cars:4000";
+    add("city frame, 1,000 traffic cars, 1,000 props, 500 money packs, HUD, a mission: median / "
+        "p99",
+        "≤ 0.25 ms / ≤ 0.5 ms",
+        Num(r.Get(city1, "median_us"), " µs") + " / " + Num(r.Get(city1, "p99_us"), " µs"), "", "");
+    auto g = Div(r.Get(city4, "median_us"), r.Get(city1, "median_us"));
+    add("the same with 4,000 cars: median / p99; growth as N^k", "k ≤ 1.1",
+        Num(r.Get(city4, "median_us"), " µs") + " / " + Num(r.Get(city4, "p99_us"), " µs") +
+            (g ? fmt::format("; k = {:.2f}", std::log(*g) / std::log(4.0)) : ""),
+        "", "");
+    const std::string vis = "BM_CityVisibilityInFrame/cars:1000";
+    add("visibility pass inside the city's frames: median / p99", "",
+        Num(r.Get(vis, "median_us"), " µs") + " / " + Num(r.Get(vis, "p99_us"), " µs"),
+        fmt::format("{:.0f}% of the frame", 100 * r.Get(vis, "share_of_frame").value_or(0)), "");
+    const std::string mem = "BM_MemoryPerObject";
+    add("heap per scene object / per component with a per-frame hook / without", "",
+        Num(r.Get(mem, "object_bytes"), " B") + " / " +
+            Num(r.Get(mem, "updating_component_bytes"), " B") + " / " +
+            Num(r.Get(mem, "component_bytes"), " B"),
+        "", "");
+    add("city heap, 1,000 / 4,000 cars", "4,000 cars < 24 MB",
+        Num(r.Get("BM_CityMemory/cars:1000", "heap_MB"), " MB") + " / " +
+            Num(r.Get("BM_CityMemory/cars:4000", "heap_MB"), " MB"),
+        "", "");
+    auto demo = r.Get("BM_DemoPlay", "x_realtime");
+    add("the demo play-through, whole process", "≥ 4,000× real time",
+        demo ? fmt::format("{} s of play in {}: {:.0f}×", Num(r.Get("BM_DemoPlay", "game_s")),
+                           Num(Div(r.Get("BM_DemoPlay", "real_time"), 1000.0), " ms"), *demo)
+             : "-",
+        "", "");
+
+    std::printf(
+        "Measured at commit %s on %s, %s (`scripts/bench.sh --markdown`, one core, "
+        "Release, medians of the repetitions):\n\n",
+        commit.c_str(), machine.c_str(), date.c_str());
+    std::printf("| what | target | measured | peer, same run | ratio |\n|---|---|---|---|---|\n");
+    for (const auto& l : lines)
+        std::printf("| %s | %s | %s | %s | %s |\n", l.what.c_str(), l.target.c_str(),
+                    l.measured.c_str(), l.peer.c_str(), l.ratio.c_str());
+    return 0;
+}

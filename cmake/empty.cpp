@@ -1,1 +1,0 @@
-// Keeps a logic library buildable while its folder is still empty.

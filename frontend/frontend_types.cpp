@@ -1,0 +1,31 @@
+#include "frontend/frontend_types.h"
+
+#include "engine/core/log.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/type_registry.h"
+#include "engine/core/world.h"
+#include "engine/platform/platform.h"
+#include "engine/store/settings_store.h"
+#include "frontend/ads_manager.h"
+#include "frontend/ads_periodically.h"
+#include "frontend/ads_run_at_start.h"
+#include "frontend/ads_show_at_start.h"
+#include "frontend/level_loader.h"
+#include "frontend/main_menu_controller.h"
+#include "frontend/preview_scene_controller.h"
+#include "frontend/screen_fader.h"
+
+namespace kerb {
+
+void RegisterFrontendTypes(TypeRegistry& registry) {
+    registry.Add<AdsManager>();
+    registry.Add<AdsPeriodically>();
+    registry.Add<AdsRunAtStart>();
+    registry.Add<AdsShowAtStart>();
+    registry.Add<LevelLoader>();
+    registry.Add<MainMenuController>();
+    registry.Add<PreviewSceneController>();
+    registry.Add<ScreenFader>();
+}
+
+}  // namespace kerb
