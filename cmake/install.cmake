@@ -28,6 +28,35 @@ else()
   message(STATUS "help2man not found: no man page (scripts/setup.sh installs it)")
 endif()
 
+# The libraries and their headers, as the CMake package `kerb`: kerb::engine, one target per
+# logic folder (kerb::core, kerb::race, ...) and kerb::game, which registers every type.
+include(CMakePackageConfigHelpers)
+get_property(kerb_libraries GLOBAL PROPERTY KERB_LIBRARIES)
+foreach(entry ${kerb_libraries})
+  string(REPLACE ":" ";" entry "${entry}")
+  list(GET entry 0 lib)
+  list(GET entry 1 dir)
+  get_filename_component(folder ${dir} NAME)
+  install(TARGETS ${lib} EXPORT kerbTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
+  install(DIRECTORY ${dir}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kerb/${folder} COMPONENT dev
+          FILES_MATCHING PATTERN "*.h")
+endforeach()
+install(TARGETS kerb_flags kerb_game EXPORT kerbTargets
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
+install(FILES ${PROJECT_SOURCE_DIR}/app/game_types.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kerb/app
+        COMPONENT dev)
+set(kerb_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/kerb)
+install(EXPORT kerbTargets NAMESPACE kerb:: DESTINATION ${kerb_cmake_dir} COMPONENT dev)
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/kerbConfig.cmake.in
+                              ${CMAKE_CURRENT_BINARY_DIR}/kerbConfig.cmake
+                              INSTALL_DESTINATION ${kerb_cmake_dir})
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/kerbConfigVersion.cmake
+                                 COMPATIBILITY SameMinorVersion)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/kerbConfig.cmake
+              ${CMAKE_CURRENT_BINARY_DIR}/kerbConfigVersion.cmake
+        DESTINATION ${kerb_cmake_dir} COMPONENT dev)
+
+# Two Debian packages: kerb (the game) and kerb-dev (libraries, headers, CMake package).
 set(CPACK_PACKAGE_NAME kerb)
 set(CPACK_PACKAGE_VENDOR "kerb developers")
 set(CPACK_PACKAGE_CONTACT "kerb developers <kerb@localhost>")
@@ -35,6 +64,14 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "3D city car game with missions, races and
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL game dev)
+set(CPACK_DEBIAN_GAME_PACKAGE_NAME kerb)
+set(CPACK_DEBIAN_DEV_PACKAGE_NAME kerb-dev)
+set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS
+    "libfmt-dev, nlohmann-json3-dev, libglm-dev, libsqlite3-dev, libssl-dev, libbullet-dev, libsdl2-dev, libepoxy-dev, libimgui-dev, libstb-dev, pkg-config, cmake")
+set(CPACK_COMPONENT_DEV_DESCRIPTION "kerb engine and game logic: static libraries, headers and the CMake package")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)

@@ -1,3 +1,5 @@
+include(GNUInstallDirs)
+
 # Shared build settings for every kerb target.
 #
 # kerb_flags: warnings, sanitizers and definitions, for every target.
@@ -5,16 +7,20 @@
 # at the top that may use anything (app, tests, benchmarks, fuzzers).
 # The engine and the logic folders are kerb_library targets instead: each sees only its own
 # folder and the folders it declares, so an undeclared #include does not compile.
+# Warnings and sanitizers are ours; the GLM definitions change the layout of vectors in our
+# headers, so an installed library passes them on to the games that link it.
 add_library(kerb_flags INTERFACE)
-target_compile_options(kerb_flags INTERFACE -Wall -Wextra -Wpedantic)
+target_compile_options(kerb_flags INTERFACE $<BUILD_INTERFACE:-Wall -Wextra -Wpedantic>)
 if(KERB_WERROR)
-  target_compile_options(kerb_flags INTERFACE -Werror)
+  target_compile_options(kerb_flags INTERFACE $<BUILD_INTERFACE:-Werror>)
 endif()
 if(KERB_SANITIZE)
-  target_compile_options(kerb_flags INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  target_link_options(kerb_flags INTERFACE -fsanitize=address,undefined)
+  target_compile_options(kerb_flags INTERFACE $<BUILD_INTERFACE:-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined>)
+  target_link_options(kerb_flags INTERFACE $<BUILD_INTERFACE:-fsanitize=address,undefined>)
 endif()
 target_compile_definitions(kerb_flags INTERFACE GLM_FORCE_XYZW_ONLY GLM_ENABLE_EXPERIMENTAL)
+target_compile_features(kerb_flags INTERFACE cxx_std_20)
+set_target_properties(kerb_flags PROPERTIES EXPORT_NAME flags)
 
 add_library(kerb_options INTERFACE)
 target_link_libraries(kerb_options INTERFACE kerb_flags)
@@ -33,7 +39,12 @@ function(kerb_library name)
   set(inc ${PROJECT_BINARY_DIR}/include/${name})
   file(MAKE_DIRECTORY ${inc})
   file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${inc}/${folder} SYMBOLIC)
-  target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${inc}>)
+  target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${inc}>
+                                            $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/kerb>)
+  # Installed as kerb::FOLDER, with the folder's headers under include/kerb/FOLDER.
+  set_target_properties(${name} PROPERTIES EXPORT_NAME ${folder})
+  add_library(kerb::${folder} ALIAS ${name})
+  set_property(GLOBAL APPEND PROPERTY KERB_LIBRARIES "${name}:${CMAKE_CURRENT_SOURCE_DIR}")
   target_link_libraries(${name} PUBLIC kerb_flags ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
   set(layer "${folder}:${name}")
   foreach(kind PUBLIC PRIVATE)
