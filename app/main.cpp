@@ -225,7 +225,8 @@ int main(int argc, char** argv) {
     app::WindowArgs win;
     std::string winSize = "1280x720";
     auto* w = cli.add_subcommand(
-        "window", "play the game in a window (keys: see README; F1 shows them); F3 shows frame times");
+        "window",
+        "play the game in a window (keys: see README; F1 shows them); F3 shows frame times");
     app::AddPlayOptions(*w, win.play);
     w->add_option("--size", winSize, "window size in pixels, WIDTHxHEIGHT (default 1280x720)");
     w->add_flag("--fullscreen", win.fullscreen, "fill the screen");
