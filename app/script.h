@@ -17,6 +17,7 @@ enum class Cmd {
     Place,         // place PATH at TARGET
     Call,          // call PATH TYPE.OPERATION [VALUE]
     Ads,           // ads ready|none|alternate
+    Shot,          // shot FILE.png
     ExpectScene,   // expect scene NAME
     ExpectActive,  // expect active PATH on|off
     ExpectText,    // expect text PATH "TEXT"

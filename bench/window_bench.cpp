@@ -14,6 +14,7 @@
 
 #include "app/game.h"
 #include "desktop/desktop_host.h"
+#include "desktop/hud_renderer.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 
@@ -91,6 +92,23 @@ void BM_CityShownFrame(benchmark::State& state) {
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_CityShownFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The city HUD alone (money, buttons, panels, texts: one batched draw), beside the 3D
+// frame above; a shown frame in the window costs both.
+void BM_CityHudDraw(benchmark::State& state) {
+    City& c = SharedCity();
+    if (!c.host) return state.SkipWithError(c.error.c_str());
+    desktop::HudRenderer hud;
+    std::string error;
+    if (!hud.Init(error)) return state.SkipWithError(error.c_str());
+    for (auto _ : state) {
+        hud.Draw(c.game->world(), Vec2(1280, 720));
+        glFinish();
+    }
+    state.counters["fps"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_CityHudDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_StartupToFirstLogoFrame(benchmark::State& state) {
     SharedCity().host.reset();  // one window at a time

@@ -298,17 +298,36 @@ void HudRenderer::DrawPanel(const std::vector<std::string>& lines, Color text, V
     Vec2 canvas = CanvasSize(window);
     vertices_.clear();
     const float px = 18, lineHeight = 24;
+    // A line "KEY   what it does" (two spaces or more between) is set in two columns.
+    std::vector<std::pair<std::string, std::string>> rows;
+    float left = 0, right = 0;
+    for (auto& l : lines) {
+        size_t gap = l.find("  ");
+        std::string a = gap == std::string::npos ? l : l.substr(0, gap);
+        std::string b;
+        if (gap != std::string::npos) {
+            size_t start = l.find_first_not_of(' ', gap);
+            if (start != std::string::npos) b = l.substr(start);
+        }
+        if (!b.empty()) left = std::max(left, font_.Width(a, px));
+        right = std::max(right, font_.Width(b, px));
+        rows.emplace_back(std::move(a), std::move(b));
+    }
+    float column = left > 0 ? left + 24 : 0;
     float width = 0;
-    for (auto& l : lines)
-        width = std::max(width, font_.Width(l, px));
-    float height = lineHeight * float(lines.size()) + 16;
+    for (auto& [a, b] : rows)
+        width = std::max(width, b.empty() ? font_.Width(a, px) : column + font_.Width(b, px));
+    float height = lineHeight * float(rows.size()) + 16;
     UiRect panel{{12, canvas.y - 12 - height}, {12 + width + 24, canvas.y - 12}};
     AddShape({panel, {0, 0, 0, 0.75f}, {1, 1, 1, 0.3f}, 8, 1, 1, 0, kBox});
-    for (size_t i = 0; i < lines.size(); ++i) {
+    auto put = [&](const std::string& t, float x, float y) {
+        float w = font_.Width(t, px);
+        AddText(t, {{x, y}, {x + w + 1, y + lineHeight}}, px, text);
+    };
+    for (size_t i = 0; i < rows.size(); ++i) {
         float y = panel.max.y - 8 - lineHeight * float(i + 1);
-        float w = font_.Width(lines[i], px);
-        UiRect row{{panel.min.x + 12, y}, {panel.min.x + 12 + w, y + lineHeight}};
-        AddText(lines[i], row, px, text);
+        put(rows[i].first, panel.min.x + 12, y);
+        if (!rows[i].second.empty()) put(rows[i].second, panel.min.x + 12 + column, y);
     }
     Flush(canvas, window);
 }

@@ -35,6 +35,7 @@ void RegisterEngineTypes(TypeRegistry& registry) {
     registry.Add<Toggle>();
     registry.Add<ToggleGroup>();
     registry.Add<EventTrigger>();
+    registry.Add<RectTransform>();
     registry.Add<PathMover>();
     registry.Add<VehicleCamera>();
     registry.Add<CarController>();

@@ -6,6 +6,7 @@
 // fills its parent widget's box.
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/core/type_registry.h"
 
 namespace kerb {
 

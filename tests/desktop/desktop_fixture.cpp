@@ -5,9 +5,19 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
+#include "app/game_types.h"
 #include "app/runner.h"
+#include "engine/core/type_registry.h"
 
 namespace kerb::desktop::test {
+
+void RegisterGameTypesOnce() {
+    static const bool done = [] {
+        app::RegisterGameTypes(TypeRegistry::Get());
+        return true;
+    }();
+    (void)done;
+}
 
 void DesktopTest::SetUp() {
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "no display";
@@ -34,6 +44,7 @@ void DesktopTest::TearDown() {
 }
 
 void DesktopTest::StartGame(const std::string& scene) {
+    RegisterGameTypesOnce();
     app::GameOptions o;
     o.memory = true;
     game_ = std::make_unique<app::Game>(o);

@@ -13,6 +13,10 @@
 
 namespace kerb::desktop::test {
 
+// Every type of the game, registered once per test program (the game itself does this in
+// its main).
+void RegisterGameTypesOnce();
+
 class DesktopTest : public ::testing::Test {
   protected:
     static constexpr int kWidth = 1280, kHeight = 720;

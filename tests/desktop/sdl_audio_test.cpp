@@ -1,6 +1,7 @@
 // Sound heard: clips synthesised from their data, played through SDL, silent when paused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "engine/physics/rigidbody.h"
+#include "tests/desktop/desktop_fixture.h"
 
 namespace kerb::desktop {
 namespace {
@@ -49,6 +51,7 @@ TEST(SdlAudioTest, DiskDeviceHearsTheHornAndNothingWhilePaused) {
     std::filesystem::remove(file);
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    test::RegisterGameTypesOnce();
     app::GameOptions o;
     o.memory = true;
     app::Game game(o);
@@ -59,16 +62,12 @@ TEST(SdlAudioTest, DiskDeviceHearsTheHornAndNothingWhilePaused) {
     source->clip = world.audio().LoadClip("horn");
     ASSERT_TRUE(source->clip);
     auto wait = [] { std::this_thread::sleep_for(std::chrono::milliseconds(250)); };
-    auto written = [&] { return size_t(std::filesystem::file_size(file) / sizeof(float)); };
-    size_t quietEnd = 0, loudEnd = 0;
     {
         SdlAudio audio(world);
         ASSERT_TRUE(audio.Open());
         wait();
-        quietEnd = written();
         source->Play();
         wait();
-        loudEnd = written();
         world.audio().SetPaused(true);
         wait();
     }
@@ -77,15 +76,24 @@ TEST(SdlAudioTest, DiskDeviceHearsTheHornAndNothingWhilePaused) {
     std::vector<float> s((std::filesystem::file_size(file)) / sizeof(float));
     in.read(reinterpret_cast<char*>(s.data()), std::streamsize(s.size() * sizeof(float)));
     std::filesystem::remove(file);
-    ASSERT_GT(s.size(), loudEnd);
-    EXPECT_LT(Rms(s, 0, quietEnd), 0.01f);
-    // A buffer of latency either side of each change.
-    EXPECT_GT(Rms(s, quietEnd + 2048, loudEnd), 0.2f);
-    EXPECT_LT(Rms(s, loudEnd + 4096, s.size()), 0.01f);
+    // Judged by windows of the whole file, since the device writes with some delay: loud
+    // while the horn sounds, silent once paused, well before the clip's end.
+    constexpr size_t kWindow = 1024;
+    std::vector<bool> loud;
+    for (size_t at = 0; at + kWindow <= s.size(); at += kWindow)
+        loud.push_back(Rms(s, at, at + kWindow) > 0.2f);
+    ASSERT_GE(loud.size(), 16u);
+    size_t first = std::find(loud.begin(), loud.end(), true) - loud.begin();
+    size_t last = loud.rend() - std::find(loud.rbegin(), loud.rend(), true);
+    ASSERT_LT(first, loud.size()) << "the horn was heard";
+    EXPECT_GE(loud.size() - last, 4u) << "silence after the pause";
+    EXPECT_LT((last - first) * kWindow, size_t(0.8 * SdlAudio::kRate)) << "the pause cut it short";
+    EXPECT_LT(Rms(s, last * kWindow + kWindow, s.size()), 0.01f);
 }
 
 TEST(SdlAudioTest, NoAudioDeviceWarnsOnceAndPlayGoesOn) {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    test::RegisterGameTypesOnce();
     app::GameOptions o;
     o.memory = true;
     app::Game game(o);
@@ -110,6 +118,7 @@ namespace kerb::desktop {
 namespace {
 
 TEST(SdlAudioTest, EngineHumFollowsThePlayerCarsSpeed) {
+    test::RegisterGameTypesOnce();
     app::GameOptions o;
     o.memory = true;
     app::Game game(o);

@@ -17,6 +17,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_layout.h"
 #include "engine/ui/widgets.h"
+#include "tests/desktop/desktop_fixture.h"
 
 namespace kerb::desktop {
 namespace {
@@ -32,6 +33,7 @@ class SdlInputTest : public ::testing::Test {
     }
 
     void Start(const std::string& scene) {
+        test::RegisterGameTypesOnce();
         app::GameOptions o;
         o.memory = true;
         game_ = std::make_unique<app::Game>(o);
