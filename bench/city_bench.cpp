@@ -4,6 +4,11 @@
 // p99 come from per-frame timings. There is no peer for a whole game's frame: the figures
 // stand on their own, and the per-part benchmarks (physics_bench, engine_bench) carry peers.
 //
+// The player drives with the arrow keys round the traffic loop in the middle, at about
+// 14 m/s, catching up with the traffic on it (the cars stop for it and shove it), with the
+// vehicle camera following smoothly. The city's physics is also run on Bullet alone, built
+// from the same colliders, in the same run.
+//
 // The visibility pass is timed inside real frames, between the last after-update hook and
 // the first deferred destroy, on a world that moves as the game does. The memory benchmark
 // reports the heap a city takes at 1,000 and 4,000 cars.
@@ -29,14 +34,18 @@
 #include <string>
 #include <vector>
 
+#include "bench/bullet_mirror.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
+#include "engine/input/input.h"
 #include "engine/physics/physics_world.h"
+#include "engine/physics/rigidbody.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/vehicle/path_mover.h"
+#include "engine/vehicle/vehicle.h"
 #include "missions/missions_controller.h"
 #include "world/traffic_move.h"
 
@@ -147,12 +156,28 @@ class BigCity {
         for (int i = int(packs->children().size()); i < kMoneyPacks; ++i)
             world.Instantiate(*pack, blockSpot(0), Identity(), packs);
 
+        // The player's car onto a corner of the middle loop, facing along its road.
+        int mid = (grid / 2) * grid + grid / 2;
+        SceneObject* loop = world.FindAny(fmt::format("Traffic/Loop{}", mid));
+        player = world.FindWithTag("Player");
+        if (!loop || !player) return Fail(err, "no traffic loop or player car to drive");
+        for (SceneObject* w : loop->children())
+            route.push_back(w->position());
+        if (auto* body = player->GetComponent<Rigidbody>())
+            body->MovePosition(route[0] + Vec3(0, 0, -8));
+        else
+            player->SetPosition(route[0] + Vec3(0, 0, -8));
+        player->SetRotation(LookRotation(route[1] - route[0]));
+        next = 1;
+        for (auto* cam : world.FindObjectsOfType<VehicleCamera>())
+            cam->damping = 4;
+
         world.Step(kFrame);
         missions->MissionPointTriggered(0);
         world.Step(kFrame);
         missions->OnBtnBriefOk();
         for (int i = 0; i < kWarmupFrames; ++i)
-            world.Step(kFrame);
+            Frame();
         if (world.timeScale() != 1) return Fail(err, "the mission did not start");
         logLinesAfterBuild = Log::Lines().size();
         for (auto& l : Log::Lines())
@@ -161,6 +186,25 @@ class BigCity {
                 ++buildWarnings;
             }
         return true;
+    }
+
+    // The player's keys for this frame: throttle up to the cruising speed, steering towards
+    // the next corner of the loop; then one frame.
+    void Frame() {
+        Input& in = world.input();
+        Vec3 at = player->position();
+        Vec3 to = route[next] - at;
+        to.y = 0;
+        if (glm::length(to) < 12) next = (next + 1) % route.size();
+        Vec3 fwd = player->forward();
+        Vec3 right = player->rotation() * kRight;
+        float angle = std::atan2(glm::dot(right, to), glm::dot(fwd, to));
+        auto* body = player->GetComponent<Rigidbody>();
+        float speed = body ? glm::length(body->velocity) : 0;
+        Key(in, "Up", speed < 14);
+        Key(in, "Right", angle > 0.08f);
+        Key(in, "Left", angle < -0.08f);
+        world.Step(kFrame);
     }
 
     size_t Visible() const {
@@ -173,10 +217,24 @@ class BigCity {
     World world;
     const int trafficCars;
     int grid = 16;  // loops a side
+    SceneObject* player = nullptr;
+    std::vector<Vec3> route;
+    size_t next = 0;
+    std::vector<std::string> held;
     size_t logLinesAfterBuild = 0;
     int buildWarnings = 0;
 
   private:
+    void Key(Input& in, const char* key, bool down) {
+        auto it = std::find(held.begin(), held.end(), key);
+        if (down && it == held.end()) {
+            in.QueueKeyDown(key);
+            held.push_back(key);
+        } else if (!down && it != held.end()) {
+            in.QueueKeyRelease(key);
+            held.erase(it);
+        }
+    }
     static bool Fail(std::string* err, std::string text) {
         *err = std::move(text);
         return false;
@@ -209,9 +267,10 @@ void BM_CityFrame(benchmark::State& state) {
     }
     World& w = city->world;
     std::vector<double> us;
+    Vec3 start = city->player->position();
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
-        w.Step(kFrame);
+        city->Frame();
         double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         state.SetIterationTime(s);
         us.push_back(s * 1e6);
@@ -226,6 +285,8 @@ void BM_CityFrame(benchmark::State& state) {
     state.counters["visible"] = double(city->Visible());
     state.counters["build_warnings"] = double(city->buildWarnings);
     state.counters["contacts"] = double(w.physics().contactCount());
+    state.counters["solved_bodies"] = double(w.physics().solvedBodyCount());
+    state.counters["player_moved_m"] = double(glm::distance(start, city->player->position()));
     state.counters["new_log_lines"] = double(Log::Lines().size() - city->logLinesAfterBuild);
 }
 // A fixed frame count so that p99 always stands on the same sample; KERB_CITY_FRAMES
@@ -312,7 +373,7 @@ void BM_CityFrameSplit(benchmark::State& state) {
     std::vector<double> rest, physics;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
-        w.Step(kFrame);
+        city->Frame();
         auto t1 = std::chrono::steady_clock::now();
         w.physics().Step(fixed);
         auto t2 = std::chrono::steady_clock::now();
@@ -364,6 +425,43 @@ BENCHMARK(BM_CityMemory)
     ->Arg(4000)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// The city's physics on Bullet alone, built from the same colliders where the city stands
+// now: each iteration, the frame without physics (traffic moves, the player steers), then
+// Bullet places what moved and steps. Only the Bullet part is timed, beside the
+// physics_step_us of the split above.
+void BM_CityPhysicsOnBullet(benchmark::State& state) {
+    std::string err;
+    BigCity* city = City(int(state.range(0)), &err);
+    if (!city) {
+        state.SkipWithError(err.c_str());
+        return;
+    }
+    World& w = city->world;
+    bench::BulletMirror bullet(w);
+    float fixed = w.clock().fixedDeltaTime;
+    w.SetFixedDeltaTime(1e9f);
+    std::vector<double> us;
+    size_t touching = 0;
+    for (auto _ : state) {
+        city->Frame();
+        auto t0 = std::chrono::steady_clock::now();
+        touching += bullet.Step(fixed);
+        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(s);
+        us.push_back(s * 1e6);
+    }
+    w.SetFixedDeltaTime(fixed);
+    state.counters["bullet_step_us"] = Summarise(us).median;
+    state.counters["bullet_objects"] = double(bullet.objectCount());
+    state.counters["touching"] = double(touching) / double(us.size());
+}
+BENCHMARK(BM_CityPhysicsOnBullet)
+    ->ArgName("cars")
+    ->Arg(1000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(1000);
 
 // --- the headless demo, as a whole process -------------------------------------------------
 

@@ -15,6 +15,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bullet_mirror.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
@@ -71,7 +72,10 @@ const Vec3 kTriggerSize(6, 4, 6);
 
 class City {
   public:
-    explicit City(int total) {
+    // `dynamic`: the cars are dynamic bodies that physics moves and that push each other
+    // apart; otherwise they are kinematic, moved by the bench as path movers move traffic
+    // (and as the Bullet peer moves its cars), and physics only reports their contacts.
+    explicit City(int total, bool dynamic = false) : dynamic_(dynamic) {
         Log::SetEcho(false);
         for (const Placement& p : Placements(total)) {
             if (p.car) {
@@ -81,6 +85,7 @@ class City {
                 auto* body = car->AddComponent<Rigidbody>();
                 body->velocity = car->forward() * p.speed;
                 body->freezeRotation = true;
+                body->isKinematic = !dynamic;
                 bodies_.push_back(body);
                 auto* shell = world_.CreateObject("Collider", car);
                 shell->SetLocalPosition(kCarOffset);
@@ -98,17 +103,24 @@ class City {
     }
 
     void Step() {
+        if (!dynamic_)
+            for (auto* b : bodies_) {
+                SceneObject& o = b->gameObject();
+                o.SetPosition(o.position() + b->velocity * kDt);
+            }
         world_.physics().Step(kDt);
         if (++steps_ % kTurnEvery == 0)
             for (auto* b : bodies_)
                 b->velocity = -b->velocity;
     }
     size_t contacts() const { return const_cast<World&>(world_).physics().contactCount(); }
+    World& world() { return world_; }
 
   private:
     World world_;
     std::vector<Rigidbody*> bodies_;
     int steps_ = 0;
+    bool dynamic_;
 };
 
 // The same city in Bullet's collision world. Cars are kinematic objects moved each step as
@@ -235,6 +247,25 @@ void BM_PhysicsStep(benchmark::State& state) {
         state.counters["vs_bullet"] = ns / peer->second;
 }
 
+// The cars as dynamic bodies that collide: our step (grid, events, Bullet solving the bodies
+// near something) beside a Bullet dynamics world of the same colliders doing it all.
+void BM_PhysicsStepSolvedBullet(benchmark::State& state) {
+    City city(int(state.range(0)), true);
+    bench::BulletMirror bullet(city.world());
+    int steps = 0;
+    for (auto _ : state) {
+        bullet.Step(kDt);
+        if (++steps % kTurnEvery == 0) bullet.ReverseDynamicVelocities();
+    }
+}
+void BM_PhysicsStepSolved(benchmark::State& state) {
+    City city(int(state.range(0)), true);
+    for (auto _ : state)
+        city.Step();
+    state.counters["solved_bodies"] = double(city.world().physics().solvedBodyCount());
+    state.counters["contacts"] = double(city.contacts());
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
     // 2,500 is the city's own load: 2,000 moving colliders and 500 triggers.
     for (int n : {500, 1000, 2000, 2500, 4000, 8000})
@@ -249,6 +280,8 @@ BENCHMARK(BM_PhysicsStep)
     ->Apply(Sizes)
     ->Unit(benchmark::kMicrosecond)
     ->Complexity(benchmark::oNLogN);
+BENCHMARK(BM_PhysicsStepSolvedBullet)->Arg(2500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhysicsStepSolved)->Arg(2500)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace kerb

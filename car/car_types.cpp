@@ -5,13 +5,9 @@
 #include "car/debug_info.h"
 #include "car/steering_wheel.h"
 #include "car/toggle_controls.h"
-#include "engine/core/log.h"
-#include "engine/core/scene_object.h"
+#include "engine/audio/audio.h"
+#include "engine/core/assets.h"
 #include "engine/core/type_registry.h"
-#include "engine/core/world.h"
-#include "engine/platform/random.h"
-#include "engine/render/renderer.h"
-#include "engine/store/settings_store.h"
 #include "engine/ui/widgets.h"
 
 namespace kerb {

@@ -1,14 +1,10 @@
 #include "engine/engine_types.h"
 
 #include "engine/audio/audio.h"
+#include "engine/core/assets.h"
 #include "engine/core/component.h"
-#include "engine/core/log.h"
-#include "engine/core/scene_object.h"
 #include "engine/core/type_registry.h"
-#include "engine/core/world.h"
-#include "engine/input/input.h"
 #include "engine/physics/collider.h"
-#include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/light.h"
 #include "engine/render/render_system.h"
@@ -31,6 +27,7 @@ void RegisterEngineTypes(TypeRegistry& registry) {
     registry.Add<MeshFilter>();
     registry.Add<Camera>();
     registry.Add<Light>();
+    registry.Add<RectTransform>();
     registry.Add<Text>();
     registry.Add<Image>();
     registry.Add<CanvasGroup>();

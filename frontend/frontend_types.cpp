@@ -1,11 +1,7 @@
 #include "frontend/frontend_types.h"
 
-#include "engine/core/log.h"
-#include "engine/core/scene_object.h"
 #include "engine/core/type_registry.h"
-#include "engine/core/world.h"
-#include "engine/platform/platform.h"
-#include "engine/store/settings_store.h"
+#include "engine/ui/widgets.h"
 #include "frontend/ads_manager.h"
 #include "frontend/ads_periodically.h"
 #include "frontend/ads_run_at_start.h"

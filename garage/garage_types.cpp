@@ -2,17 +2,10 @@
 
 #include "core/player_money2.h"
 #include "engine/core/assets.h"
-#include "engine/core/log.h"
-#include "engine/core/scene_object.h"
 #include "engine/core/type_registry.h"
-#include "engine/core/world.h"
-#include "engine/physics/rigidbody.h"
-#include "engine/platform/random.h"
 #include "engine/render/renderer.h"
-#include "engine/store/settings_store.h"
 #include "engine/ui/widgets.h"
 #include "engine/vehicle/vehicle.h"
-#include "frontend/ads_manager.h"
 #include "garage/car_counter.h"
 #include "garage/car_locker.h"
 #include "garage/car_locker2.h"
@@ -29,10 +22,8 @@
 #include "garage/original_part.h"
 #include "garage/replaceable_part.h"
 #include "garage/set_car_color.h"
-#include "garage/shown_car.h"
 #include "garage/textured_part.h"
 #include "garage/tuning_controller.h"
-#include "world/car_behaviour.h"
 
 namespace kerb {
 

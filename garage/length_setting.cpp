@@ -32,6 +32,9 @@ void LengthSetting::OnBtnPart(bool selected) {
         if (!selected) return;
         for (const ObjectRef& piece : carParts)
             if (SceneObject* o = piece.get()) SetLocalY(*o, o->localPosition().y - wheelDeltaPosY);
+        // The body sits lower on its springs too, not only in looks.
+        if (SceneObject* c = car.get())
+            c->SendMessage("SetRideHeight", Value(-wheelDeltaPosY), Receiver::Optional);
         return;
     }
     SceneObject* body = car.get();

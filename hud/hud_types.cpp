@@ -1,8 +1,6 @@
 #include "hud/hud_types.h"
 
-#include "engine/core/scene_object.h"
 #include "engine/core/type_registry.h"
-#include "engine/core/world.h"
 #include "engine/ui/widgets.h"
 #include "hud/expanding_messages.h"
 #include "hud/floating_messages.h"

@@ -5,10 +5,11 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
           libgtest-dev libgmock-dev googletest libbenchmark-dev
           libsqlite3-dev sqlite3 libssl-dev libfmt-dev nlohmann-json3-dev libglm-dev libcli11-dev
+          libsdl2-dev libepoxy-dev libstb-dev fonts-dejavu-core xvfb xauth
           help2man dpkg-dev file libbullet-dev)
 # The window: SDL2, OpenGL 3.3 through libepoxy, Dear ImGui, stb (PNG pictures); Xvfb and
 # Mesa's software OpenGL let tests and CI draw without a screen.
-packages+=(libsdl2-dev libepoxy-dev libgl-dev libimgui-dev libstb-dev fonts-dejavu-core
+packages+=(libsdl2-dev libepoxy-dev libgl-dev libimgui-dev libstb-dev
            xvfb xauth mesa-utils libgl1-mesa-dri imagemagick)
 
 missing=()

@@ -59,6 +59,7 @@ void CityGrid::OnCreate() {
     mend(minHeight, 1, 1000, "minHeight");
     mend(maxHeight, minHeight, 1000, "maxHeight");
     mend(clearance, 0, 1000, "clearance");
+    mend(plazaRadius, 0, 10000, "plazaRadius");
 
     World& w = world();
     SceneObject& self = gameObject();
@@ -134,16 +135,21 @@ void CityGrid::OnCreate() {
             Vec3 centre =
                 origin + Vec3((lines[i] + lines[i + 1]) / 2, 0, (lines[j] + lines[j + 1]) / 2);
             std::string block = fmt::format("Block{}_{}", i, j);
-            slab(block, centre + Vec3(0, 0.075f, 0), {inner, 0.15f, inner}, pavementMaterial);
+            // Low enough that a car crossing it (it has no collider) does not sink out of sight.
+            slab(block, centre + Vec3(0, 0.04f, 0), {inner, 0.08f, inner}, pavementMaterial);
             for (int q = 0; q < 4; ++q) {
                 float h = minHeight + (maxHeight - minHeight) * rng.Next();
                 float look = rng.Next(), shrink = 0.7f + 0.25f * rng.Next();
                 Vec3 c =
                     centre + Vec3((q % 2 ? 0.5f : -0.5f) * lot, 0, (q / 2 ? 0.5f : -0.5f) * lot);
                 Vec2 foot(lot * shrink / 2);
-                bool blocked = std::any_of(clear.begin(), clear.end(), [&](const Vec3& p) {
-                    return DistanceToRect(p, c, foot) < clearance;
-                });
+                bool blocked = std::any_of(clear.begin(), clear.end(),
+                                           [&](const Vec3& p) {
+                                               return DistanceToRect(p, c, foot) < clearance;
+                                           }) ||
+                               std::any_of(plazas.begin(), plazas.end(), [&](const ObjectRef& p) {
+                                   return p && DistanceToRect(p->position(), c, foot) < plazaRadius;
+                               });
                 if (blocked) continue;
                 Material* m =
                     buildingMaterials.empty()

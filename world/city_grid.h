@@ -4,7 +4,8 @@
 // metres (through the origin), a road along each traffic path, a raised pavement on each
 // block and up to four buildings per block with solid box colliders. A building is left
 // out (the lot stays an open square) where it would stand within `clearance` metres of an
-// object under `keepClear`, so mission points, start points and props stay reachable.
+// object under `keepClear`, so mission points, start points and props stay reachable, or
+// within `plazaRadius` of a plaza.
 #include <vector>
 
 #include "engine/core/assets.h"
@@ -26,7 +27,11 @@ class CityGrid : public Component {
     bool solidBuildings = true;
     std::vector<ObjectRef> keepClear;  // objects whose subtrees keep buildings away
     std::vector<ObjectRef> paths;      // objects whose children are waypoints of a loop
-    Mesh* mesh = nullptr;              // a unit box
+    // Open squares: no building within plazaRadius of these (the start, where the player
+    // first drives off in any direction).
+    std::vector<ObjectRef> plazas;
+    float plazaRadius = 45;
+    Mesh* mesh = nullptr;  // a unit box
     Material* groundMaterial = nullptr;
     Material* roadMaterial = nullptr;
     Material* pavementMaterial = nullptr;
@@ -38,8 +43,8 @@ class CityGrid : public Component {
 
     KERB_DECLARE(CityGrid,
                  KERB_FIELDS(size, blockSize, roadWidth, pavementWidth, minHeight, maxHeight, seed,
-                             clearance, solidBuildings, keepClear, paths, mesh, groundMaterial,
-                             roadMaterial, pavementMaterial, buildingMaterials),
+                             clearance, solidBuildings, keepClear, paths, plazas, plazaRadius, mesh,
+                             groundMaterial, roadMaterial, pavementMaterial, buildingMaterials),
                  KERB_STATE(buildingCount))
 };
 

@@ -1,11 +1,7 @@
 #include "world/world_types.h"
 
-#include "engine/core/log.h"
-#include "engine/core/scene_object.h"
+#include "engine/core/assets.h"
 #include "engine/core/type_registry.h"
-#include "engine/core/world.h"
-#include "engine/physics/collider.h"
-#include "engine/physics/rigidbody.h"
 #include "engine/render/renderer.h"
 #include "engine/vehicle/path_mover.h"
 #include "world/car_behaviour.h"

@@ -102,6 +102,11 @@ int main(int argc, char** argv) {
     Results r(std::move(doc));
     const std::string commit = argv[2], machine = argv[3];
     const std::string date = r.context().value("date", "?");
+    // A shared machine's load when the run began: ratios to peers hold better than times.
+    std::string load;
+    if (r.context().contains("load_avg") && r.context()["load_avg"].is_array() &&
+        !r.context()["load_avg"].empty() && r.context()["load_avg"][0].is_number())
+        load = fmt::format(", load average {:.0f}", r.context()["load_avg"][0].get<double>());
 
     struct Line {
         std::string what, target, measured, peer, ratio;
@@ -218,9 +223,9 @@ int main(int argc, char** argv) {
         "", "");
 
     std::printf(
-        "Measured at commit %s on %s, %s (`scripts/bench.sh --markdown`, one core, "
+        "Measured at commit %s on %s%s, %s (`scripts/bench.sh --markdown`, one core, "
         "Release, medians of the repetitions):\n\n",
-        commit.c_str(), machine.c_str(), date.c_str());
+        commit.c_str(), machine.c_str(), load.c_str(), date.c_str());
     std::printf("| what | target | measured | peer, same run | ratio |\n|---|---|---|---|---|\n");
     for (const auto& l : lines)
         std::printf("| %s | %s | %s | %s | %s |\n", l.what.c_str(), l.target.c_str(),

@@ -57,28 +57,8 @@ HandleId HandleOf(const Component* c) {
 
 namespace {
 using detail::HookLists;
-using detail::PrefetchComponent;
 constexpr uint32_t kPerFrameHooks = kHookStart | kHookUpdate | kHookLateUpdate | kHookFixedUpdate;
 }  // namespace
-
-// --- scene registry --------------------------------------------------------------------
-
-void SceneRegistry::Register(std::string name, SceneBuilder builder) {
-    builders_[std::move(name)] = std::move(builder);
-}
-bool SceneRegistry::Has(std::string_view name) const {
-    return builders_.find(name) != builders_.end();
-}
-const SceneBuilder* SceneRegistry::Find(std::string_view name) const {
-    auto it = builders_.find(name);
-    return it == builders_.end() ? nullptr : &it->second;
-}
-std::vector<std::string> SceneRegistry::Names() const {
-    std::vector<std::string> out;
-    for (auto& [n, b] : builders_)
-        out.push_back(n);
-    return out;
-}
 
 // --- world -----------------------------------------------------------------------------
 
@@ -308,69 +288,6 @@ size_t World::objectCount() const {
     return n;
 }
 
-void World::ForEachObject(const std::function<void(SceneObject&)>& fn) const {
-    std::function<void(SceneObject*)> walk = [&](SceneObject* o) {
-        if (o->destroyed_) return;
-        fn(*o);
-        for (size_t i = 0; i < o->children_.size(); ++i)
-            walk(o->children_[i]);
-    };
-    for (size_t i = 0; i < roots_.size(); ++i)
-        walk(roots_[i]);
-}
-
-namespace {
-SceneObject* FindActiveByName(SceneObject* o, std::string_view name) {
-    if (!o->ActiveInHierarchy() || o->IsDestroyed()) return nullptr;
-    if (o->name() == name) return o;
-    for (auto* c : o->children())
-        if (auto* f = FindActiveByName(c, name)) return f;
-    return nullptr;
-}
-SceneObject* FindActiveByTag(SceneObject* o, std::string_view tag) {
-    if (!o->ActiveInHierarchy() || o->IsDestroyed()) return nullptr;
-    if (o->tag() == tag) return o;
-    for (auto* c : o->children())
-        if (auto* f = FindActiveByTag(c, tag)) return f;
-    return nullptr;
-}
-}  // namespace
-
-SceneObject* World::Find(std::string_view name) const {
-    if (name.find('/') != std::string_view::npos) {
-        SceneObject* o = FindAny(name);
-        return o && o->ActiveInHierarchy() ? o : nullptr;
-    }
-    for (auto* r : roots_)
-        if (auto* f = FindActiveByName(r, name)) return f;
-    return nullptr;
-}
-
-SceneObject* World::FindAny(std::string_view path) const {
-    auto slash = path.find('/');
-    std::string_view first = path.substr(0, slash);
-    for (auto* r : roots_) {
-        if (r->destroyed_ || r->name() != first) continue;
-        if (slash == std::string_view::npos) return r;
-        if (auto* f = r->Find(path.substr(slash + 1))) return f;
-    }
-    return nullptr;
-}
-
-SceneObject* World::FindWithTag(std::string_view tag) const {
-    for (auto* r : roots_)
-        if (auto* f = FindActiveByTag(r, tag)) return f;
-    return nullptr;
-}
-
-std::vector<SceneObject*> World::FindAllWithTag(std::string_view tag) const {
-    std::vector<SceneObject*> out;
-    ForEachObject([&](SceneObject& o) {
-        if (o.ActiveInHierarchy() && o.tag() == tag) out.push_back(&o);
-    });
-    return out;
-}
-
 // --- instantiate -----------------------------------------------------------------------
 
 SceneObject* World::CloneTree(const SceneObject& src, SceneObject* parent,
@@ -539,71 +456,6 @@ void World::DestroyNow(SceneObject* o) {
     std::unique_ptr<SceneObject> dying = std::move(objects_[o->slot_]);
     objects_.Release(o->slot_);
     dying.reset();
-}
-
-// --- scenes ----------------------------------------------------------------------------
-
-void World::LoadScene(std::string_view name) {
-    pendingScene_ = std::string(name);
-}
-
-bool World::LoadSceneNow(std::string_view name) {
-    pendingScene_.clear();
-    std::string n(name);
-    if (!scenes_.Has(n)) {
-        DoLoadScene(n);  // logs
-        return false;
-    }
-    DoLoadScene(n);
-    return activeScene_ == n;
-}
-
-void World::DoLoadScene(const std::string& name) {
-    const SceneBuilder* builder = scenes_.Find(name);
-    if (!builder) {
-        Log::Error(fmt::format("Scene \"{}\" cannot be loaded: no scene of that name", name));
-        return;
-    }
-    SceneBuilder build = *builder;  // the builder may register scenes
-    unloading_ = true;
-    for (auto* r : std::vector<SceneObject*>(roots_))
-        if (!r->survives_) DestroyNow(r);
-    FlushDestroys();
-    unloading_ = false;
-    hooks_.Compact();
-    activeScene_ = name;
-    clock_.timeSinceLevelLoad = 0;
-    // Time scale and sound pause are global; a scene left while paused must not hand its
-    // pause on. A scene that starts paused says so in its own start-up.
-    SetTimeScale(1);
-    audio_->SetPaused(false);
-    std::vector<SceneObject*> before(roots_);
-    building_ = true;
-    ++buildDepth_;
-    std::string error;
-    bool ok = build(*this, &error);
-    --buildDepth_;
-    building_ = buildDepth_ > 0;
-    if (!ok) {
-        Log::Error(fmt::format("Scene \"{}\" failed to load: {}", name, error));
-        for (auto* r : std::vector<SceneObject*>(roots_))
-            if (std::find(before.begin(), before.end(), r) == before.end()) DestroyNow(r);
-        activeScene_.clear();
-        return;
-    }
-    if (HasObservers()) Trace("scene", name);
-    for (auto* r : std::vector<SceneObject*>(roots_))
-        RefreshActive(r);
-    for (auto& fn : std::vector(sceneLoaded_))
-        fn(name);
-}
-
-void World::EndBuilding() {
-    if (buildDepth_ == 0) return;
-    if (--buildDepth_ > 0) return;
-    building_ = false;
-    for (auto* r : std::vector<SceneObject*>(roots_))
-        RefreshActive(r);
 }
 
 }  // namespace kerb

@@ -1,6 +1,13 @@
 #pragma once
 // The running game: scene objects, the frame loop, the clock, delayed calls, routines,
-// scene loading and the platform services.
+// scene loading and the platform services. Its parts, each in a file pair of its own:
+//   slot_pool.h     ids with generations for objects, components, calls and routines
+//   hook_lists.h    the components each frame calls, one list per per-frame hook
+//   scheduler.h     delayed calls and step routines, due in order
+//   scenes.h        scenes by name, and how the world loads one (scenes.cpp)
+//   lookup.h        finding objects by name, path and tag
+// This file keeps the object lifecycle (create, switch on and off, destroy, copy) and the
+// frame that runs the parts in order.
 //
 // Frame order (World::Step):
 //   1. clock advances; input of this frame becomes current
@@ -16,7 +23,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <queue>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -27,7 +33,9 @@
 #include "engine/core/clock.h"
 #include "engine/core/component.h"
 #include "engine/core/hook_lists.h"
+#include "engine/core/lookup.h"
 #include "engine/core/scene_object.h"
+#include "engine/core/scenes.h"
 #include "engine/core/scheduler.h"
 #include "engine/core/slot_pool.h"
 
@@ -46,19 +54,6 @@ class WorldObserver {
   public:
     virtual ~WorldObserver() = default;
     virtual void OnEvent(std::string_view category, std::string_view text) = 0;
-};
-
-using SceneBuilder = std::function<bool(World&, std::string* error)>;
-
-class SceneRegistry {
-  public:
-    void Register(std::string name, SceneBuilder builder);
-    bool Has(std::string_view name) const;
-    const SceneBuilder* Find(std::string_view name) const;
-    std::vector<std::string> Names() const;
-
-  private:
-    std::map<std::string, SceneBuilder, std::less<>> builders_;
 };
 
 class World {
@@ -103,11 +98,17 @@ class World {
 
     const std::vector<SceneObject*>& roots() const { return roots_; }
     // First active object with that name; "a/b" walks from a root named "a".
-    SceneObject* Find(std::string_view nameOrPath) const;
+    SceneObject* Find(std::string_view nameOrPath) const {
+        return detail::Find(roots_, nameOrPath);
+    }
     // Active or not, by path from a root.
-    SceneObject* FindAny(std::string_view path) const;
-    SceneObject* FindWithTag(std::string_view tag) const;
-    std::vector<SceneObject*> FindAllWithTag(std::string_view tag) const;
+    SceneObject* FindAny(std::string_view path) const { return detail::FindAny(roots_, path); }
+    SceneObject* FindWithTag(std::string_view tag) const {
+        return detail::FindWithTag(roots_, tag);
+    }
+    std::vector<SceneObject*> FindAllWithTag(std::string_view tag) const {
+        return detail::FindAllWithTag(roots_, tag);
+    }
     template <class T>
     T* FindObjectOfType(bool includeInactive = false) const {
         for (auto* r : roots_)
@@ -124,7 +125,9 @@ class World {
         return out;
     }
     // Every live object, depth first from the roots in order.
-    void ForEachObject(const std::function<void(SceneObject&)>& fn) const;
+    void ForEachObject(const std::function<void(SceneObject&)>& fn) const {
+        detail::ForEachObject(roots_, fn);
+    }
     size_t objectCount() const;
 
     // --- scenes ------------------------------------------------------------------------

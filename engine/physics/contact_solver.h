@@ -22,7 +22,7 @@ struct VehicleSpec {
     float wheelRadius = 0.35f;
     float halfTrack = 0.8f;         // wheel x offset from the middle
     float axleOffset = 1.4f;        // wheel z offset of both axles
-    float connectionHeight = 0.5f;  // where the suspension meets the body, above its origin
+    float connectionHeight = 0.4f;  // where the suspension meets the body, above its origin
     float suspensionRest = 0.3f;
     float suspensionStiffness = 30.0f;
     float dampingCompression = 2.3f;

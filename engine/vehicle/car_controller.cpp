@@ -27,7 +27,7 @@ HandlingPreset PresetOf(HandlingType t) {
         case HandlingType::Racing:
             return {57, 9.0f, 26, 14, 2.4f, 2.5f};
         case HandlingType::Drift:
-            return {47, 8.0f, 30, 16, 2.0f, 1.72f};
+            return {47, 8.0f, 30, 16, 2.0f, 1.66f};
         case HandlingType::Fun:
             return {39, 10.0f, 44, 12, 2.6f, 2.6f};
         case HandlingType::SemiArcade:
@@ -51,14 +51,14 @@ HandlingPreset HandlingOf(const CarController& car, HandlingType t) {
 }  // namespace
 
 void CarController::SetRideHeight(float metres) {
-    rideHeight = std::isfinite(metres) ? std::clamp(metres, -0.2f, 0.3f) : 0.0f;
+    rideHeight = std::isfinite(metres) ? std::clamp(metres, -0.15f, 0.3f) : 0.0f;
 }
 
 VehicleSpec CarController::Spec() const {
     HandlingPreset p = HandlingOf(
         *this, const_cast<CarController*>(this)->world().Service<VehicleSettings>().handlingType);
     VehicleSpec s;
-    float ride = std::isfinite(rideHeight) ? std::clamp(rideHeight, -0.2f, 0.3f) : 0.0f;
+    float ride = std::isfinite(rideHeight) ? std::clamp(rideHeight, -0.15f, 0.3f) : 0.0f;
     s.suspensionRest = 0.3f + ride;
     s.frontGrip = p.frontGrip;
     s.rearGrip = p.rearGrip;

@@ -31,7 +31,7 @@ struct VehicleSettings {
 
 // Where a chase camera wants to be: `distance` behind the target along its heading and
 // `height` above it, looking at the target. `damping` 0 snaps there; above 0 it closes the
-// gap by that rate per second.
+// gap by that rate per second (and snaps when the gap is over 50 m).
 struct ChaseRig {
     float distance = 6.0f;
     float height = 2.5f;

@@ -35,7 +35,9 @@ void ChaseRig::Follow(SceneObject& camera, const SceneObject& target, float dt) 
     Vec3 focus = target.position();
     Vec3 wanted = focus - heading * distance + kUp * height;
     Vec3 pos = wanted;
-    if (damping > 0 && dt >= 0)
+    // A car put somewhere else (a respawn, a scripted place) is not chased across town.
+    constexpr float kSnapDistance = 50.0f;
+    if (damping > 0 && dt >= 0 && glm::distance(camera.position(), wanted) < kSnapDistance)
         pos = glm::mix(camera.position(), wanted, 1.0f - std::exp(-damping * dt));
     camera.SetPosition(pos);
     camera.SetRotation(LookRotation(focus - pos));

@@ -37,6 +37,19 @@ struct Target : Component {
                  KERB_OPS(Take, Ready, Blink))
 };
 
+// A record in a field, and a field the component computes.
+struct Leg {
+    int laps = 0;
+    std::string name;
+    ObjectRef gate;
+    KERB_RECORD(Leg, laps, name, gate)
+};
+struct Route : Component {
+    std::vector<Leg> legs;
+    int done = 0;
+    KERB_DECLARE(Route, KERB_FIELDS(legs), KERB_STATE(done))
+};
+
 using Calls = TestWorld;
 
 TEST_F(Calls, MessageReachesEveryComponentWithTheOperation) {
@@ -94,6 +107,43 @@ TEST_F(Calls, FieldsByName) {
     Value r;
     EXPECT_TRUE(a->Call("Ready", {}, &r));
     EXPECT_EQ(r, Value(true));
+}
+
+TEST_F(Calls, RecordsTravelAsTheListOfTheirMembersAndStateIsMarked) {
+    SceneObject* gate = Create("gate");
+    auto* r = Create("o")->AddComponent<Route>();
+    r->legs = {{2, "north", ObjectRef(gate)}};
+    const FieldInfo* f = r->type().FindField("legs");
+    ASSERT_TRUE(f && f->record);
+    ASSERT_EQ(f->record->size(), 3u);
+    EXPECT_EQ((*f->record)[1].name, "name");
+    EXPECT_EQ((*f->record)[2].kind, ValueKind::Object);
+
+    const Value leg(Value::List{Value(2), Value("north"), Value(ObjectRef(gate))});
+    EXPECT_EQ(f->get(*r), Value(Value::List{leg}));
+    r->legs.clear();
+    ASSERT_TRUE(f->set(*r, Value(Value::List{leg, leg})));
+    ASSERT_EQ(r->legs.size(), 2u);
+    EXPECT_EQ(r->legs[1].laps, 2);
+    EXPECT_EQ(r->legs[1].gate.get(), gate);
+
+    // A member short, one too many, or one of the wrong kind: refused, the field unchanged.
+    const Value bad[] = {
+        Value(Value::List{Value(2), Value("north")}),
+        Value(Value::List{Value(2), Value("north"), Value(ObjectRef(gate)), Value(1)}),
+        Value(Value::List{Value("two"), Value("north"), Value(ObjectRef(gate))}),
+    };
+    for (const Value& b : bad) {
+        EXPECT_FALSE(f->set(*r, Value(Value::List{leg, b})));
+        EXPECT_EQ(r->legs.size(), 2u);
+    }
+
+    EXPECT_FALSE(f->IsState());
+    const FieldInfo* done = r->type().FindField("done");
+    ASSERT_NE(done, nullptr);
+    EXPECT_TRUE(done->IsState());
+    EXPECT_TRUE(done->set(*r, Value(3)));  // tests and scripts still set it
+    EXPECT_EQ(r->done, 3);
 }
 
 TEST_F(Calls, DelayedCallsRunInGameTimeAndCancel) {
@@ -271,6 +321,6 @@ TEST(Text, NumberFormatRoundsTheDecimalAsShown) {
 }  // namespace
 
 // This file's own types, known by name as the game's are.
-[[maybe_unused]] const bool kLocalTypes = kerb::test::RegisterTypes<Target>();
+[[maybe_unused]] const bool kLocalTypes = kerb::test::RegisterTypes<Target, Route>();
 
 }  // namespace kerb::test

@@ -4,6 +4,7 @@
 #include "engine/render/renderer.h"
 #include "engine/store/settings_store.h"
 #include "engine/ui/widgets.h"
+#include "engine/vehicle/vehicle.h"
 #include "garage/car_locker.h"
 #include "garage/car_part_category.h"
 #include "garage/color_setting.h"
@@ -180,13 +181,17 @@ TEST_F(TuningPartsTest, RideHeightInADrivingSceneLowersTheBodyPiecesAtEachChoice
     len->wheelDeltaPosY = 0.1f;
     len->wheels = {wheel};
     len->carParts = {skirt};
+    auto* springs = car->AddComponent<CarController>();
     car->SetActive(true);
 
     partObj->SendMessage("OnBtnPart", false);
     EXPECT_FLOAT_EQ(skirt->localPosition().y, 0.5f);
+    EXPECT_FLOAT_EQ(springs->rideHeight, 0.0f);
     partObj->SendMessage("OnBtnPart", true);
     partObj->SendMessage("OnBtnPart", true);
     EXPECT_NEAR(skirt->localPosition().y, 0.3f, 1e-5f);
+    EXPECT_FLOAT_EQ(springs->rideHeight, -0.1f) << "the car's springs are shorter too";
+    EXPECT_NEAR(springs->Spec().suspensionRest, 0.2f, 1e-5f);
     EXPECT_FLOAT_EQ(wheel->localPosition().y, 0.3f);
     EXPECT_FLOAT_EQ(car->localPosition().y, 1.0f);
 }

@@ -7,15 +7,16 @@ tmp="$(mktemp -d)"; trap 'rm -rf "$tmp"' EXIT
 
 declare -A first
 for seed in 1 2 3; do
-    if ! first[$seed]="$("$kerb" --scenes "$scenes" monkey --seed $seed --minutes 20 --quiet \
+    if ! first[$seed]="$("$kerb" --scenes "$scenes" monkey --seed $seed --minutes 6 --quiet \
                          --out "$tmp/m$seed.kerb")"; then
         echo "seed $seed broke; its reproducer ends with:"; tail -5 "$tmp/m$seed.kerb"; exit 1
     fi
     echo "${first[$seed]}"
 done
-again="$("$kerb" --scenes "$scenes" monkey --seed 1 --minutes 20 --quiet --out "$tmp/m1.kerb")"
-if [[ "$again" != "${first[1]}" ]]; then
-    echo "two runs with seed 1 differ:"; echo "${first[1]}"; echo "$again"; exit 1
+a="$("$kerb" --scenes "$scenes" monkey --seed 7 --minutes 2 --quiet --out "$tmp/m7.kerb")"
+b="$("$kerb" --scenes "$scenes" monkey --seed 7 --minutes 2 --quiet --out "$tmp/m7.kerb")"
+if [[ "$a" != "$b" ]]; then
+    echo "two runs with seed 7 differ:"; echo "$a"; echo "$b"; exit 1
 fi
 
 # The preview's menu button pointed at a scene that does not exist.

@@ -3,6 +3,7 @@
 #include "world/city_grid.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/log.h"
 #include "engine/physics/collider.h"
@@ -67,6 +68,26 @@ TEST_F(CityGridTest, RoadsBlocksAndSolidBuildings) {
         EXPECT_NEAR(p.y, s.y / 2, 1e-3) << "standing on the ground";
     }
     EXPECT_EQ(buildings.size(), size_t(city->GetComponent<CityGrid>()->buildingCount));
+}
+
+TEST_F(CityGridTest, APlazaLeavesAnOpenSquareAroundItsObject) {
+    SceneObject* start = Create("Start");
+    start->SetPosition({80, 0, 80});  // a crossing
+    SceneObject* city = City([&](CityGrid& g) {
+        g.size = 340;
+        g.plazas.push_back(start);
+        g.plazaRadius = 45;
+    });
+    int near = 0, far = 0;
+    for (auto* b : city->children()) {
+        if (b->name().find("Building") == std::string::npos) continue;
+        Vec3 p = b->position(), s = b->lossyScale();
+        float dx = std::max(std::abs(p.x - 80) - s.x / 2, 0.0f);
+        float dz = std::max(std::abs(p.z - 80) - s.z / 2, 0.0f);
+        (std::sqrt(dx * dx + dz * dz) < 45 ? near : far)++;
+    }
+    EXPECT_EQ(near, 0);
+    EXPECT_GT(far, 0) << "the rest of the city still stands";
 }
 
 TEST_F(CityGridTest, SameSeedSameCityAndBadNumbersAreMended) {
