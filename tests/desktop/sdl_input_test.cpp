@@ -230,9 +230,12 @@ TEST_F(SdlInputTest, RecordedPlayReplaysHeadlessToTheSameTraceHash) {
     input_.reset();
     pointer_.reset();
     Start("Menu");
-    app::Trace trace(world(), sink);
-    EXPECT_EQ(app::Runner(world(), script, stderr).Run(), 0);
-    EXPECT_EQ(trace.hash(), liveHash) << text;
+    {
+        // The trace writes to the sink until it goes, so it goes first.
+        app::Trace trace(world(), sink);
+        EXPECT_EQ(app::Runner(world(), script, stderr).Run(), 0);
+        EXPECT_EQ(trace.hash(), liveHash) << text;
+    }
     std::fclose(sink);
 }
 
