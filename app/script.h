@@ -29,7 +29,6 @@ enum class Cmd {
     Hold,              // hold KEY SECONDS
     Axis,              // axis NAME VALUE
     Drag,              // drag PATH DX DY SECONDS
-    Shot,              // shot FILE.png
     ExpectNear,        // expect near PATH TARGET DISTANCE
     ExpectPosition,    // expect position PATH X Y Z TOLERANCE
     ExpectSpeed,       // expect speed PATH MIN MAX
