@@ -40,7 +40,8 @@ void DesktopTest::TearDown() {
     hud_.reset();
     if (gl_) SDL_GL_DeleteContext(gl_);
     if (window_) SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // The video subsystem stays up to the end of the program: quitting it unloads the GL
+    // driver, whose own lasting allocations would then be reported without a name.
 }
 
 void DesktopTest::StartGame(const std::string& scene) {
