@@ -58,9 +58,11 @@ constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kProps = 1000;
 constexpr int kMoneyPacks = 500;
 // Traffic loops: squares of kLoopSide on a lattice of kPitch, 16 x 16 loops for up to 1,024
-// cars and wider for more, centred on the start point, which sits in the gap between loops.
-constexpr float kPitch = 250.0f;
-constexpr float kLoopSide = 200.0f;
+// cars and wider for more. Both are whole numbers of the city's 80 m blocks and the loops
+// start on a block line, so the middle loops run on the generated streets, not through
+// their buildings.
+constexpr float kPitch = 320.0f;
+constexpr float kLoopSide = 160.0f;
 constexpr int kLoopPoints = 8;  // corners and mid-sides
 constexpr int kCarsPerLoop = 4;
 constexpr int kWarmupFrames = 180;
@@ -163,10 +165,12 @@ class BigCity {
         if (!loop || !player) return Fail(err, "no traffic loop or player car to drive");
         for (SceneObject* w : loop->children())
             route.push_back(w->position());
+        // 8 m before the first corner, on the road towards the second.
+        Vec3 start = route[0] - glm::normalize(route[1] - route[0]) * 8.0f;
         if (auto* body = player->GetComponent<Rigidbody>())
-            body->MovePosition(route[0] + Vec3(0, 0, -8));
+            body->MovePosition(start);
         else
-            player->SetPosition(route[0] + Vec3(0, 0, -8));
+            player->SetPosition(start);
         player->SetRotation(LookRotation(route[1] - route[0]));
         next = 1;
         for (auto* cam : world.FindObjectsOfType<VehicleCamera>())
@@ -195,7 +199,10 @@ class BigCity {
         Vec3 at = player->position();
         Vec3 to = route[next] - at;
         to.y = 0;
-        if (glm::length(to) < 12) next = (next + 1) % route.size();
+        if (glm::length(to) < 12) {
+            next = (next + 1) % route.size();
+            ++cornersPassed;
+        }
         Vec3 fwd = player->forward();
         Vec3 right = player->rotation() * kRight;
         float angle = std::atan2(glm::dot(right, to), glm::dot(fwd, to));
@@ -220,6 +227,7 @@ class BigCity {
     SceneObject* player = nullptr;
     std::vector<Vec3> route;
     size_t next = 0;
+    size_t cornersPassed = 0;  // shows the player really drives the loop
     std::vector<std::string> held;
     size_t logLinesAfterBuild = 0;
     int buildWarnings = 0;
@@ -285,6 +293,7 @@ void BM_CityFrame(benchmark::State& state) {
     state.counters["visible"] = double(city->Visible());
     state.counters["build_warnings"] = double(city->buildWarnings);
     state.counters["contacts"] = double(w.physics().contactCount());
+    state.counters["corners_passed"] = double(city->cornersPassed);
     state.counters["solved_bodies"] = double(w.physics().solvedBodyCount());
     state.counters["player_moved_m"] = double(glm::distance(start, city->player->position()));
     state.counters["new_log_lines"] = double(Log::Lines().size() - city->logLinesAfterBuild);
