@@ -78,7 +78,7 @@ struct ContactSolver::Impl {
         float mass = 0;
         std::unique_ptr<btVehicleRaycaster> raycaster;
         std::unique_ptr<btRaycastVehicle> vehicle;
-        VehicleSpec spec;
+        VehicleBuild build;
         VehicleDrive drive;
         VehicleState state;
         bool used = false;
@@ -156,27 +156,27 @@ struct ContactSolver::Impl {
         b.bt->updateInertiaTensor();
         b.mass = mass;
     }
-    void MakeVehicle(Body& b, const VehicleSpec& spec) {
+    void MakeVehicle(Body& b, const VehicleBuild& build) {
         if (b.vehicle) dynamics.removeAction(b.vehicle.get());
-        b.spec = spec;
+        b.build = build;
         btRaycastVehicle::btVehicleTuning tuning;
-        tuning.m_suspensionStiffness = spec.suspensionStiffness;
-        tuning.m_suspensionCompression = spec.dampingCompression;
-        tuning.m_suspensionDamping = spec.dampingRelaxation;
-        tuning.m_maxSuspensionTravelCm = spec.suspensionRest * 100.0f;
+        tuning.m_suspensionStiffness = build.suspensionStiffness;
+        tuning.m_suspensionCompression = build.dampingCompression;
+        tuning.m_suspensionDamping = build.dampingRelaxation;
+        tuning.m_maxSuspensionTravelCm = build.suspensionRest * 100.0f;
         b.raycaster = std::make_unique<btDefaultVehicleRaycaster>(&dynamics);
         b.vehicle = std::make_unique<btRaycastVehicle>(tuning, b.bt.get(), b.raycaster.get());
         b.vehicle->setCoordinateSystem(0, 1, 2);
         const btVector3 down(0, -1, 0), axle(-1, 0, 0);
         for (int k = 0; k < 4; ++k) {
             bool front = k < 2;
-            float x = (k % 2 == 0 ? -1.0f : 1.0f) * spec.halfTrack;
-            float z = front ? spec.axleOffset : -spec.axleOffset;
+            float x = (k % 2 == 0 ? -1.0f : 1.0f) * build.halfTrack;
+            float z = front ? build.axleOffset : -build.axleOffset;
             btWheelInfo& w =
-                b.vehicle->addWheel(btVector3(x, spec.connectionHeight, z), down, axle,
-                                    spec.suspensionRest, spec.wheelRadius, tuning, front);
-            w.m_frictionSlip = front ? spec.frontGrip : spec.rearGrip;
-            w.m_rollInfluence = spec.rollInfluence;
+                b.vehicle->addWheel(btVector3(x, build.connectionHeight, z), down, axle,
+                                    build.suspensionRest, build.wheelRadius, tuning, front);
+            w.m_frictionSlip = front ? build.frontGrip : build.rearGrip;
+            w.m_rollInfluence = build.rollInfluence;
         }
         dynamics.addAction(b.vehicle.get());
     }
@@ -323,7 +323,7 @@ void ContactSolver::Step(float dt, const std::vector<BodyIn>& bodies,
         b->bt->setCcdMotionThreshold(std::max(extent * 0.25f, 0.01f));
         b->bt->setCcdSweptSphereRadius(std::max(extent * 0.8f, 0.01f));
         if (in.vehicle) {
-            if (!b->vehicle || !(b->spec == *in.vehicle)) m.MakeVehicle(*b, *in.vehicle);
+            if (!b->vehicle || !(b->build == *in.vehicle)) m.MakeVehicle(*b, *in.vehicle);
             b->drive = in.drive;
         } else if (b->vehicle) {
             m.dynamics.removeAction(b->vehicle.get());

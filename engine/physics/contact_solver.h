@@ -18,7 +18,7 @@ namespace kerb {
 class Rigidbody;
 
 // A raycast vehicle's build: four wheels, two of them steered at the front.
-struct VehicleSpec {
+struct VehicleBuild {
     float wheelRadius = 0.35f;
     float halfTrack = 0.8f;         // wheel x offset from the middle
     float axleOffset = 1.4f;        // wheel z offset of both axles
@@ -30,7 +30,7 @@ struct VehicleSpec {
     float frontGrip = 1.6f;  // tyre friction slip
     float rearGrip = 1.6f;
     float rollInfluence = 0.1f;
-    bool operator==(const VehicleSpec&) const = default;
+    bool operator==(const VehicleBuild&) const = default;
 };
 
 // What drives it this step.
@@ -62,7 +62,7 @@ class ContactSolver {
         uint64_t shapeKey;
         float mass;  // already checked: finite and above 0
         Vec3 gravity;
-        const VehicleSpec* vehicle;  // nullptr: no wheels
+        const VehicleBuild* vehicle;  // nullptr: no wheels
         VehicleDrive drive;
     };
     // A static or kinematic solid volume near a dynamic body this step.

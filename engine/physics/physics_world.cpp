@@ -238,10 +238,10 @@ size_t PhysicsWorld::solvedFixedCount() const {
     return impl_->solver.fixedCount();
 }
 
-VehicleState PhysicsWorld::DriveVehicle(Rigidbody& body, const VehicleSpec& spec,
+VehicleState PhysicsWorld::DriveVehicle(Rigidbody& body, const VehicleBuild& build,
                                         const VehicleDrive& drive) {
     body.driveStep_ = impl_->steps + 1;
-    body.vehicle_ = spec;
+    body.vehicle_ = build;
     body.drive_ = drive;
     return impl_->solver.StateOf(&body);
 }

@@ -62,7 +62,8 @@ class PhysicsWorld {
     // Drives the body as a raycast vehicle at the next step (call it every fixed step the
     // car is driven; a body not driven for a step loses its wheels). Returns what the
     // vehicle did at the last step.
-    VehicleState DriveVehicle(Rigidbody& body, const VehicleSpec& spec, const VehicleDrive& drive);
+    VehicleState DriveVehicle(Rigidbody& body, const VehicleBuild& build,
+                              const VehicleDrive& drive);
     // Dynamic bodies and fixed volumes handed to the contact solver at the last step.
     size_t solvedBodyCount() const;
     size_t solvedFixedCount() const;

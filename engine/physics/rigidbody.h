@@ -53,7 +53,7 @@ class Rigidbody final : public Component {
     bool warnedMass_ = false;
     bool warnedPose_ = false;
     uint64_t driveStep_ = 0;  // the step a vehicle was last driven for
-    VehicleSpec vehicle_;
+    VehicleBuild vehicle_;
     VehicleDrive drive_;
 
   public:

@@ -54,10 +54,10 @@ void CarController::SetRideHeight(float metres) {
     rideHeight = std::isfinite(metres) ? std::clamp(metres, -0.15f, 0.3f) : 0.0f;
 }
 
-VehicleSpec CarController::Spec() const {
+VehicleBuild CarController::Build() const {
     HandlingPreset p = HandlingOf(
         *this, const_cast<CarController*>(this)->world().Service<VehicleSettings>().handlingType);
-    VehicleSpec s;
+    VehicleBuild s;
     float ride = std::isfinite(rideHeight) ? std::clamp(rideHeight, -0.15f, 0.3f) : 0.0f;
     s.suspensionRest = 0.3f + ride;
     s.frontGrip = p.frontGrip;
@@ -115,7 +115,7 @@ void CarController::OnFixedUpdate() {
     // Less lock the faster it goes, as a driver would steer.
     float lock = p.steerLock / (1.0f + std::abs(v) / p.steerFadeSpeed);
     d.steerAngle = glm::radians(lock * s);
-    VehicleState state = world().physics().DriveVehicle(*body, Spec(), d);
+    VehicleState state = world().physics().DriveVehicle(*body, Build(), d);
     speed_ = state.forwardSpeed;
     wheelsOnGround_ = state.wheelsOnGround;
     Lamps(braking, speed_ < -0.3f && t < 0);

@@ -103,7 +103,7 @@ class CarController : public Component {
     void SetHandbrake(bool on) { handbrake = on; }
     void SetRideHeight(float metres);
     // The build of its wheels for its handling, mass and ride height.
-    VehicleSpec Spec() const;
+    VehicleBuild Build() const;
     void OnFixedUpdate() override;
     void OnDisable() override;
 

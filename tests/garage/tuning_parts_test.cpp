@@ -191,7 +191,7 @@ TEST_F(TuningPartsTest, RideHeightInADrivingSceneLowersTheBodyPiecesAtEachChoice
     partObj->SendMessage("OnBtnPart", true);
     EXPECT_NEAR(skirt->localPosition().y, 0.3f, 1e-5f);
     EXPECT_FLOAT_EQ(springs->rideHeight, -0.1f) << "the car's springs are shorter too";
-    EXPECT_NEAR(springs->Spec().suspensionRest, 0.2f, 1e-5f);
+    EXPECT_NEAR(springs->Build().suspensionRest, 0.2f, 1e-5f);
     EXPECT_FLOAT_EQ(wheel->localPosition().y, 0.3f);
     EXPECT_FLOAT_EQ(car->localPosition().y, 1.0f);
 }
