@@ -6,6 +6,7 @@
 #include <cstring>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "desktop/gl_program.h"
 #include "desktop/shape_geometry.h"
 
 namespace kerb::desktop {
@@ -155,23 +156,6 @@ void main() {
 }
 )";
 
-GLuint Compile(GLenum kind, const std::string& header, const char* src, std::string* error) {
-    GLuint s = glCreateShader(kind);
-    const char* parts[] = {header.c_str(), src};
-    glShaderSource(s, 2, parts, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[2048] = {};
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        if (error) *error = fmt::format("the scene shader does not build: {}", log);
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
 }  // namespace
 
 int GlRenderer::PatternOf(const Texture* t) {
@@ -196,29 +180,9 @@ const GlRenderer::Program* GlRenderer::ProgramFor(int pattern, bool lights, std:
     if (auto it = programs_.find(key); it != programs_.end()) return &it->second;
     std::string header = fmt::format("#version 330 core\n#define PATTERN {}\n#define LIGHTS {}\n",
                                      pattern, lights ? 1 : 0);
-    GLuint vs = Compile(GL_VERTEX_SHADER, header, kVertexShader, error);
-    if (!vs) return nullptr;
-    GLuint fs = Compile(GL_FRAGMENT_SHADER, header, kFragmentShader, error);
-    if (!fs) {
-        glDeleteShader(vs);
-        return nullptr;
-    }
     Program p;
-    p.id = glCreateProgram();
-    glAttachShader(p.id, vs);
-    glAttachShader(p.id, fs);
-    glLinkProgram(p.id);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(p.id, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[2048] = {};
-        glGetProgramInfoLog(p.id, sizeof log, nullptr, log);
-        if (error) *error = fmt::format("the scene shader does not link: {}", log);
-        glDeleteProgram(p.id);
-        return nullptr;
-    }
+    p.id = BuildProgram("the scene shader", header, kVertexShader, kFragmentShader, error);
+    if (!p.id) return nullptr;
     auto u = [&](const char* name) { return glGetUniformLocation(p.id, name); };
     p.viewProj = u("uViewProj");
     p.eye = u("uEye");

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "desktop/gl_program.h"
 #include "engine/core/assets.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
@@ -72,22 +73,6 @@ void main() {
 }
 )";
 
-unsigned Compile(GLenum type, const char* src, std::string& error) {
-    unsigned s = glCreateShader(type);
-    glShaderSource(s, 1, &src, nullptr);
-    glCompileShader(s);
-    int ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024];
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        error = std::string("HUD shader: ") + log;
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
 Color Times(Color a, Color b) {
     return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
 }
@@ -112,21 +97,8 @@ HudRenderer::~HudRenderer() {
 }
 
 bool HudRenderer::Init(std::string& error, const std::string& fontPath) {
-    unsigned vs = Compile(GL_VERTEX_SHADER, kVertexShader, error);
-    unsigned fs = vs ? Compile(GL_FRAGMENT_SHADER, kFragmentShader, error) : 0;
-    if (!vs || !fs) return false;
-    program_ = glCreateProgram();
-    glAttachShader(program_, vs);
-    glAttachShader(program_, fs);
-    glLinkProgram(program_);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    int ok = 0;
-    glGetProgramiv(program_, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        error = "HUD shader does not link";
-        return false;
-    }
+    program_ = BuildProgram("the HUD shader", "", kVertexShader, kFragmentShader, &error);
+    if (!program_) return false;
     canvasLoc_ = glGetUniformLocation(program_, "uCanvas");
 
     glGenVertexArrays(1, &vao_);
