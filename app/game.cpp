@@ -27,7 +27,11 @@ std::string FindScenesDir() {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (!ec) {
-        searched = {exe.parent_path() / "scenes", exe.parent_path() / "../share/kerb/scenes"};
+        fs::path dir = exe.parent_path();
+        searched = {dir / "scenes", dir / "../share/kerb/scenes"};
+        // The window program of an install lives in libexec/kerb/.
+        if (dir.parent_path().filename() == "libexec")
+            searched.push_back(dir / "../../share/kerb/scenes");
     }
 #ifdef KERB_SOURCE_DIR
     searched.push_back(fs::path(KERB_SOURCE_DIR) / "scenes");

@@ -1,4 +1,5 @@
-// kerb: the city car game, headless.
+// kerb: the city car game, headless; built a second time with the window in process as
+// kerb-window, which `kerb window` runs.
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
 
@@ -15,6 +16,7 @@
 #include "app/script.h"
 #include "app/trace.h"
 #include "app/window.h"
+#include "app/window_program.h"
 #include "engine/core/log.h"
 #include "engine/core/type_registry.h"
 #include "engine/scene/scene_loader.h"
@@ -194,7 +196,6 @@ int Types(const std::string& only) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    kerb::app::RegisterGameTypes(kerb::TypeRegistry::Get());
     CLI::App cli{"kerb: a 3D city car game, played headless on its own engine layer", "kerb"};
     cli.set_version_flag("--version", "kerb " KERB_VERSION " (commit " KERB_COMMIT ")");
     cli.require_subcommand(0, 1);
@@ -257,6 +258,11 @@ int main(int argc, char** argv) {
         // --help and --version end well; a refused command line is a usage error.
         return cli.exit(e) == 0 ? 0 : 2;
     }
+#ifndef KERB_WINDOW_IN_PROCESS
+    if (*w) return app::ExecWindowProgram(argv);
+#endif
+    // Only now: --version and --help answer before any real work.
+    kerb::app::RegisterGameTypes(kerb::TypeRegistry::Get());
     play.scenes = scenesDir;
     if (*p) return Play(script, play);
     if (*m) {
@@ -270,6 +276,7 @@ int main(int argc, char** argv) {
         monkey.scenes = scenesDir;
         return app::RunMonkey(monkey, stdout, stderr);
     }
+#ifdef KERB_WINDOW_IN_PROCESS
     if (*w) {
         std::string err;
         if (!app::ParseWindowSize(winSize, win.width, win.height, err)) {
@@ -279,6 +286,7 @@ int main(int argc, char** argv) {
         win.play.scenes = scenesDir;
         return app::RunWindow(win);
     }
+#endif
     if (*s) return ListScenes(scenesDir);
     if (*c) return Check(files, scenesDir);
     if (*t) return Types(typeName);

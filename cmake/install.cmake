@@ -1,8 +1,10 @@
-# Install rules and the Debian package: the game in bin/, its scenes in share/kerb/, docs, a
+# Install rules and the Debian package: the game in bin/ (its window program in libexec/kerb/), its scenes in share/kerb/, docs, a
 # man page made from the command's own help, a desktop entry and an icon.
 include(GNUInstallDirs)
 
 install(TARGETS kerb RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT game)
+# Found by kerb from its bin/ folder as ../libexec/kerb/kerb-window.
+install(TARGETS kerb-window RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/kerb COMPONENT game)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/scenes/ DESTINATION ${CMAKE_INSTALL_DATADIR}/kerb/scenes
         COMPONENT game)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT game)

@@ -1,7 +1,10 @@
 #include "engine/platform/text.h"
 
 #include <fmt/format.h>
-#include <openssl/evp.h>
+// The one-call digest: EVP's would bring OpenSSL's whole provider machinery (4 MB and its
+// start-up) into the program for one short string. Deprecated in 3.0, not removed.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/md5.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -9,13 +12,12 @@
 namespace kerb {
 
 std::string Md5Hex(std::string_view bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &len, EVP_md5(), nullptr);
+    unsigned char digest[MD5_DIGEST_LENGTH];
+    MD5(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
     std::string out;
     out.reserve(32);
-    for (unsigned int i = 0; i < len; ++i)
-        out += fmt::format("{:02x}", digest[i]);
+    for (unsigned char b : digest)
+        out += fmt::format("{:02x}", b);
     return out;
 }
 
