@@ -7,14 +7,12 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <tuple>
 
 #include "engine/core/log.h"
@@ -23,6 +21,7 @@
 #include "engine/core/world.h"
 #include "engine/scene/asset_shapes.h"
 #include "engine/scene/mesh_table.h"
+#include "engine/scene/scene_documents.h"
 #include "engine/ui/event.h"
 
 namespace kerb {
@@ -46,108 +45,8 @@ std::string SceneLoadResult::Summary() const {
 
 namespace {
 
-bool ReadFile(const std::string& path, std::string& out, std::string& error) {
-    std::error_code ec;
-    auto size = fs::file_size(path, ec);
-    if (ec) {
-        error = "cannot read the file: " + ec.message();
-        return false;
-    }
-    if (size > SceneLoader::kMaxFileBytes) {
-        error =
-            fmt::format("file too large ({} bytes, at most {})", size, SceneLoader::kMaxFileBytes);
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot open the file";
-        return false;
-    }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return true;
-}
-
-int LineOf(std::string_view text, size_t byte) {
-    int line = 1;
-    for (size_t i = 0; i < byte && i < text.size(); ++i)
-        line += text[i] == '\n';
-    return line;
-}
-
-// Feeds the parser and remembers how far it read, so that a refusal from the parser's
-// callback can name its line.
-class CountingReader {
-  public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = char;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const char*;
-    using reference = const char&;
-    CountingReader(const char* p, const char** read) : p_(p), read_(read) {}
-    reference operator*() const { return *p_; }
-    CountingReader& operator++() {
-        *read_ = ++p_;
-        return *this;
-    }
-    CountingReader operator++(int) {
-        CountingReader old = *this;
-        ++*this;
-        return old;
-    }
-    bool operator==(const CountingReader& o) const { return p_ == o.p_; }
-
-  private:
-    const char* p_;
-    const char** read_;
-};
-
-struct TooDeep {};
-
-bool Parse(std::string_view text, const std::string& file, json& doc, SceneLoadResult& r) {
-    const char* read = text.data();
-    try {
-        // The parser keeps its own stack, but copies and walks of the document recurse.
-        doc = json::parse(CountingReader(text.data(), &read),
-                          CountingReader(text.data() + text.size(), &read),
-                          [](int depth, json::parse_event_t event, json&) {
-                              if ((event == json::parse_event_t::object_start ||
-                                   event == json::parse_event_t::array_start) &&
-                                  depth >= SceneLoader::kMaxDepth)
-                                  throw TooDeep{};
-                              return true;
-                          });
-    } catch (const TooDeep&) {
-        r.errors.push_back({file, "", "",
-                            fmt::format("nested deeper than {} levels", SceneLoader::kMaxDepth),
-                            LineOf(text, size_t(read - text.data()))});
-        return false;
-    } catch (const json::parse_error& e) {
-        std::string msg = e.what();
-        // "[json.exception.parse_error.101] parse error at line 3, column 5: ..." -> keep the
-        // reason
-        auto colon = msg.find(": ");
-        r.errors.push_back(
-            {file, "", "",
-             "malformed JSON: " + (colon == std::string::npos ? msg : msg.substr(colon + 2)),
-             LineOf(text, e.byte > 0 ? e.byte - 1 : 0)});
-        return false;
-    } catch (const json::exception& e) {
-        // Not a syntax error but as fatal: a number too large for a double (1e999).
-        std::string msg = e.what();
-        auto close = msg.find("] ");
-        r.errors.push_back(
-            {file, "", "",
-             "malformed JSON: " + (close == std::string::npos ? msg : msg.substr(close + 2))});
-        return false;
-    }
-    if (!doc.is_object()) {
-        r.errors.push_back({file, "", "", "the file must hold a JSON object", 1});
-        return false;
-    }
-    return true;
-}
+using scene_documents::Parse;
+using scene_documents::ReadFile;
 
 // What numbers and strings scene data may hold, written once.
 constexpr double kMaxFloat = 3.4e38;  // beyond it a float is infinite
@@ -632,19 +531,19 @@ class Planner {
         }
         file = (fs::path(folder_) / rel).lexically_normal().string();
         auto [it, fresh] = prefabs_.try_emplace(file);
-        if (!fresh) return it->second.get();
-        std::string text, err;
+        if (!fresh) return it->second;
         SceneLoadResult r;
-        json doc;
-        if (!ReadFile(file, text, err)) {
-            Error(scope, shown, "prefab", fmt::format("prefab \"{}\": {}", file, err));
-            return nullptr;
-        }
-        if (!Parse(text, file, doc, r)) {
+        std::string unreadable;
+        scene_documents::Document kept = scene_documents::Load(file, r, &unreadable);
+        if (!kept) {
+            if (!unreadable.empty())
+                Error(scope, shown, "prefab", fmt::format("prefab \"{}\": {}", file, unreadable));
             for (auto& e : r.errors)
                 if (seen_.insert(e.ToString()).second) r_.errors.push_back(e);
             return nullptr;
         }
+        documents_.push_back(kept);
+        const json& doc = *kept;
         int own = int(scopes_.size());
         scopes_.push_back({file, -1, -1, "", {}});  // for the faults of the file as a whole
         for (auto& [k, v] : doc.items())
@@ -658,8 +557,8 @@ class Planner {
             Error(own, "", "object", "a prefab file holds one named \"object\"");
             return nullptr;
         }
-        it->second = std::make_unique<json>(std::move(doc["object"]));
-        return it->second.get();
+        it->second = &doc["object"];
+        return it->second;
     }
 
     int Lookup(const std::string& ref, int scope) const {
@@ -1246,7 +1145,8 @@ class Planner {
     std::vector<PendingParent> pendingParents_;
     std::vector<Instance> instances_;
     std::vector<int> order_;
-    std::map<std::string, std::unique_ptr<json>> prefabs_;  // by file; null when unusable
+    std::map<std::string, const json*> prefabs_;  // by file; null when unusable
+    std::vector<scene_documents::Document> documents_;  // the prefabs' files, kept alive
     std::deque<json> copies_;             // instances' roots with their own keys; stable
     std::vector<std::string> expanding_;  // the prefab files being planned, outermost first
     std::set<std::string> seen_;          // errors told
@@ -1270,42 +1170,62 @@ SceneLoadResult SceneLoader::LoadAssetsText(World& world, std::string_view text,
 }
 
 SceneLoadResult SceneLoader::LoadAssets(World& world, const std::string& path) {
-    std::string text, err;
-    if (!ReadFile(path, text, err)) {
-        SceneLoadResult r;
-        r.errors.push_back({path, "", "", err});
-        return r;
-    }
-    return LoadAssetsText(world, text, path);
+    SceneLoadResult r;
+    if (auto doc = scene_documents::Load(path, r)) LoadAssetTable(world, *doc, path, r);
+    return r;
 }
+
+namespace {
+
+void BuildDocument(World& world, const json& doc, const std::string& file, SceneLoadResult& r) {
+    if (doc.contains("scene") && !doc["scene"].is_string())
+        r.errors.push_back({file, "", "scene", "must be a string"});
+    if (doc.contains("assets")) LoadAssetTable(world, doc["assets"], file, r);
+    if (!r.ok()) return;
+    Planner planner(world, file, FolderOf(file), r);
+    if (!planner.Plan(doc)) return;
+    planner.CheckFields();
+    if (!r.ok()) return;
+    world.BeginBuilding();
+    planner.Build();
+    world.EndBuilding();
+}
+
+// The file's document, parsed once per run; a file registered under a name must still
+// declare it, so that a file renamed inside since never loads as another scene.
+SceneLoadResult BuildFile(World& world, const std::string& path, const std::string* registeredAs) {
+    SceneLoadResult r;
+    auto doc = scene_documents::Load(path, r);
+    if (!doc) return r;
+    if (registeredAs) {
+        std::string declared = fs::path(path).stem().string();
+        if (doc->contains("scene") && (*doc)["scene"].is_string())
+            declared = (*doc)["scene"].get<std::string>();
+        if (declared != *registeredAs) {
+            r.errors.push_back(
+                {path, "", "scene",
+                 fmt::format("the file declares scene \"{}\" now, not \"{}\" as when the game "
+                             "started; start it again to load that scene",
+                             declared, *registeredAs)});
+            return r;
+        }
+    }
+    BuildDocument(world, *doc, path, r);
+    return r;
+}
+
+}  // namespace
 
 SceneLoadResult SceneLoader::BuildText(World& world, std::string_view text,
                                        const std::string& file) {
     SceneLoadResult r;
     json doc;
-    if (!Parse(text, file, doc, r)) return r;
-    if (doc.contains("scene") && !doc["scene"].is_string())
-        r.errors.push_back({file, "", "scene", "must be a string"});
-    if (doc.contains("assets")) LoadAssetTable(world, doc["assets"], file, r);
-    if (!r.ok()) return r;
-    Planner planner(world, file, FolderOf(file), r);
-    if (!planner.Plan(doc)) return r;
-    planner.CheckFields();
-    if (!r.ok()) return r;
-    world.BeginBuilding();
-    planner.Build();
-    world.EndBuilding();
+    if (Parse(text, file, doc, r)) BuildDocument(world, doc, file, r);
     return r;
 }
 
 SceneLoadResult SceneLoader::Build(World& world, const std::string& path) {
-    std::string text, err;
-    if (!ReadFile(path, text, err)) {
-        SceneLoadResult r;
-        r.errors.push_back({path, "", "", err});
-        return r;
-    }
-    return BuildText(world, text, path);
+    return BuildFile(world, path, nullptr);
 }
 
 namespace {
@@ -1316,29 +1236,33 @@ bool IsPrefab(const json& doc) {
 }
 
 // The name a scene file declares, or its file name; false (with the error) when the file
-// cannot be read, is not well-formed JSON, or declares a name that is not a string.
-bool ReadSceneName(const std::string& path, std::string& name, SceneLoadResult& r,
-                   json* out = nullptr) {
+// cannot be read, is not well-formed JSON, or declares a name that is not a string. A file
+// that opens with {"scene": "NAME" is named by that alone, unparsed: its faults are told
+// when it loads (and by kerb check). Any other file is parsed now (the document is kept
+// for its load); *prefab tells whether it holds a prefab.
+bool ReadSceneName(const std::string& path, std::string& name, SceneLoadResult& r, bool& prefab) {
     name = fs::path(path).stem().string();
+    prefab = false;
     std::string text, err;
     if (!ReadFile(path, text, err)) {
         r.errors.push_back({path, "", "", err});
         return false;
     }
-    json doc;
-    if (!Parse(text, path, doc, r)) return false;
-    if (!doc.is_object()) {
-        r.errors.push_back({path, "", "", "a scene file is one JSON object"});
-        return false;
+    if (auto declared = scene_documents::DeclaredName(text)) {
+        name = *declared;
+        return true;
     }
-    if (doc.contains("scene")) {
-        if (!doc["scene"].is_string() || doc["scene"].get<std::string>().empty()) {
+    auto doc = scene_documents::Load(path, r);
+    if (!doc) return false;
+    if (doc->contains("scene")) {
+        const json& n = (*doc)["scene"];
+        if (!n.is_string() || n.get<std::string>().empty()) {
             r.errors.push_back({path, "", "scene", "must be a scene name"});
             return false;
         }
-        name = doc["scene"].get<std::string>();
+        name = n.get<std::string>();
     }
-    if (out) *out = std::move(doc);
+    prefab = IsPrefab(*doc);
     return true;
 }
 
@@ -1347,7 +1271,8 @@ bool ReadSceneName(const std::string& path, std::string& name, SceneLoadResult& 
 std::string SceneLoader::SceneNameOf(const std::string& path) {
     std::string name;
     SceneLoadResult ignored;
-    ReadSceneName(path, name, ignored);
+    bool prefab;
+    ReadSceneName(path, name, ignored, prefab);
     return name;
 }
 
@@ -1372,14 +1297,14 @@ std::vector<std::string> SceneLoader::RegisterFolder(World& world, const std::st
             files.push_back(e.path());
     if (ec) r.errors.push_back({folder, "", "", "cannot list the folder: " + ec.message()});
     std::sort(files.begin(), files.end());
-    // Every header is read now: a broken or doubled file is found at start, not when a
+    // Every header is read now: a doubled or misnamed file is found at start, not when a
     // player first enters its scene.
     std::map<std::string, std::string> declaredBy;
     for (auto& f : files) {
         std::string file = f.string(), name;
-        json doc;
-        if (!ReadSceneName(file, name, r, &doc)) continue;
-        if (IsPrefab(doc)) continue;  // built into the scenes that name it, never on its own
+        bool prefab = false;
+        if (!ReadSceneName(file, name, r, prefab)) continue;
+        if (prefab) continue;  // built into the scenes that name it, never on its own
         auto [it, fresh] = declaredBy.emplace(name, file);
         if (!fresh) {
             r.errors.push_back({file, "", "scene",
@@ -1387,8 +1312,8 @@ std::vector<std::string> SceneLoader::RegisterFolder(World& world, const std::st
                                             fs::path(it->second).filename().string())});
             continue;
         }
-        world.scenes().Register(name, [file](World& w, std::string* error) {
-            auto b = Build(w, file);
+        world.scenes().Register(name, [file, name](World& w, std::string* error) {
+            auto b = BuildFile(w, file, &name);
             if (!b.ok() && error) *error = b.Summary();
             return b.ok();
         });

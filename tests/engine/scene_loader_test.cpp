@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "engine/scene/scene_documents.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/ui/widgets.h"
 #include "tests/support/test_world.h"
@@ -140,7 +141,9 @@ TEST_F(SceneFiles, BadFilesGiveTheirErrorAndBuildNothing) {
     }
 }
 
-TEST_F(SceneFiles, AFolderWithBrokenOrDoubledFilesIsToldAtRegistration) {
+// Names come from the files' opening {"scene": ...} without parsing the rest: a doubled or
+// misnamed scene is told at registration, a file cut after its name when it loads.
+TEST_F(SceneFiles, AFolderWithDoubledOrMisnamedFilesIsToldAtRegistrationACutOneAtItsLoad) {
     namespace fs = std::filesystem;
     fs::path dir = fs::path(testing::TempDir()) / "kerb-scene-folder";
     fs::remove_all(dir);
@@ -153,17 +156,26 @@ TEST_F(SceneFiles, AFolderWithBrokenOrDoubledFilesIsToldAtRegistration) {
     write("c_cut.json", R"({"scene": "Cut", "objects": [{"name": )");
     write("d_named.json", R"({"scene": 5, "objects": []})");
     write("e_plain.json", R"({"objects": []})");
+    write("f_cut_plain.json", R"({"objects": [)");
+    write("g_spaced.json", "\n  {\n  \"scene\" :\t\"Spaced\" ,\"objects\": []}");
+    write("h_escaped.json", R"({"scene": "Caf\u00e9", "objects": []})");
     SceneLoadResult errors;
     auto names = SceneLoader::RegisterFolder(world, dir.string(), &errors);
-    EXPECT_EQ(names, (std::vector<std::string>{"City", "e_plain"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"City", "Cut", "e_plain", "Spaced", "Caf\u00e9"}));
     ASSERT_EQ(errors.errors.size(), 3u) << errors.Summary();
     EXPECT_EQ(errors.errors[0].ToString(),
               (dir / "b_city_copy.json").string() +
                   ": -: scene: scene \"City\" is declared by a_city.json too");
-    EXPECT_EQ(errors.errors[1].file, (dir / "c_cut.json").string());
-    EXPECT_NE(errors.errors[1].message.find("malformed JSON"), std::string::npos);
-    EXPECT_EQ(errors.errors[2].ToString(),
+    EXPECT_EQ(errors.errors[1].ToString(),
               (dir / "d_named.json").string() + ": -: scene: must be a scene name");
+    EXPECT_EQ(errors.errors[2].file, (dir / "f_cut_plain.json").string());
+    EXPECT_NE(errors.errors[2].message.find("malformed JSON"), std::string::npos);
+
+    EXPECT_FALSE(world.LoadSceneNow("Cut"));
+    ASSERT_FALSE(Errors().empty());
+    EXPECT_NE(Errors().back().find((dir / "c_cut.json").string() + ":1: -: -: malformed JSON"),
+              std::string::npos)
+        << Errors().back();
 
     SceneLoadResult missing;
     EXPECT_TRUE(SceneLoader::RegisterFolder(world, (dir / "nope").string(), &missing).empty());
@@ -309,6 +321,43 @@ TEST_F(Prefabs, AFaultInAPrefabIsToldOnceForAllItsInstances) {
     ASSERT_EQ(c.errors.size(), 1u) << c.Summary();
     EXPECT_EQ(c.errors[0].ToString(), r.errors[0].ToString());
     EXPECT_TRUE(SceneLoader::Check(In("prefabs/lamp.json")).ok());
+}
+
+TEST_F(Prefabs, EachFileIsParsedOncePerRunUntilItChanges) {
+    Write("street.json", R"({"scene": "Street", "objects": [
+        {"prefab": "prefabs/lamp.json"}, {"prefab": "prefabs/lamp.json", "name": "Lamp2"}]})");
+    const size_t before = scene_documents::ParseCount();
+    auto parses = [&] { return scene_documents::ParseCount() - before; };
+    EXPECT_EQ(SceneLoader::RegisterFolder(world, dir_.string()), std::vector<std::string>{"Street"});
+    EXPECT_EQ(parses(), 0u) << "the name is read from the file's opening";
+    ASSERT_TRUE(world.LoadSceneNow("Street"));
+    EXPECT_EQ(parses(), 2u) << "the scene and its prefab, once each";
+    ASSERT_TRUE(world.LoadSceneNow("Street"));
+    ASSERT_TRUE(world.LoadSceneNow("Street"));
+    EXPECT_EQ(parses(), 2u);
+    EXPECT_NE(world.FindAny("Lamp2/Bulb"), nullptr);
+
+    // A file saved since is read again, and only that one.
+    Write("prefabs/lamp.json", R"({"object": {"name": "Lamp", "children": [{"name": "Wick"}]}})");
+    ASSERT_TRUE(world.LoadSceneNow("Street"));
+    EXPECT_EQ(parses(), 3u);
+    EXPECT_NE(world.FindAny("Lamp2/Wick"), nullptr);
+    EXPECT_EQ(world.FindAny("Lamp2/Bulb"), nullptr);
+}
+
+// The name a file was registered under stays the file's own claim: once the file declares
+// another scene, loading the old name builds nothing rather than the other scene.
+TEST_F(Prefabs, AFileRegisteredUnderOneNameNeverLoadsAsAnother) {
+    Write("street.json", R"({"scene": "Street", "objects": [{"name": "Kerb"}]})");
+    SceneLoader::RegisterFolder(world, dir_.string());
+    ASSERT_TRUE(world.LoadSceneNow("Street"));
+    Write("street.json", R"({"scene": "Avenue", "objects": [{"name": "Tree"}, {"name": "Bench"}]})");
+    EXPECT_FALSE(world.LoadSceneNow("Street"));
+    EXPECT_EQ(world.FindAny("Tree"), nullptr);
+    ASSERT_FALSE(Errors().empty());
+    EXPECT_NE(Errors().back().find("declares scene \"Avenue\" now, not \"Street\""),
+              std::string::npos)
+        << Errors().back();
 }
 
 TEST_F(Prefabs, PrefabFilesAreNotScenes) {

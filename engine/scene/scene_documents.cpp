@@ -1,0 +1,263 @@
+#include "engine/scene/scene_documents.h"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+namespace kerb::scene_documents {
+
+namespace {
+
+std::atomic<size_t> gParses{0};
+
+int LineOf(std::string_view text, size_t byte) {
+    int line = 1;
+    for (size_t i = 0; i < byte && i < text.size(); ++i)
+        line += text[i] == '\n';
+    return line;
+}
+
+// Feeds the parser and remembers how far it read, so that a refusal from the parser's
+// callback can name its line.
+class CountingReader {
+  public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+    CountingReader(const char* p, const char** read) : p_(p), read_(read) {}
+    reference operator*() const { return *p_; }
+    CountingReader& operator++() {
+        *read_ = ++p_;
+        return *this;
+    }
+    CountingReader operator++(int) {
+        CountingReader old = *this;
+        ++*this;
+        return old;
+    }
+    bool operator==(const CountingReader& o) const { return p_ == o.p_; }
+
+  private:
+    const char* p_;
+    const char** read_;
+};
+
+struct TooDeep {};
+
+// Whether brackets outside strings ever nest `limit` deep. Up to the parser's first fault it
+// sees the same brackets, so a text this passes cannot trip the parser's depth limit.
+bool NestsAtLeast(std::string_view text, int limit) {
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            if (++depth >= limit) return true;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+void SkipSpace(std::string_view t, size_t& i) {
+    while (i < t.size() && (t[i] == ' ' || t[i] == '\t' || t[i] == '\n' || t[i] == '\r'))
+        ++i;
+}
+
+struct FileStamp {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec mtime{}, ctime{};
+    bool operator==(const FileStamp& o) const {
+        return dev == o.dev && ino == o.ino && size == o.size &&
+               mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec &&
+               ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+    }
+};
+
+std::optional<FileStamp> StampOf(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return std::nullopt;
+    return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+struct Cached {
+    FileStamp stamp;
+    Document doc;
+};
+
+// Worlds may load on several threads (tests do); the documents themselves are never changed.
+std::mutex gCacheMutex;
+std::map<std::string, Cached, std::less<>>& Cache() {
+    static auto* cache = new std::map<std::string, Cached, std::less<>>;  // lives to exit
+    return *cache;
+}
+
+}  // namespace
+
+bool ReadFile(const std::string& path, std::string& out, std::string& error) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0) {
+        error = fmt::format("cannot read the file: {}", std::strerror(errno));
+        if (fd >= 0) close(fd);
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        close(fd);
+        error = "cannot read the file: Is a directory";
+        return false;
+    }
+    if (uint64_t(st.st_size) > SceneLoader::kMaxFileBytes) {
+        close(fd);
+        error = fmt::format("file too large ({} bytes, at most {})", st.st_size,
+                            SceneLoader::kMaxFileBytes);
+        return false;
+    }
+    out.clear();
+    out.resize(size_t(st.st_size));
+    size_t got = 0;
+    for (;;) {
+        if (got == out.size()) out.resize(out.size() + 4096);  // grew while read
+        ssize_t n = read(fd, out.data() + got, out.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = fmt::format("cannot read the file: {}", std::strerror(errno));
+            close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        got += size_t(n);
+        if (got > SceneLoader::kMaxFileBytes) break;
+    }
+    close(fd);
+    out.resize(got);
+    return true;
+}
+
+bool Parse(std::string_view text, const std::string& file, Json& doc, SceneLoadResult& r) {
+    ++gParses;
+    const char* read = text.data();
+    try {
+        if (!NestsAtLeast(text, SceneLoader::kMaxDepth)) {
+            // The usual file: no depth to watch, so the plain parser on the bytes, several
+            // times faster than one with a callback over a counting reader.
+            doc = Json::parse(text.data(), text.data() + text.size());
+        } else {
+            // The parser keeps its own stack, but copies and walks of the document recurse.
+            doc = Json::parse(CountingReader(text.data(), &read),
+                              CountingReader(text.data() + text.size(), &read),
+                              [](int depth, Json::parse_event_t event, Json&) {
+                                  if ((event == Json::parse_event_t::object_start ||
+                                       event == Json::parse_event_t::array_start) &&
+                                      depth >= SceneLoader::kMaxDepth)
+                                      throw TooDeep{};
+                                  return true;
+                              });
+        }
+    } catch (const TooDeep&) {
+        r.errors.push_back({file, "", "",
+                            fmt::format("nested deeper than {} levels", SceneLoader::kMaxDepth),
+                            LineOf(text, size_t(read - text.data()))});
+        return false;
+    } catch (const Json::parse_error& e) {
+        std::string msg = e.what();
+        // "[json.exception.parse_error.101] parse error at line 3, column 5: ..." -> keep the
+        // reason
+        auto colon = msg.find(": ");
+        r.errors.push_back(
+            {file, "", "",
+             "malformed JSON: " + (colon == std::string::npos ? msg : msg.substr(colon + 2)),
+             LineOf(text, e.byte > 0 ? e.byte - 1 : 0)});
+        return false;
+    } catch (const Json::exception& e) {
+        // Not a syntax error but as fatal: a number too large for a double (1e999).
+        std::string msg = e.what();
+        auto close = msg.find("] ");
+        r.errors.push_back(
+            {file, "", "",
+             "malformed JSON: " + (close == std::string::npos ? msg : msg.substr(close + 2))});
+        return false;
+    }
+    if (!doc.is_object()) {
+        r.errors.push_back({file, "", "", "the file must hold a JSON object", 1});
+        return false;
+    }
+    return true;
+}
+
+Document Load(const std::string& path, SceneLoadResult& r, std::string* unreadable) {
+    auto stamp = StampOf(path);
+    if (stamp) {
+        std::lock_guard lock(gCacheMutex);
+        auto it = Cache().find(path);
+        if (it != Cache().end() && it->second.stamp == *stamp) return it->second.doc;
+    }
+    std::string text, err;
+    if (!ReadFile(path, text, err)) {
+        if (unreadable)
+            *unreadable = err;
+        else
+            r.errors.push_back({path, "", "", err});
+        return nullptr;
+    }
+    auto doc = std::make_shared<Json>();
+    if (!Parse(text, path, *doc, r)) return nullptr;
+    // Stamped as it was before the read: a change during the read is seen next time.
+    if (stamp) {
+        std::lock_guard lock(gCacheMutex);
+        Cache()[path] = Cached{*stamp, doc};
+    }
+    return doc;
+}
+
+std::optional<std::string> DeclaredName(std::string_view t) {
+    size_t i = 0;
+    SkipSpace(t, i);
+    if (i >= t.size() || t[i] != '{') return std::nullopt;
+    ++i;
+    SkipSpace(t, i);
+    constexpr std::string_view key = "\"scene\"";
+    if (t.substr(i, key.size()) != key) return std::nullopt;
+    i += key.size();
+    SkipSpace(t, i);
+    if (i >= t.size() || t[i] != ':') return std::nullopt;
+    ++i;
+    SkipSpace(t, i);
+    if (i >= t.size() || t[i] != '"') return std::nullopt;
+    size_t start = ++i;
+    // Plain ASCII names only: escapes, control characters and UTF-8 are left to the parser.
+    while (i < t.size() && t[i] != '"' && t[i] != '\\' && t[i] >= 0x20 && t[i] < 0x7f)
+        ++i;
+    if (i >= t.size() || t[i] != '"' || i == start) return std::nullopt;
+    std::string name(t.substr(start, i - start));
+    ++i;
+    SkipSpace(t, i);
+    if (i >= t.size() || (t[i] != ',' && t[i] != '}')) return std::nullopt;
+    return name;
+}
+
+size_t ParseCount() {
+    return gParses.load();
+}
+
+}  // namespace kerb::scene_documents
