@@ -88,7 +88,9 @@ bool Game::OpenSave() {
         return false;
     }
     // The store's own warning is for the log; the player gets one plain line here.
-    auto store = SqliteStore::Open(path, &error);
+    SqliteStoreOptions storeOptions;
+    if (options_.runOwnSave) storeOptions.sync = StoreSync::Never;
+    auto store = SqliteStore::Open(path, storeOptions, &error);
     switch (store->OpenResult()) {
         case StoreOpenResult::Opened:
         case StoreOpenResult::Created:

@@ -20,6 +20,7 @@ struct GameOptions {
     std::string scenesDir;  // empty: found next to the program or in the source tree
     std::string savePath;   // SQLite save; empty with memory false: the default save
     bool memory = false;    // keep the save in memory only
+    bool runOwnSave = false;  // the save is the run's own, deleted when it ends: never synced
     uint64_t seed = 1;
     std::string adsMode = "ready";  // ready | none | alternate
 };

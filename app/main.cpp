@@ -81,6 +81,7 @@ int Play(const std::string& scriptArg, const app::PlayOptions& args) {
             return 1;
         }
         opt.savePath = fresh->path();
+        opt.runOwnSave = true;
     }
     CatchStopSignals();
     int rc;

@@ -86,6 +86,7 @@ int RunWindow(const WindowArgs& args) {
             return 2;
         }
         opt.savePath = fresh->path();
+        opt.runOwnSave = true;
     }
     Log::SetEcho(args.play.trace.empty());
     Game game(opt);

@@ -406,6 +406,11 @@ SqliteStore::Attempt SqliteStore::TryOpen(std::string* reason) {
 }
 
 SqliteStore::Attempt SqliteStore::Prepare(std::string* reason) {
+    const char* syncPragma = options_.sync == StoreSync::EveryWrite ? "PRAGMA synchronous=FULL"
+                             : options_.sync == StoreSync::Never    ? "PRAGMA synchronous=OFF"
+                                                                    : "PRAGMA synchronous=NORMAL";
+    // A save that never syncs skips the syncs of switching a new file to WAL too.
+    if (options_.sync == StoreSync::Never) Exec(db_, syncPragma);
     std::string mode;
     int rc = Exec(db_, "PRAGMA journal_mode=WAL", &mode);
     if (rc != SQLITE_OK || mode != "wal") {
@@ -420,7 +425,8 @@ SqliteStore::Attempt SqliteStore::Prepare(std::string* reason) {
     // since the latest checkpoint. It keeps a write at about 10 us on the frame. FULL syncs
     // the log at every commit (survives power loss too) at one fsync a write: 0.15 to 0.25 ms
     // median on the development disk; see bench/store_bench.cpp.
-    Exec(db_, options_.syncEveryWrite ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
+    // OFF (a run's own save, see StoreSync::Never) syncs nothing.
+    Exec(db_, syncPragma);
     // The WAL restarts from the top after each complete checkpoint; this trims the file.
     Exec(db_, "PRAGMA journal_size_limit=1048576");
     // No automatic checkpoint: it would run inside whichever write crosses the threshold,

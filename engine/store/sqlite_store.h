@@ -16,12 +16,24 @@ struct sqlite3_stmt;
 
 namespace kerb {
 
+// When the save's files are synced to the disk. Every mode keeps each committed write
+// through a killed process: a write is in the operating system's hands once it returns.
+enum class StoreSync {
+    // The log at checkpoints (between scenes) and the first write after one: power loss may
+    // roll back the writes since the last checkpoint, never corrupt the file. About 10 us
+    // a write.
+    AtCheckpoints,
+    // The log at every commit: survives power loss too, about 0.2 ms a write.
+    EveryWrite,
+    // Never: only for a save that its run deletes when it ends (a script's own save), which
+    // a power loss cannot leave behind for anyone to load.
+    Never,
+};
+
 struct SqliteStoreOptions {
     std::string vfs;             // SQLite VFS to open through (e.g. a FaultVfs); empty = default
     std::time_t backupTime = 0;  // dates the backup of a damaged save; 0 = now
-    // Sync the log at every commit (survives power loss, about 0.2 ms a write) rather than
-    // at checkpoints (survives a killed process, about 10 us a write; the default).
-    bool syncEveryWrite = false;
+    StoreSync sync = StoreSync::AtCheckpoints;
 };
 
 enum class StoreOpenResult {

@@ -152,9 +152,11 @@ std::string IntegrityCheck(const std::string& path) {
 }
 
 // The child: opens the save and writes until killed, acknowledging each durable write.
-[[noreturn]] void WriteUntilKilled(const std::string& path, int ackFd) {
+[[noreturn]] void WriteUntilKilled(const std::string& path, int ackFd, StoreSync sync) {
     Log::SetEcho(false);
-    auto store = SqliteStore::Open(path);
+    SqliteStoreOptions options;
+    options.sync = sync;
+    auto store = SqliteStore::Open(path, options);
     if (!store->Durable()) _exit(4);
     State s;
     std::string why;
@@ -176,7 +178,7 @@ int EnvInt(const char* name, int def) {
     return v && *v ? std::atoi(v) : def;
 }
 
-TEST(StoreCrash, KilledWritersNeverCorruptOrLoseAcknowledgedWrites) {
+void KillWritersAtRandom(StoreSync sync) {
     Log::SetEcho(false);
     const int trials = EnvInt("KERB_CRASH_TRIALS", 200);
     const unsigned seed = std::getenv("KERB_CRASH_SEED")
@@ -185,7 +187,7 @@ TEST(StoreCrash, KilledWritersNeverCorruptOrLoseAcknowledgedWrites) {
     std::printf("store crash: seed=%u trials=%d (KERB_CRASH_SEED=%u replays)\n", seed, trials,
                 seed);
     std::fflush(stdout);
-    RecordProperty("seed", std::to_string(seed));
+    testing::Test::RecordProperty("seed", std::to_string(seed));
     std::mt19937 rng(seed);
 
     std::string base = (fs::temp_directory_path() / "kerb-crash-XXXXXX").string();
@@ -237,7 +239,7 @@ TEST(StoreCrash, KilledWritersNeverCorruptOrLoseAcknowledgedWrites) {
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             close(fds[0]);
-            WriteUntilKilled(path, fds[1]);
+            WriteUntilKilled(path, fds[1], sync);
         }
         close(fds[1]);
         uint32_t ack = 0, lastAck = 0;
@@ -326,6 +328,15 @@ TEST(StoreCrash, KilledWritersNeverCorruptOrLoseAcknowledgedWrites) {
     EXPECT_EQ(corruptions, 0);
     EXPECT_EQ(lost, 0);
     EXPECT_EQ(otherFailures, 0);
+}
+
+TEST(StoreCrash, KilledWritersNeverCorruptOrLoseAcknowledgedWrites) {
+    KillWritersAtRandom(StoreSync::AtCheckpoints);
+}
+
+// A run's own save syncs nothing; a kill must still lose nothing it acknowledged.
+TEST(StoreCrash, KilledWritersOfASaveThatNeverSyncsLoseNothingEither) {
+    KillWritersAtRandom(StoreSync::Never);
 }
 
 }  // namespace

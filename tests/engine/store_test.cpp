@@ -136,10 +136,10 @@ void AsUnprivileged(const std::function<void()>& body) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the unprivileged run failed (see above)";
 }
 
-SqliteStoreOptions Through(const FaultVfs& vfs, bool syncEveryWrite = false) {
+SqliteStoreOptions Through(const FaultVfs& vfs, StoreSync sync = StoreSync::AtCheckpoints) {
     SqliteStoreOptions o;
     o.vfs = vfs.Name();
-    o.syncEveryWrite = syncEveryWrite;
+    o.sync = sync;
     return o;
 }
 
@@ -430,6 +430,45 @@ TEST_F(SqliteStoreTest, WritesNeverCheckpointByThemselves) {
     // After a checkpoint the log starts over instead of growing.
     ASSERT_TRUE(s->SetInt("counter", 7));
     EXPECT_EQ(s->WalFrames(), 1);
+}
+
+// What each mode syncs: a scene load's checkpoint with nothing written since syncs nothing;
+// one after writes syncs the log before copying it into the file and the file after, and
+// the first write into a restarted log syncs its header; a run's own save syncs nothing, not
+// even when it is created.
+TEST_F(SqliteStoreTest, SyncsAreOnlyThoseItsDurabilityNeeds) {
+    struct Case {
+        StoreSync sync;
+        int creating, perWrite, checkpointAfterWrites, emptyCheckpoint;
+    };
+    const Case cases[] = {{StoreSync::AtCheckpoints, -1, 0, 2, 0},
+                          {StoreSync::EveryWrite, -1, 1, 2, 0},
+                          {StoreSync::Never, 0, 0, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.sync));
+        FaultVfs vfs("kerb-fault-syncs");
+        fs::remove(path_);
+        auto s = SqliteStore::Open(path_, Through(vfs, c.sync));
+        ASSERT_TRUE(s->Durable());
+        if (c.creating >= 0) {
+            EXPECT_EQ(vfs.Calls(FaultOp::Sync), c.creating);
+        }
+        ASSERT_TRUE(s->SetInt("laps", 1));
+        ASSERT_TRUE(s->Checkpoint());
+        ASSERT_TRUE(s->SetInt("laps", 2));  // the first write into the restarted log
+        vfs.ResetCounts();
+        for (int i = 0; i < 10; ++i)
+            ASSERT_TRUE(s->SetInt("laps", 3 + i));
+        EXPECT_EQ(vfs.Calls(FaultOp::Sync), 10 * c.perWrite);
+        vfs.ResetCounts();
+        ASSERT_TRUE(s->Checkpoint());
+        EXPECT_EQ(vfs.Calls(FaultOp::Sync), c.checkpointAfterWrites);
+        vfs.ResetCounts();
+        ASSERT_TRUE(s->Checkpoint());
+        EXPECT_EQ(vfs.Calls(FaultOp::Sync), c.emptyCheckpoint);
+        s.reset();
+        EXPECT_EQ(SqliteStore::Open(path_)->GetInt("laps"), 12);
+    }
 }
 
 TEST_F(SqliteStoreTest, CloseLeavesEverythingInTheMainFile) {
@@ -893,12 +932,12 @@ TEST_F(SqliteStoreTest, EachFailedWriteOrSyncOfASaveLeavesTheFileWhole) {
     // Syncing at every write puts a sync on the write path to fail; the default mode syncs
     // at checkpoints only.
     auto prepare = [&](const std::string& path, bool firstOfSession) {
-        auto s = SqliteStore::Open(path, Through(vfs, true));
+        auto s = SqliteStore::Open(path, Through(vfs, StoreSync::EveryWrite));
         EXPECT_TRUE(s->SetInt("laps", 1));
         EXPECT_TRUE(s->SetString("car", "red"));
         if (firstOfSession) {
             s.reset();
-            s = SqliteStore::Open(path, Through(vfs, true));
+            s = SqliteStore::Open(path, Through(vfs, StoreSync::EveryWrite));
         }
         return s;
     };
