@@ -12,14 +12,8 @@
 // The visibility pass is timed inside real frames, between the last after-update hook and
 // the first deferred destroy, on a world that moves as the game does. The memory benchmark
 // reports the heap a city takes at 1,000 and 4,000 cars.
-//
-// The demo benchmark times the whole `kerb play` process on scenes/demo.kerb and reports
-// game seconds played per wall second. It needs the `kerb` program built next to this one
-// (build/app/kerb).
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <malloc.h>
 #include <algorithm>
@@ -471,75 +465,6 @@ BENCHMARK(BM_CityPhysicsOnBullet)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(1000);
-
-// --- the headless demo, as a whole process -------------------------------------------------
-
-fs::path KerbProgram() {
-    std::error_code ec;
-    fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return self.parent_path().parent_path() / "app" / "kerb";
-}
-
-// Runs `kerb play` (the demo, on a fresh save of its own, as shipped); returns the game
-// seconds it reports, or < 0.
-double PlayOnce(const fs::path& kerb, const fs::path& scenes, std::string* err) {
-    std::string cmd = fmt::format("'{}' --scenes '{}' play 2>&1", kerb.string(), scenes.string());
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) {
-        *err = fmt::format("cannot start {}", kerb.string());
-        return -1;
-    }
-    std::string last, line;
-    char buf[4096];
-    while (fgets(buf, sizeof buf, p)) {
-        line += buf;
-        if (!line.empty() && line.back() == '\n') {
-            if (line.find(" s of play)") != std::string::npos) last = line;
-            line.clear();
-        }
-    }
-    int rc = pclose(p);
-    double seconds = -1;
-    auto at = last.find(" frames (");
-    if (at != std::string::npos) seconds = std::atof(last.c_str() + at + 9);
-    if (rc != 0 || seconds < 0) {
-        *err = fmt::format("kerb play failed: {}", last);
-        return -1;
-    }
-    return seconds;
-}
-
-void BM_DemoPlay(benchmark::State& state) {
-    fs::path kerb = KerbProgram();
-    fs::path scenes = SourceDir() / "scenes";
-    fs::path script = scenes / "demo.kerb";
-    if (!fs::exists(script)) {
-        state.SkipWithError("no scenes/demo.kerb");
-        return;
-    }
-    if (!fs::exists(kerb)) {
-        state.SkipWithError(fmt::format("no kerb program at {}", kerb.string()).c_str());
-        return;
-    }
-    std::string err;
-    double game = 0, wall = 0;
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        double s = PlayOnce(kerb, scenes, &err);
-        double w = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        if (s < 0) {
-            state.SkipWithError(err.c_str());
-            return;
-        }
-        state.SetIterationTime(w);
-        game += s;
-        wall += w;
-    }
-    state.SetLabel(script.filename().string());
-    state.counters["game_s"] = game / double(state.iterations());
-    state.counters["x_realtime"] = wall > 0 ? game / wall : 0;
-}
-BENCHMARK(BM_DemoPlay)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 }  // namespace kerb

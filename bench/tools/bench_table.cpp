@@ -216,11 +216,18 @@ int main(int argc, char** argv) {
             Num(r.Get("BM_CityMemory/cars:4000", "heap_MB"), " MB"),
         "", "");
     auto demo = r.Get("BM_DemoPlay", "x_realtime");
-    add("the demo play-through, whole process", "≥ 4,000× real time",
+    auto demoMs = r.Get("BM_DemoPlay", "median_ms");
+    auto inProcessMs = r.Get("BM_DemoPlay", "in_process_median_ms");
+    add("the demo play-through, whole process (median)", "≥ 4,000× real time",
         demo ? fmt::format("{} s of play in {}: {:.0f}×", Num(r.Get("BM_DemoPlay", "game_s")),
-                           Num(Div(r.Get("BM_DemoPlay", "real_time"), 1000.0), " ms"), *demo)
+                           Num(demoMs, " ms"), *demo)
              : "-",
-        "", "");
+        "the same play inside a running process: " + Num(inProcessMs, " ms"),
+        Ratio(Div(demoMs, inProcessMs)));
+    auto versionMs = r.Get("BM_VersionProcess", "median_ms");
+    auto trueMs = r.Get("BM_VersionProcess", "true_median_ms");
+    add("`kerb --version`, whole process (median)", "≤ 3 ms", Num(versionMs, " ms"),
+        "/bin/true: " + Num(trueMs, " ms"), Ratio(Div(versionMs, trueMs)));
 
     std::printf(
         "Measured at commit %s on %s%s, %s (`scripts/bench.sh --markdown`, one core, "
