@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages built by scripts/package.sh (twice, as a reinstall would), plays
-# from the installed files on a fresh save and builds the example game against the installed
-# CMake package, not the source tree. Needs root (apt-get). Usage: scripts/check-package.sh
+# from the installed files on a fresh save, opens the game's window (under Xvfb) and builds
+# the example game against the installed CMake package, not the source tree. Needs root
+# (apt-get). Usage: scripts/check-package.sh
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 debs=("$root"/out/kerb_*.deb "$root"/out/kerb-dev_*.deb)
@@ -19,6 +20,18 @@ echo "== play the installed game on a fresh save"
     tail -20 "$tmp/play.log"; exit 1; }
 tail -n 1 "$tmp/play.log"
 test -f /usr/share/man/man1/kerb.1.gz -o -f /usr/share/man/man1/kerb.1
+echo "== the headless command loads no window library; kerb window runs the installed kerb-window"
+if ldd /usr/bin/kerb | grep -qE "libSDL2|libGL|libepoxy|libimgui"; then
+    echo "check-package: /usr/bin/kerb links window libraries"; ldd /usr/bin/kerb; exit 1
+fi
+test -x /usr/libexec/kerb/kerb-window
+if command -v xvfb-run >/dev/null; then
+    (cd "$tmp" && HOME="$tmp" SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x720x24" \
+        /usr/bin/kerb window --memory --frames 10 --screenshot "$tmp/window.png" >"$tmp/window.log" 2>&1) || {
+        tail -20 "$tmp/window.log"; exit 1; }
+    test -s "$tmp/window.png"
+    echo "window: 10 frames drawn"
+fi
 test -f /usr/share/applications/kerb.desktop
 echo "== build the example game against the installed package"
 cmake -S "$root/examples/lap_counter" -B "$tmp/example" -G Ninja >/dev/null
