@@ -147,7 +147,11 @@ bool ReadFile(const std::string& path, std::string& out, std::string& error) {
         }
         if (n == 0) break;
         got += size_t(n);
-        if (got > SceneLoader::kMaxFileBytes) break;
+        if (got > SceneLoader::kMaxFileBytes) {
+            close(fd);
+            error = fmt::format("file too large (more than {} bytes)", SceneLoader::kMaxFileBytes);
+            return false;
+        }
     }
     close(fd);
     out.resize(got);
