@@ -36,6 +36,7 @@ bool DesktopHost::PollEvents() {
     SDL_Event e;
     bool open = true;
     while (SDL_PollEvent(&e)) {
+        window_->OnEvent(e);
         for (auto& h : eventHooks_)
             h(e);
         overlay_->ProcessEvent(e);
