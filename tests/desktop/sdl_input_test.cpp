@@ -177,14 +177,16 @@ TEST_F(SdlInputTest, MouseDragOnSteeringWheelTurnsIt) {
 }
 
 TEST_F(SdlInputTest, RecordedPlayReplaysHeadlessToTheSameTraceHash) {
-    std::FILE* recording = std::tmpfile();
-    std::FILE* sink = std::fopen("/dev/null", "w");
+    // Opened before the traces that write to them, so closed after the last of them even when
+    // an assertion leaves early: a trace flushing into a closed file corrupts the heap.
+    using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+    File recording(std::tmpfile(), &std::fclose), sink(std::fopen("/dev/null", "w"), &std::fclose);
     ASSERT_TRUE(recording && sink);
     uint64_t liveHash = 0;
     {
         Start("Menu");
-        app::Trace trace(world(), sink);
-        InputRecorder recorder(world(), recording);
+        app::Trace trace(world(), sink.get());
+        InputRecorder recorder(world(), recording.get());
         recorder.Begin("# recorded\n");
         input_->SetObserver(&recorder);
         Frames(30);
@@ -213,12 +215,11 @@ TEST_F(SdlInputTest, RecordedPlayReplaysHeadlessToTheSameTraceHash) {
         liveHash = trace.hash();
         EXPECT_EQ(world().activeSceneName(), "FreeRide");
     }
-    std::rewind(recording);
+    std::rewind(recording.get());
     std::string text;
     char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, recording)) > 0;)
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, recording.get())) > 0;)
         text.append(buf, n);
-    std::fclose(recording);
     EXPECT_NE(text.find("click Canvas/Buttons/BtnFreeRide\n"), std::string::npos) << text;
     EXPECT_NE(text.find("hold Space 0.2500\n"), std::string::npos) << text;
     EXPECT_NE(text.find("axis Vertical 1\n"), std::string::npos) << text;
@@ -230,13 +231,9 @@ TEST_F(SdlInputTest, RecordedPlayReplaysHeadlessToTheSameTraceHash) {
     input_.reset();
     pointer_.reset();
     Start("Menu");
-    {
-        // The trace writes to the sink until it goes, so it goes first.
-        app::Trace trace(world(), sink);
-        EXPECT_EQ(app::Runner(world(), script, stderr).Run(), 0);
-        EXPECT_EQ(trace.hash(), liveHash) << text;
-    }
-    std::fclose(sink);
+    app::Trace trace(world(), sink.get());
+    EXPECT_EQ(app::Runner(world(), script, stderr).Run(), 0);
+    EXPECT_EQ(trace.hash(), liveHash) << text;
 }
 
 }  // namespace
