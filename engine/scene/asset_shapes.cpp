@@ -77,7 +77,8 @@ class EntryReader {
             if (good) b[i] = v[i].get<float>();
         }
         if (!good || b[0] >= b[2] || b[1] >= b[3]) {
-            Fail(field, "a box is [x0, y0, x1, y1], fractions from 0 to 1 with x0 < x1 and y0 < y1");
+            Fail(field,
+                 "a box is [x0, y0, x1, y1], fractions from 0 to 1 with x0 < x1 and y0 < y1");
             return;
         }
         min = {b[0], b[1]};
@@ -180,7 +181,8 @@ void LoadSpriteTable(AssetLibrary& lib, const json& t, const std::string& file,
             std::string pw = w + ".parts." + std::to_string(i);
             if (!ps[i].is_object()) {
                 r.errors.push_back(
-                    {file, "", pw, "a part is an object: {\"shape\": ..., \"box\": [x0, y0, x1, y1]}"});
+                    {file, "", pw,
+                     "a part is an object: {\"shape\": ..., \"box\": [x0, y0, x1, y1]}"});
                 ok = false;
                 continue;
             }
