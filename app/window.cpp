@@ -76,6 +76,7 @@ int RunWindow(const WindowArgs& args) {
     }
 
     GameOptions opt = ToGameOptions(args.play);
+    opt.shapeFaultsDrawnPlain = true;
     // A script plays on a save of its own unless one is named, as `kerb play` does.
     std::unique_ptr<FreshSave> fresh;
     if (!args.script.empty() && !args.play.memory && args.play.save.empty()) {
