@@ -174,6 +174,7 @@ TEST_F(Window, MalformedShapesAreDrawnPlainWithAWarningLineAndRefusedByCheck) {
     EXPECT_EQ(check.code, 1);
     EXPECT_NE(check.output.find(sprite), std::string::npos) << check.output;
     EXPECT_NE(check.output.find(mesh), std::string::npos) << check.output;
+    EXPECT_EQ(check.output.find(mesh), check.output.rfind(mesh)) << "told once, not per scene";
     // The headless game keeps them errors.
     EXPECT_NE(Kerb("play --memory", dir, "", scenes.string()).code, 0);
 }
