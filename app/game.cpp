@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -162,7 +163,14 @@ bool Game::Setup() {
     }
     SceneLoadResult errors;
     auto names = SceneLoader::RegisterFolder(*world_, scenesDir_, &errors);
-    if (!errors.ok()) {
+    auto shapeFault = [](const SceneError& e) {
+        return e.field.rfind("assets.meshes.", 0) == 0 || e.field.rfind("assets.sprites.", 0) == 0;
+    };
+    if (!errors.ok() && options_.shapeFaultsDrawnPlain &&
+        std::all_of(errors.errors.begin(), errors.errors.end(), shapeFault)) {
+        for (auto& e : errors.errors)
+            std::fprintf(stderr, "kerb: warning: %s (drawn plain)\n", e.ToString().c_str());
+    } else if (!errors.ok()) {
         std::fputs(errors.Summary().c_str(), stderr);
         return false;
     }

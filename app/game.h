@@ -23,6 +23,10 @@ struct GameOptions {
     bool runOwnSave = false;  // the save is the run's own, deleted when it ends: never synced
     uint64_t seed = 1;
     std::string adsMode = "ready";  // ready | none | alternate
+    // A malformed mesh or sprite shape in the asset table is told as a warning and drawn
+    // plain (a unit box, a white box) instead of stopping the game: the window, where it
+    // only changes a picture. The headless game and `kerb check` keep it an error.
+    bool shapeFaultsDrawnPlain = false;
 };
 
 // The folder of the shipped scenes: $KERB_SCENES, then next to the program, then the

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 
 #include "app/fresh_save.h"
 #include "app/game.h"
@@ -150,17 +151,24 @@ int Check(std::vector<std::string> files, const std::string& dir) {
         std::sort(files.begin(), files.end());
     }
     size_t errors = 0, warnings = 0;
+    // Each file is checked with the game's asset table, so a fault of the table would be told
+    // once per file: it is told once.
+    std::set<std::string> told;
     for (auto& f : files) {
         // A copy outside the scenes folder is checked against the game's own asset table.
         auto r = SceneLoader::Check(f, folder);
         for (auto& e : r.errors)
-            std::printf("%s\n", e.ToString().c_str());
+            if (told.insert(e.ToString()).second) {
+                std::printf("%s\n", e.ToString().c_str());
+                ++errors;
+            }
         for (auto w : r.warnings) {
             w.message = "warning: " + w.message;
-            std::printf("%s\n", w.ToString().c_str());
+            if (told.insert(w.ToString()).second) {
+                std::printf("%s\n", w.ToString().c_str());
+                ++warnings;
+            }
         }
-        errors += r.errors.size();
-        warnings += r.warnings.size();
     }
     std::printf("%zu file%s checked, %zu error%s", files.size(), files.size() == 1 ? "" : "s",
                 errors, errors == 1 ? "" : "s");

@@ -76,6 +76,7 @@ int RunWindow(const WindowArgs& args) {
     }
 
     GameOptions opt = ToGameOptions(args.play);
+    opt.shapeFaultsDrawnPlain = true;
     // A script plays on a save of its own unless one is named, as `kerb play` does.
     std::unique_ptr<FreshSave> fresh;
     if (!args.script.empty() && !args.play.memory && args.play.save.empty()) {
@@ -92,7 +93,8 @@ int RunWindow(const WindowArgs& args) {
     Game game(opt);
     if (!game.Setup()) return 2;
     std::unique_ptr<Trace> trace;
-    if (!args.play.trace.empty()) trace = std::make_unique<Trace>(game.world(), stdout, args.play.trace);
+    if (!args.play.trace.empty())
+        trace = std::make_unique<Trace>(game.world(), stdout, args.play.trace);
     if (!game.Start(args.play.start.empty() ? kFirstScene : args.play.start)) return 2;
     World& world = game.world();
 
@@ -111,9 +113,9 @@ int RunWindow(const WindowArgs& args) {
     if (args.watch) {
         watch = std::make_unique<SceneWatch>(world, game.scenesDir());
         host->AddEventHook([&](const SDL_Event& e) {
-            if (e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_F5 &&
+            if (e.type == SDL_KEYDOWN && e.key.keysym.scancode == desktop::kReloadKey &&
                 !e.key.repeat && !watch->ReloadActive(world))
-                Log::Warning("F5: the scene's file has errors; fix and save it first");
+                Log::Warning("Reload: the scene's file has errors; fix and save it first");
         });
     }
     auto step = [&] {

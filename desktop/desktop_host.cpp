@@ -4,6 +4,7 @@
 
 #include "desktop/gl_renderer.h"
 #include "desktop/screenshot.h"
+#include "desktop/sdl_input.h"
 #include "engine/core/world.h"
 
 namespace kerb::desktop {
@@ -36,13 +37,14 @@ bool DesktopHost::PollEvents() {
     SDL_Event e;
     bool open = true;
     while (SDL_PollEvent(&e)) {
+        window_->OnEvent(e);
         for (auto& h : eventHooks_)
             h(e);
         overlay_->ProcessEvent(e);
         if (e.type == SDL_QUIT ||
             (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE))
             open = false;
-        if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F3 && !e.key.repeat)
+        if (e.type == SDL_KEYDOWN && e.key.keysym.scancode == kReadoutKey && !e.key.repeat)
             overlay_->Toggle();
     }
     return open;

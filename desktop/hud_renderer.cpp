@@ -144,6 +144,34 @@ void HudRenderer::AddShape(const Shape& s) {
         vertices_.push_back(q[i]);
 }
 
+void HudRenderer::SetSpriteShape(Shape& s, const SpriteShape& shape, float alpha) {
+    s.color = Times(s.color, shape.color);
+    s.border = Faded(shape.border, alpha);
+    s.borderWidth = shape.borderWidth;
+    s.radius = shape.kind == SpriteShapeKind::Rect ? 0 : shape.radius;
+    s.kind = shape.kind == SpriteShapeKind::Circle  ? kCircle
+             : shape.kind == SpriteShapeKind::Ring  ? kRing
+             : shape.kind == SpriteShapeKind::Arrow ? kArrow
+                                                    : kBox;
+}
+
+void HudRenderer::AddSpriteParts(const Sprite& sprite, const Shape& image) {
+    // Each part's box is a share of the image's box, and turns with the image about its centre.
+    Vec2 c = image.rect.Center(), size = image.rect.Size();
+    float a = glm::radians(image.angle), cs = std::cos(a), sn = std::sin(a);
+    float alpha = image.color.a;
+    for (const SpritePart& part : sprite.parts) {
+        Vec2 lo = image.rect.min + part.min * size, hi = image.rect.min + part.max * size;
+        Vec2 off = (lo + hi) * 0.5f - c, half = (hi - lo) * 0.5f;
+        Vec2 at = c + Vec2(off.x * cs - off.y * sn, off.x * sn + off.y * cs);
+        Shape s = image;
+        s.rect = {at - half, at + half};
+        s.angle = image.angle + part.angle;
+        SetSpriteShape(s, part.shape, alpha);
+        AddShape(s);
+    }
+}
+
 void HudRenderer::AddText(const std::string& text, UiRect rect, float px, Color c) {
     if (text.empty() || c.a <= 0) return;
     // Long texts wrap at spaces when their box has room for more lines, and shrink to fit
@@ -218,17 +246,12 @@ void HudRenderer::Widget(SceneObject& o, Vec2 canvas) {
         s.angle = angle;
         s.fill = std::clamp(image->fillAmount, 0.0f, 1.0f);
         s.radius = 12;
-        if (Sprite* sp = image->sprite) {
-            s.color = Times(s.color, sp->shape.color);
-            s.border = Faded(sp->shape.border, alpha);
-            s.borderWidth = sp->shape.borderWidth;
-            s.radius = sp->shape.kind == SpriteShapeKind::Rect ? 0 : sp->shape.radius;
-            s.kind = sp->shape.kind == SpriteShapeKind::Circle  ? kCircle
-                     : sp->shape.kind == SpriteShapeKind::Ring  ? kRing
-                     : sp->shape.kind == SpriteShapeKind::Arrow ? kArrow
-                                                                : kBox;
+        if (Sprite* sp = image->sprite; sp && !sp->parts.empty()) {
+            AddSpriteParts(*sp, s);
+        } else {
+            if (sp) SetSpriteShape(s, sp->shape, alpha);
+            AddShape(s);
         }
-        AddShape(s);
     } else if (button && button->IsActiveAndEnabled()) {
         bool live = button->interactable;
         AddShape({rect, Faded(live ? kButtonFill : kDisabledFill, alpha), Faded(kButtonEdge, alpha),

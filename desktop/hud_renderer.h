@@ -13,6 +13,8 @@
 namespace kerb {
 class World;
 class SceneObject;
+class Sprite;
+struct SpriteShape;
 }  // namespace kerb
 
 namespace kerb::desktop {
@@ -51,6 +53,8 @@ class HudRenderer {
     };
     void Widget(SceneObject& o, Vec2 canvas);
     void AddShape(const Shape& s);
+    void SetSpriteShape(Shape& s, const SpriteShape& shape, float alpha);
+    void AddSpriteParts(const Sprite& sprite, const Shape& image);
     void AddText(const std::string& text, UiRect rect, float px, Color c);
     void Flush(Vec2 canvas, Vec2 windowPixels);
 

@@ -13,20 +13,9 @@ namespace kerb::desktop {
 
 namespace {
 
-// Actions on the HUD's buttons, by the operation their click calls.
-struct KeyAction {
-    SDL_Scancode key;
-    SDL_GameControllerButton pad;
-    const char* op;
-};
-constexpr KeyAction kActions[] = {
-    {SDL_SCANCODE_L, SDL_CONTROLLER_BUTTON_X, "OnBtnFrontLight"},
-    {SDL_SCANCODE_Q, SDL_CONTROLLER_BUTTON_LEFTSHOULDER, "OnBtnOnLeftLight"},
-    {SDL_SCANCODE_E, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, "OnBtnOnRightLight"},
-    {SDL_SCANCODE_X, SDL_CONTROLLER_BUTTON_Y, "OnBtnEmergencyLight"},
-    {SDL_SCANCODE_Z, SDL_CONTROLLER_BUTTON_BACK, "OnBtnOffLeftRightLight"},
-    {SDL_SCANCODE_H, SDL_CONTROLLER_BUTTON_B, "OnBtnHorn"},
-};
+// The game's own keys "Space" (handbrake) and "Escape" (pause, back), as scripts name them.
+constexpr SDL_Scancode kHandbrakeKey = SDL_SCANCODE_SPACE;
+constexpr SDL_Scancode kBackKey = SDL_SCANCODE_ESCAPE;
 
 constexpr float kDeadZone = 0.15f;
 
@@ -43,21 +32,52 @@ float Hundredths(float v) {
 
 }  // namespace
 
-const std::vector<std::string>& KeyHelp() {
-    static const std::vector<std::string> help = {
-        "Arrows / WASD   drive and steer",
-        "Space           handbrake",
-        "Escape          pause, back",
-        "L               headlamps",
-        "Q / E           left / right indicator",
-        "X               hazard lights",
-        "Z               indicators off",
-        "H               horn",
-        "Mouse           click buttons, drag the wheel and the view, wheel zooms",
-        "Pad             left stick steers, triggers drive and brake, A handbrake,",
-        "                B horn, X headlamps, Y hazard, shoulders indicators, Start pause",
-        "F1 this help    F3 frame time",
+const std::vector<ActionBinding>& ActionBindings() {
+    static const std::vector<ActionBinding> bindings = {
+        {SDL_SCANCODE_L, SDL_CONTROLLER_BUTTON_X, "X", "OnBtnFrontLight", "headlamps"},
+        {SDL_SCANCODE_Q, SDL_CONTROLLER_BUTTON_LEFTSHOULDER, "Left shoulder", "OnBtnOnLeftLight",
+         "left indicator"},
+        {SDL_SCANCODE_E, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, "Right shoulder", "OnBtnOnRightLight",
+         "right indicator"},
+        {SDL_SCANCODE_X, SDL_CONTROLLER_BUTTON_Y, "Y", "OnBtnEmergencyLight", "hazard lights"},
+        {SDL_SCANCODE_Z, SDL_CONTROLLER_BUTTON_BACK, "Back", "OnBtnOffLeftRightLight",
+         "indicators off"},
+        {SDL_SCANCODE_H, SDL_CONTROLLER_BUTTON_B, "B", "OnBtnHorn", "horn"},
     };
+    return bindings;
+}
+
+const std::vector<HelpLine>& KeyHelp() {
+    static const std::vector<HelpLine> help = [] {
+        std::vector<HelpLine> h = {
+            {"Arrows / WASD", "drive and steer (the axes Vertical and Horizontal)"},
+            {SDL_GetScancodeName(kHandbrakeKey), "handbrake"},
+            {SDL_GetScancodeName(kBackKey), "pause, back"},
+        };
+        for (auto& a : ActionBindings())
+            h.push_back({SDL_GetScancodeName(a.key), a.does});
+        h.push_back({"Mouse", "click; drag the steering wheel and the view; scroll to zoom"});
+        h.push_back({SDL_GetScancodeName(kHelpKey), "these keys and pad controls"});
+        h.push_back({SDL_GetScancodeName(kReadoutKey),
+                     "frame times, fps and the scene tree with its fields"});
+        h.push_back({SDL_GetScancodeName(kReloadKey), "with --watch: load the saved scene now"});
+        return h;
+    }();
+    return help;
+}
+
+const std::vector<HelpLine>& PadHelp() {
+    static const std::vector<HelpLine> help = [] {
+        std::vector<HelpLine> h = {
+            {"Left stick", "steers; drives and brakes while the triggers rest"},
+            {"Right / left trigger", "drive and brake"},
+            {"A", "handbrake"},
+            {"Start", "pause, back"},
+        };
+        for (auto& a : ActionBindings())
+            h.push_back({a.padName, a.does});
+        return h;
+    }();
     return help;
 }
 
@@ -159,16 +179,16 @@ bool SdlInput::Handle(const SDL_Event& e) {
             bool down = e.type == SDL_KEYDOWN;
             if (e.key.repeat) return true;
             SDL_Scancode k = e.key.keysym.scancode;
-            for (auto& a : kActions)
+            for (auto& a : ActionBindings())
                 if (a.key == k) {
                     if (down) Action(a.op);
                     return true;
                 }
-            if (k == SDL_SCANCODE_ESCAPE) {
+            if (k == kBackKey) {
                 KeyEvent("Escape", down);
                 return true;
             }
-            if (k == SDL_SCANCODE_SPACE) {
+            if (k == kHandbrakeKey) {
                 KeyEvent("Space", down);
                 return true;
             }
@@ -234,7 +254,7 @@ bool SdlInput::Handle(const SDL_Event& e) {
         case SDL_CONTROLLERBUTTONUP: {
             bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
             auto b = SDL_GameControllerButton(e.cbutton.button);
-            for (auto& a : kActions)
+            for (auto& a : ActionBindings())
                 if (a.pad == b) {
                     if (down) Action(a.op);
                     return true;

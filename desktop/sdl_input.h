@@ -1,15 +1,8 @@
 #pragma once
 // Keyboard, mouse and game controller into the engine's Input and UI, by the same calls
-// the scenario commands make:
-//   arrows / WASD  the axes "Vertical" and "Horizontal" the driver input reads
-//   Space          the handbrake key "Space"; Escape: the key "Escape" (pause, back)
-//   L headlamps, Q / E left / right indicator, X hazard lights, Z indicators off, H horn:
-//                  a click on the HUD button bound to that action
-//   mouse          buttons and toggles click, drags on widgets and the view are touches,
-//                  the wheel pinches (zoom)
-//   pad            left stick steers, right / left trigger drive and brake (or the stick),
-//                  A handbrake, B horn, X headlamps, Y hazard, shoulders indicators,
-//                  Back indicators off, Start the key "Escape"
+// the scenario commands make. What each key and pad control does is listed by KeyHelp and
+// PadHelp below, written from the bindings themselves. The light and horn keys click the
+// HUD button bound to that action, so they work where the scene has that button.
 #include <SDL2/SDL.h>
 
 #include <map>
@@ -42,8 +35,28 @@ class InputObserver {
     virtual void Drag(SceneObject* target, Vec2 delta, uint64_t frames) = 0;
 };
 
-// The key help, one line a key: the README and the help overlay show the same text.
-const std::vector<std::string>& KeyHelp();
+// The window's own keys (not the game's input), told apart by scancode.
+inline constexpr SDL_Scancode kHelpKey = SDL_SCANCODE_F1;     // the key help over the game
+inline constexpr SDL_Scancode kReadoutKey = SDL_SCANCODE_F3;  // frame times and scene tree
+inline constexpr SDL_Scancode kReloadKey = SDL_SCANCODE_F5;   // --watch: reload the scene now
+
+// One line of the help: the keys (or pad controls) and what they do.
+struct HelpLine {
+    std::string keys, does;
+};
+// Written from the bindings below, so that they cannot drift apart; the help overlay shows
+// them and the README's tables list the same lines (a test compares them).
+const std::vector<HelpLine>& KeyHelp();
+const std::vector<HelpLine>& PadHelp();
+// The keys and pad buttons that click the HUD button bound to an operation (`op`).
+struct ActionBinding {
+    SDL_Scancode key;
+    SDL_GameControllerButton pad;
+    const char* padName;
+    const char* op;
+    const char* does;
+};
+const std::vector<ActionBinding>& ActionBindings();
 
 class SdlInput {
   public:

@@ -59,7 +59,23 @@ void SdlWindow::DrawableSize(int& width, int& height) const {
 }
 
 bool SdlWindow::minimised() const {
-    return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0;
+    return minimisedByEvent_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0;
+}
+
+void SdlWindow::OnEvent(const SDL_Event& e) {
+    if (e.type != SDL_WINDOWEVENT || e.window.windowID != SDL_GetWindowID(window_)) return;
+    switch (e.window.event) {
+        case SDL_WINDOWEVENT_MINIMIZED:
+            minimisedByEvent_ = true;
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_SHOWN:
+            minimisedByEvent_ = false;
+            break;
+        default:
+            break;
+    }
 }
 
 void SdlWindow::Swap() {

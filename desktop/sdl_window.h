@@ -29,6 +29,9 @@ class SdlWindow {
     // The size of the picture in pixels (0 x 0 while minimised).
     void DrawableSize(int& width, int& height) const;
     bool minimised() const;
+    // Follows the window's own events: minimised and restored are told by events (a window
+    // manager may not set SDL's flag, and tests push them).
+    void OnEvent(const SDL_Event& e);
     void Swap();
     std::string glVersion() const;
 
@@ -36,6 +39,7 @@ class SdlWindow {
     SdlWindow() = default;
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
+    bool minimisedByEvent_ = false;
 };
 
 }  // namespace kerb::desktop

@@ -71,11 +71,26 @@ void WindowIo::OnEvent(const SDL_Event& e) {
         input_.SetWindowSize(Vec2(float(e.window.data1), float(e.window.data2)));
         return;
     }
-    if (e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_F1 && !e.key.repeat) {
+    if (e.type == SDL_KEYDOWN && e.key.keysym.scancode == kHelpKey && !e.key.repeat) {
         help_ = !help_;
         return;
     }
     input_.Handle(e);
+}
+
+const std::vector<std::string>& WindowIo::HelpPanel() {
+    // Two columns ("KEYS  what they do"), the keyboard and then the pad.
+    static const std::vector<std::string> lines = [] {
+        std::vector<std::string> l;
+        for (auto& h : KeyHelp())
+            l.push_back(h.keys + "  " + h.does);
+        l.push_back("");
+        l.push_back("Game controller");
+        for (auto& h : PadHelp())
+            l.push_back(h.keys + "  " + h.does);
+        return l;
+    }();
+    return lines;
 }
 
 void WindowIo::OnOverlay(World& world, int width, int height) {
@@ -85,7 +100,7 @@ void WindowIo::OnOverlay(World& world, int width, int height) {
     if (!messages_.empty())
         hud_.DrawPanel(messages_, {1, 0.45f, 0.4f, 1}, size);
     else if (help_)
-        hud_.DrawPanel(KeyHelp(), {1, 1, 1, 1}, size);
+        hud_.DrawPanel(HelpPanel(), {1, 1, 1, 1}, size);
 }
 
 }  // namespace kerb::desktop

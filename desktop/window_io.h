@@ -1,6 +1,6 @@
 #pragma once
 // The player's side of the window: the HUD drawn over the picture, keys, mouse and pad into
-// the engine, sound out, the help overlay (F1), messages shown over the game (the scene
+// the engine, sound out, the key help (kHelpKey), messages shown over the game (the scene
 // checker's errors), and the optional recording of what the player did.
 #include <cstdio>
 #include <memory>
@@ -46,6 +46,7 @@ class WindowIo {
     WindowIo(World& world);
     void OnEvent(const SDL_Event& e);
     void OnOverlay(World& world, int width, int height);
+    static const std::vector<std::string>& HelpPanel();
 
     World& world_;
     PointerInput pointer_;

@@ -42,12 +42,21 @@ struct SpriteShape {
     float radius = 12;      // corner radius of a rounded box, pixels
 };
 
+// One layer of a sprite drawn as several shapes (a padlock: shackle, body, keyhole).
+struct SpritePart {
+    SpriteShape shape;
+    Vec2 min{0}, max{1};  // the part's box, as fractions of the image's box (y up)
+    float angle = 0;      // degrees about the part's centre, before the image's own turn
+};
+
 // A picture shown by UI images.
 class Sprite : public Asset {
   public:
     static constexpr AssetKind kKind = AssetKind::Sprite;
     explicit Sprite(std::string name) : Asset(kKind, std::move(name)) {}
     SpriteShape shape;
+    std::vector<SpritePart> parts;  // drawn instead of `shape` when given, the first lowest
+    bool declared = false;          // its look came from the asset table (else a white box)
 };
 
 // A shape a mesh is drawn with, declared in the asset table. Every shape fills the box

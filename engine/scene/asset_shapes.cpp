@@ -66,6 +66,25 @@ class EntryReader {
         Fail(field, fmt::format("must be one of {}", list));
     }
 
+    // [x0, y0, x1, y1]: a box inside the unit square, with some width and height.
+    void Box(const char* field, Vec2& min, Vec2& max) {
+        if (!entry_.contains(field)) return;
+        const json& v = entry_[field];
+        float b[4];
+        bool good = v.is_array() && v.size() == 4;
+        for (size_t i = 0; good && i < 4; ++i) {
+            good = v[i].is_number() && v[i].get<double>() >= 0 && v[i].get<double>() <= 1;
+            if (good) b[i] = v[i].get<float>();
+        }
+        if (!good || b[0] >= b[2] || b[1] >= b[3]) {
+            Fail(field,
+                 "a box is [x0, y0, x1, y1], fractions from 0 to 1 with x0 < x1 and y0 < y1");
+            return;
+        }
+        min = {b[0], b[1]};
+        max = {b[2], b[3]};
+    }
+
     // Fields that none of the readers know are faults: a misspelt key would be ignored.
     void Known(std::initializer_list<const char*> fields) {
         for (auto& [key, v] : entry_.items()) {
@@ -96,18 +115,32 @@ constexpr std::pair<const char*, Waveform> kWaves[] = {{"sine", Waveform::Sine},
                                                        {"saw", Waveform::Saw},
                                                        {"noise", Waveform::Noise}};
 
+void ReadSpriteShape(EntryReader& e, SpriteShape& shape) {
+    e.Choice("shape", shape.kind, kShapes);
+    e.Colour("color", shape.color);
+    e.Colour("border", shape.border);
+    e.Number("borderWidth", shape.borderWidth, 0, 100);
+    e.Number("radius", shape.radius, 0, 1000);
+}
+
+constexpr size_t kMaxSpriteParts = 32;
+
 }  // namespace
 
 void LoadSpriteTable(AssetLibrary& lib, const json& t, const std::string& file,
                      SceneLoadResult& r) {
     const std::string where = "assets.sprites";
     if (t.is_array()) {
-        // Names alone: each drawn as the default shape.
+        // Names alone: each drawn as a white box, unless the game's table gave it a look.
         for (auto& n : t) {
-            if (!n.is_string() || n.get<std::string>().empty())
+            if (!n.is_string() || n.get<std::string>().empty()) {
                 r.errors.push_back({file, "", where, "names must be non-empty strings"});
-            else
-                lib.Add<Sprite>(n.get<std::string>());
+                continue;
+            }
+            std::string name = n.get<std::string>();
+            if (!lib.Add<Sprite>(name)->declared)
+                r.warnings.push_back(
+                    {file, "", where + "." + name, "no shape declared; drawn as a white box"});
         }
         return;
     }
@@ -120,20 +153,47 @@ void LoadSpriteTable(AssetLibrary& lib, const json& t, const std::string& file,
             r.errors.push_back({file, "", where, "names must be non-empty strings"});
             continue;
         }
+        // A faulty entry keeps its name, so the scenes showing it still load (as a white box).
+        Sprite* sprite = lib.Add<Sprite>(name);
+        std::string w = where + "." + name;
         if (!v.is_object()) {
-            r.errors.push_back({file, "", where + "." + name,
-                                "a sprite is an object: {\"shape\": ..., \"color\": ...}"});
+            r.errors.push_back(
+                {file, "", w, "a sprite is an object: {\"shape\": ..., \"color\": ...}"});
             continue;
         }
-        SpriteShape shape;
-        EntryReader e(v, file, where + "." + name, r);
-        e.Known({"shape", "color", "border", "borderWidth", "radius"});
-        e.Choice("shape", shape.kind, kShapes);
-        e.Colour("color", shape.color);
-        e.Colour("border", shape.border);
-        e.Number("borderWidth", shape.borderWidth, 0, 100);
-        e.Number("radius", shape.radius, 0, 1000);
-        if (e.ok()) lib.Add<Sprite>(name)->shape = shape;
+        EntryReader e(v, file, w, r);
+        if (!v.contains("parts")) {
+            SpriteShape shape;
+            e.Known({"shape", "color", "border", "borderWidth", "radius", "comment"});
+            ReadSpriteShape(e, shape);
+            if (e.ok()) sprite->shape = shape, sprite->declared = true;
+            continue;
+        }
+        e.Known({"parts", "comment"});
+        const json& ps = v["parts"];
+        if (!ps.is_array() || ps.empty() || ps.size() > kMaxSpriteParts) {
+            e.Fail("parts", "must be a list of 1 to 32 shapes");
+            continue;
+        }
+        std::vector<SpritePart> parts(ps.size());
+        bool ok = e.ok();
+        for (size_t i = 0; i < ps.size(); ++i) {
+            std::string pw = w + ".parts." + std::to_string(i);
+            if (!ps[i].is_object()) {
+                r.errors.push_back(
+                    {file, "", pw,
+                     "a part is an object: {\"shape\": ..., \"box\": [x0, y0, x1, y1]}"});
+                ok = false;
+                continue;
+            }
+            EntryReader pe(ps[i], file, pw, r);
+            pe.Known({"shape", "color", "border", "borderWidth", "radius", "box", "angle"});
+            ReadSpriteShape(pe, parts[i].shape);
+            pe.Box("box", parts[i].min, parts[i].max);
+            pe.Number("angle", parts[i].angle, -360, 360);
+            ok = pe.ok() && ok;
+        }
+        if (ok) sprite->parts = std::move(parts), sprite->declared = true;
     }
 }
 

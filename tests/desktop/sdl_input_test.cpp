@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <memory>
+#include <sstream>
 
 #include "app/game.h"
 #include "app/runner.h"
@@ -151,6 +153,87 @@ TEST_F(SdlInputTest, EscapeKeyIsTheScriptsKeyAndHeadlampKeyClicksItsButton) {
     world().input().EndFrame();
 }
 
+// Records only the clicks, by the operations the clicked button is bound to.
+struct ClickSpy : InputObserver {
+    std::vector<std::string> ops;
+    void Click(SceneObject& button) override {
+        if (auto* b = button.GetComponent<Button>())
+            for (auto& binding : b->onClick.bindings)
+                ops.push_back(binding.op);
+    }
+    void Key(const std::string&) override {}
+    void KeyDown(const std::string&) override {}
+    void KeyUp(const std::string&) override {}
+    void Axis(const std::string&, float) override {}
+    void Toggle(SceneObject&, bool) override {}
+    void Press() override {}
+    void Release() override {}
+    void Drag(SceneObject*, Vec2, uint64_t) override {}
+};
+
+TEST_F(SdlInputTest, EveryActionKeyAndPadButtonClicksTheHudButtonOfItsAction) {
+    Start("FreeRide");
+    Frames(2);
+    ClickSpy spy;
+    input_->SetObserver(&spy);
+    for (auto& a : ActionBindings()) {
+        Key(a.key, true);
+        Key(a.key, false);
+        SDL_Event e{};
+        e.type = SDL_CONTROLLERBUTTONDOWN;
+        e.cbutton.button = Uint8(a.pad);
+        Push(e);
+        e.type = SDL_CONTROLLERBUTTONUP;
+        Push(e);
+        Frames(1);
+        EXPECT_EQ(spy.ops, std::vector<std::string>({a.op, a.op})) << a.does;
+        spy.ops.clear();
+    }
+    input_->SetObserver(nullptr);
+}
+
+// The rows of the README's table that starts with `header`.
+std::vector<HelpLine> ReadmeTable(const std::string& header) {
+    std::ifstream in(std::string(KERB_TEST_SOURCE_DIR) + "/README.md");
+    std::vector<HelpLine> rows;
+    std::string line;
+    bool inside = false;
+    while (std::getline(in, line)) {
+        if (line == header) {
+            inside = true;
+            std::getline(in, line);  // |---|---|
+            continue;
+        }
+        if (!inside) continue;
+        if (line.rfind("| ", 0) != 0) break;
+        size_t mid = line.find(" | ");
+        rows.push_back({line.substr(2, mid - 2), line.substr(mid + 3, line.size() - mid - 5)});
+    }
+    return rows;
+}
+
+TEST(KeyHelp, ReadmeListsTheBindingsTheHelpShows) {
+    struct Table {
+        const char* header;
+        const std::vector<HelpLine>& help;
+    } tables[] = {{"| key | does |", KeyHelp()}, {"| pad | does |", PadHelp()}};
+    for (auto& t : tables) {
+        auto rows = ReadmeTable(t.header);
+        ASSERT_EQ(rows.size(), t.help.size()) << t.header;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i].keys, t.help[i].keys) << t.header << " row " << i;
+            EXPECT_EQ(rows[i].does, t.help[i].does) << t.header << " row " << i;
+        }
+    }
+    // Every action key is in the keyboard's help, saying what its binding does.
+    for (auto& a : ActionBindings()) {
+        bool listed = false;
+        for (auto& h : KeyHelp())
+            listed = listed || (h.keys == SDL_GetScancodeName(a.key) && h.does == a.does);
+        EXPECT_TRUE(listed) << a.does;
+    }
+}
+
 TEST_F(SdlInputTest, MouseDragOnSteeringWheelTurnsIt) {
     Start("Menu");
     SceneObject* o = world().CreateObject("Wheel");
@@ -177,14 +260,16 @@ TEST_F(SdlInputTest, MouseDragOnSteeringWheelTurnsIt) {
 }
 
 TEST_F(SdlInputTest, RecordedPlayReplaysHeadlessToTheSameTraceHash) {
-    std::FILE* recording = std::tmpfile();
-    std::FILE* sink = std::fopen("/dev/null", "w");
+    // Opened before the traces that write to them, so closed after the last of them even when
+    // an assertion leaves early: a trace flushing into a closed file corrupts the heap.
+    using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+    File recording(std::tmpfile(), &std::fclose), sink(std::fopen("/dev/null", "w"), &std::fclose);
     ASSERT_TRUE(recording && sink);
     uint64_t liveHash = 0;
     {
         Start("Menu");
-        app::Trace trace(world(), sink);
-        InputRecorder recorder(world(), recording);
+        app::Trace trace(world(), sink.get());
+        InputRecorder recorder(world(), recording.get());
         recorder.Begin("# recorded\n");
         input_->SetObserver(&recorder);
         Frames(30);
@@ -213,12 +298,11 @@ TEST_F(SdlInputTest, RecordedPlayReplaysHeadlessToTheSameTraceHash) {
         liveHash = trace.hash();
         EXPECT_EQ(world().activeSceneName(), "FreeRide");
     }
-    std::rewind(recording);
+    std::rewind(recording.get());
     std::string text;
     char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, recording)) > 0;)
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, recording.get())) > 0;)
         text.append(buf, n);
-    std::fclose(recording);
     EXPECT_NE(text.find("click Canvas/Buttons/BtnFreeRide\n"), std::string::npos) << text;
     EXPECT_NE(text.find("hold Space 0.2500\n"), std::string::npos) << text;
     EXPECT_NE(text.find("axis Vertical 1\n"), std::string::npos) << text;
@@ -230,13 +314,9 @@ TEST_F(SdlInputTest, RecordedPlayReplaysHeadlessToTheSameTraceHash) {
     input_.reset();
     pointer_.reset();
     Start("Menu");
-    {
-        // The trace writes to the sink until it goes, so it goes first.
-        app::Trace trace(world(), sink);
-        EXPECT_EQ(app::Runner(world(), script, stderr).Run(), 0);
-        EXPECT_EQ(trace.hash(), liveHash) << text;
-    }
-    std::fclose(sink);
+    app::Trace trace(world(), sink.get());
+    EXPECT_EQ(app::Runner(world(), script, stderr).Run(), 0);
+    EXPECT_EQ(trace.hash(), liveHash) << text;
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 
 namespace kerb::test {
@@ -21,11 +23,14 @@ struct Outcome {
     std::string output;
 };
 
-// Runs kerb in `dir` with the shipped scenes; `env` holds words for env(1) (-u VAR, VAR=value).
-Outcome Kerb(const std::string& args, const fs::path& dir, const std::string& env = "") {
+const std::string kShippedScenes = std::string(KERB_TEST_SOURCE_DIR) + "/scenes";
+
+// Runs kerb in `dir` on a scenes folder (the shipped one unless given); `env` holds words for
+// env(1) (-u VAR, VAR=value).
+Outcome Kerb(const std::string& args, const fs::path& dir, const std::string& env = "",
+             const std::string& scenes = kShippedScenes) {
     std::string cmd = "cd '" + dir.string() + "' && env " + env + " SDL_AUDIODRIVER=dummy '" +
-                      KERB_BINARY + "' --scenes '" + KERB_TEST_SOURCE_DIR + "/scenes' " + args +
-                      " 2>&1";
+                      KERB_BINARY + "' --scenes '" + scenes + "' " + args + " 2>&1";
     Outcome r;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
@@ -141,6 +146,37 @@ TEST_F(Window, BadWindowInputGivesOneClearLine) {
         size_t at = r.output.find(c.line);
         EXPECT_NE(at, std::string::npos) << c.name << ": " << r.output;
     }
+}
+
+TEST_F(Window, MalformedShapesAreDrawnPlainWithAWarningLineAndRefusedByCheck) {
+    fs::path scenes = dir / "scenes";
+    fs::copy(kShippedScenes, scenes, fs::copy_options::recursive);
+    nlohmann::json table;
+    {
+        std::ifstream in(scenes / "assets.json");
+        in >> table;
+    }
+    table["sprites"]["padlock"]["parts"][1]["box"] = {0.9, 0, 0.1, 1};
+    table["meshes"]["wheel"]["axis"] = "w";
+    std::ofstream(scenes / "assets.json") << table.dump(1);
+    const std::string file = (scenes / "assets.json").string() + ": -: ";
+    const std::string sprite = file + "assets.sprites.padlock.parts.1.box: a box is",
+                      mesh = file + "assets.meshes.wheel.axis: must be \"x\", \"y\" or \"z\"";
+
+    Outcome r = Kerb("window --memory --start Garage --frames 5 --screenshot plain.png", dir, "",
+                     scenes.string());
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find("kerb: warning: " + sprite), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("kerb: warning: " + mesh), std::string::npos) << r.output;
+    EXPECT_EQ(Load(dir / "plain.png").w, 1280) << "the garage is drawn";
+
+    Outcome check = Kerb("check", dir, "", scenes.string());
+    EXPECT_EQ(check.code, 1);
+    EXPECT_NE(check.output.find(sprite), std::string::npos) << check.output;
+    EXPECT_NE(check.output.find(mesh), std::string::npos) << check.output;
+    EXPECT_EQ(check.output.find(mesh), check.output.rfind(mesh)) << "told once, not per scene";
+    // The headless game keeps them errors.
+    EXPECT_NE(Kerb("play --memory", dir, "", scenes.string()).code, 0);
 }
 
 TEST_F(Window, TinyWindowStillDraws) {

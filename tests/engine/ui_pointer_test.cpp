@@ -196,8 +196,29 @@ TEST_F(PointerTest, AssetTableReadsShapesAndSounds) {
     EXPECT_FLOAT_EQ(horn->length, 1.2f);
     EXPECT_EQ(horn->sound.wave, Waveform::Square);
     EXPECT_FLOAT_EQ(horn->sound.frequencyEnd, 380);
-    // The plain list of names still reads.
-    EXPECT_TRUE(SceneLoader::LoadAssetsText(world, R"({"sprites": ["logo"]})", "a.json").ok());
+    // The plain list of names still reads, with a warning for each name without a look;
+    // a name the table already drew is not warned about again.
+    auto names = SceneLoader::LoadAssetsText(world, R"({"sprites": ["logo", "wheel"]})", "a.json");
+    EXPECT_TRUE(names.ok());
+    ASSERT_EQ(names.warnings.size(), 1u);
+    EXPECT_EQ(names.warnings[0].ToString(),
+              "a.json: -: assets.sprites.logo: no shape declared; drawn as a white box");
+}
+
+TEST_F(PointerTest, SpritePartsAreBoxesOfTheImage) {
+    auto r = SceneLoader::LoadAssetsText(world, R"({"sprites": {"padlock": {"parts": [
+      {"shape": "ring", "box": [0.25, 0.4, 0.75, 0.9], "borderWidth": 8},
+      {"shape": "rect", "box": [0.1, 0, 0.9, 0.6], "color": [1, 0.8, 0], "angle": 45}]}}})",
+                                         "assets.json");
+    ASSERT_TRUE(r.ok()) << r.Summary();
+    auto* lock = world.assets().Find<Sprite>("padlock");
+    ASSERT_TRUE(lock && lock->declared);
+    ASSERT_EQ(lock->parts.size(), 2u);
+    EXPECT_EQ(lock->parts[0].shape.kind, SpriteShapeKind::Ring);
+    EXPECT_EQ(lock->parts[0].min, Vec2(0.25f, 0.4f));
+    EXPECT_EQ(lock->parts[1].max, Vec2(0.9f, 0.6f));
+    EXPECT_FLOAT_EQ(lock->parts[1].angle, 45);
+    EXPECT_FLOAT_EQ(lock->parts[1].shape.color.g, 0.8f);
 }
 
 TEST_F(PointerTest, MalformedShapesAndSoundsAreNamedByFileEntryAndField) {
@@ -214,6 +235,18 @@ TEST_F(PointerTest, MalformedShapesAndSoundsAreNamedByFileEntryAndField) {
          "a.json: -: assets.sprites.b.colour: unknown field"},
         {R"({"sprites": {"b": 3}})",
          "a.json: -: assets.sprites.b: a sprite is an object: {\"shape\": ..., \"color\": ...}"},
+        {R"({"sprites": {"b": {"parts": []}}})",
+         "a.json: -: assets.sprites.b.parts: must be a list of 1 to 32 shapes"},
+        {R"({"sprites": {"b": {"parts": [{"shape": "rect"}, 4]}}})",
+         "a.json: -: assets.sprites.b.parts.1: a part is an object: {\"shape\": ..., \"box\": "
+         "[x0, y0, x1, y1]}"},
+        {R"({"sprites": {"b": {"parts": [{"box": [0.5, 0, 0.2, 1]}]}}})",
+         "a.json: -: assets.sprites.b.parts.0.box: a box is [x0, y0, x1, y1], fractions from 0 "
+         "to 1 with x0 < x1 and y0 < y1"},
+        {R"({"sprites": {"b": {"parts": [{"angle": "left"}]}}})",
+         "a.json: -: assets.sprites.b.parts.0.angle: must be a number from -360 to 360"},
+        {R"({"sprites": {"b": {"parts": [{"shape": "rect"}], "color": [1, 0, 0]}}})",
+         "a.json: -: assets.sprites.b.color: unknown field"},
         {R"({"sounds": {"s": {"frequency": 5}}})",
          "a.json: -: assets.sounds.s.frequency: must be Hz from 20 to 20000, or [start, end]"},
         {R"({"sounds": {"s": {"wave": 1}}})",
@@ -228,9 +261,13 @@ TEST_F(PointerTest, MalformedShapesAndSoundsAreNamedByFileEntryAndField) {
         auto r = SceneLoader::LoadAssetsText(w, c.json, "a.json");
         ASSERT_EQ(r.errors.size(), 1u) << c.json << "\n" << r.Summary();
         EXPECT_EQ(r.errors[0].ToString(), c.error);
-        EXPECT_TRUE(w.assets().Names(AssetKind::Sprite).empty() &&
-                    w.assets().Names(AssetKind::AudioClip).empty())
-            << "a faulty entry is left out: " << c.json;
+        EXPECT_TRUE(w.assets().Names(AssetKind::AudioClip).empty())
+            << "a faulty sound is left out: " << c.json;
+        // A faulty sprite keeps its name, so the scenes showing it still load, as a white box.
+        for (auto& name : w.assets().Names(AssetKind::Sprite)) {
+            Sprite* s = w.assets().Find<Sprite>(name);
+            EXPECT_TRUE(!s->declared && s->parts.empty()) << c.json;
+        }
     }
 }
 

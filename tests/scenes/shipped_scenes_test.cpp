@@ -57,6 +57,9 @@ TEST(ShippedSceneFiles, CheckClean) {
         if (e.path().extension() != ".json") continue;
         auto r = SceneLoader::Check(e.path().string());
         EXPECT_TRUE(r.ok()) << r.Summary();
+        // Nothing the window would draw as a placeholder box (a mesh or sprite without a shape).
+        for (auto& w : r.warnings)
+            ADD_FAILURE() << w.ToString();
     }
 }
 
