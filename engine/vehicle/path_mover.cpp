@@ -15,30 +15,9 @@ namespace kerb {
 
 const std::vector<Vec3>& PathMover::Path() {
     if (waypoints.empty()) return points;
-    // Objects keep their world placement while unchanged, so reading it every frame is
-    // cheap; a change of any point makes the lap length stale.
-    size_t k = 0;
-    bool same = true;
-    for (auto& w : waypoints) {
-        const SceneObject* o = w.get();
-        if (!o) continue;  // a destroyed one drops out
-        Vec3 p = o->position();
-        if (k < path_.size()) {
-            if (std::memcmp(&path_[k], &p, sizeof p) != 0) {
-                path_[k] = p;
-                same = false;
-            }
-        } else {
-            path_.push_back(p);
-            same = false;
-        }
-        ++k;
-    }
-    if (k != path_.size()) {
-        path_.resize(k);
-        same = false;
-    }
-    if (!same) lapKnown_ = false;
+    if (!waypointUse_.Update(world(), waypoints)) return path_;
+    // A change of any point makes the lap length stale.
+    if (waypointUse_.Resolve(path_)) lapKnown_ = false;
     return path_;
 }
 

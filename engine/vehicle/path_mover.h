@@ -5,12 +5,15 @@
 //
 // The object is put on the first point before its first frame and then travels the legs in
 // order; a `loop` path runs from the last point back to the first for ever, an open one
-// stops on its last point. Waypoint objects are read where they are each frame.
+// stops on its last point. Waypoint objects are read where they are once a frame, when the
+// first mover of the world moves (a point moved later in that frame is followed from the
+// next).
 #include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/handle.h"
 #include "engine/core/math.h"
+#include "engine/vehicle/waypoint_table.h"
 
 namespace kerb {
 
@@ -42,6 +45,7 @@ class PathMover : public Component {
     void Advance(const std::vector<Vec3>& path, float distance);
     void Place(const std::vector<Vec3>& path);
 
+    WaypointUse waypointUse_;
     std::vector<Vec3> path_;  // the waypoints' positions as last read
     bool lapKnown_ = false;   // lap_ is the length of path_ as a loop
     float lap_ = 0;
