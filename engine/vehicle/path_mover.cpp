@@ -13,12 +13,11 @@
 
 namespace kerb {
 
-const std::vector<Vec3>& PathMover::Path() {
-    if (waypoints.empty()) return points;
-    if (!waypointUse_.Update(world(), waypoints)) return path_;
+PathPoints PathMover::Path() {
+    if (waypoints.empty()) return {points.data(), int(points.size()), 0};
     // A change of any point makes the lap length stale.
-    if (waypointUse_.Resolve(path_)) lapKnown_ = false;
-    return path_;
+    if (waypointPath_.Follow(world(), waypoints)) lapKnown_ = false;
+    return waypointPath_.points();
 }
 
 void PathMover::Pause(float seconds) {
@@ -36,7 +35,7 @@ void PathMover::Resume() {
 }
 
 void PathMover::OnStart() {
-    const std::vector<Vec3>& path = Path();
+    PathPoints path = Path();
     if (path.size() < 2) {
         if (!warned_)
             Log::Warning(fmt::format("PathMover on \"{}\" has {} path points; it needs two to move",
@@ -45,7 +44,7 @@ void PathMover::OnStart() {
     }
     segment_ = 0;
     along_ = 0;
-    if (!path.empty()) Place(path);
+    if (path.size() > 0) Place(path);
 }
 
 void PathMover::OnUpdate() {
@@ -58,7 +57,7 @@ void PathMover::OnUpdate() {
         Resume();
     }
     if (finished_) return;
-    const std::vector<Vec3>& path = Path();
+    PathPoints path = Path();
     if (path.size() < 2) return;
     float s = std::isfinite(speed) ? std::max(speed, 0.0f) : 0.0f;
     if (s * dt <= 0) return;
@@ -66,18 +65,20 @@ void PathMover::OnUpdate() {
     Place(path);
 }
 
-void PathMover::Advance(const std::vector<Vec3>& path, float distance) {
-    int n = int(path.size());
+void PathMover::Advance(PathPoints path, float distance) {
+    int n = path.size();
     int legs = loop ? n : n - 1;
     segment_ = std::clamp(segment_, 0, legs - 1);
     if (loop) {
         // A long frame on a short loop: whole laps change nothing but the distance.
-        bool cached = &path == &path_ && lapKnown_;
+        // Fixed points can change unseen, so only the waypoints' lap is kept.
+        bool kept = !waypoints.empty();
+        bool cached = kept && lapKnown_;
         float lap = cached ? lap_ : 0;
         if (!cached) {
             for (int i = 0; i < n; ++i)
-                lap += glm::distance(path[size_t(i)], path[size_t((i + 1) % n)]);
-            if (&path == &path_) {
+                lap += glm::distance(path[i], path[(i + 1) % n]);
+            if (kept) {
                 lap_ = lap;
                 lapKnown_ = true;
             }
@@ -90,8 +91,8 @@ void PathMover::Advance(const std::vector<Vec3>& path, float distance) {
         }
     }
     for (int guard = 0; distance > 0 && guard <= 2 * n + 2; ++guard) {
-        const Vec3& a = path[size_t(segment_)];
-        const Vec3& b = path[size_t((segment_ + 1) % n)];
+        const Vec3& a = path[segment_];
+        const Vec3& b = path[(segment_ + 1) % n];
         float len = glm::distance(a, b);
         float left = len - along_;
         if (distance < left) {
@@ -114,8 +115,8 @@ void PathMover::Advance(const std::vector<Vec3>& path, float distance) {
     }
 }
 
-void PathMover::Place(const std::vector<Vec3>& path) {
-    int n = int(path.size());
+void PathMover::Place(PathPoints path) {
+    int n = path.size();
     SceneObject& o = gameObject();
     if (n == 1) {
         o.SetPosition(path[0]);
@@ -123,8 +124,8 @@ void PathMover::Place(const std::vector<Vec3>& path) {
     }
     int legs = loop ? n : n - 1;
     int seg = std::clamp(segment_, 0, legs - 1);
-    const Vec3& a = path[size_t(seg)];
-    const Vec3& b = path[size_t((seg + 1) % n)];
+    const Vec3& a = path[seg];
+    const Vec3& b = path[(seg + 1) % n];
     Vec3 d = b - a;
     float len = glm::length(d);
     float t = len > 1e-6f ? std::clamp(along_ / len, 0.0f, 1.0f) : 0.0f;

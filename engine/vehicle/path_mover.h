@@ -13,7 +13,7 @@
 #include "engine/core/component.h"
 #include "engine/core/handle.h"
 #include "engine/core/math.h"
-#include "engine/vehicle/waypoint_table.h"
+#include "engine/vehicle/shared_path.h"
 
 namespace kerb {
 
@@ -41,13 +41,12 @@ class PathMover : public Component {
     void OnUpdate() override;
 
   private:
-    const std::vector<Vec3>& Path();
-    void Advance(const std::vector<Vec3>& path, float distance);
-    void Place(const std::vector<Vec3>& path);
+    PathPoints Path();
+    void Advance(PathPoints path, float distance);
+    void Place(PathPoints path);
 
-    WaypointUse waypointUse_;
-    std::vector<Vec3> path_;  // the waypoints' positions as last read
-    bool lapKnown_ = false;   // lap_ is the length of path_ as a loop
+    SharedPathHold waypointPath_;
+    bool lapKnown_ = false;  // lap_ is the length of the waypoints' path as a loop
     float lap_ = 0;
     // The facing of the last leg placed on, by its two ends' bits.
     Vec3 facedFrom_{0}, facedTo_{0};

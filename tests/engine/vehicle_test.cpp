@@ -143,13 +143,13 @@ TEST_F(Vehicles, CarsSharingALoopAllFollowItsPointsMovingAndGoing) {
     GameSeconds(1);
     EXPECT_TRUE(Near(cars[0]->position(), Vec3(110, 0, 0)));
     EXPECT_TRUE(Near(cars[1]->position(), Vec3(100, 0, 10)));
-    // The far corner goes: each car keeps its leg's number on a triangle from then on, so
-    // the first cuts across and the second, whose list lost a point before it, jumps on.
-    world.Destroy(square[2].get());
+    // The corner the first car just passed goes. Each car keeps its leg's number on what is
+    // left: the first, whose list lost a point before its leg, jumps to the far side; the
+    // second, whose list lost one after its leg, drives on.
+    world.Destroy(square[1].get());
     GameSeconds(1);
-    const float d = 5 / std::sqrt(2.0f);
-    EXPECT_TRUE(Near(cars[0]->position(), Vec3(110 - d, 0, d)));
-    EXPECT_TRUE(Near(cars[1]->position(), Vec3(105, 0, 0)));
+    EXPECT_TRUE(Near(cars[0]->position(), Vec3(105, 0, 10)));
+    EXPECT_TRUE(Near(cars[1]->position(), Vec3(100, 0, 5)));
 }
 
 // A car given another loop drives it from then on, the old loop's points no longer pull it,
