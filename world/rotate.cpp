@@ -12,9 +12,11 @@ namespace {
 // The turn of one frame: every spinner of a kind shares its speed and the frame its length,
 // so the last one made is nearly always the one wanted.
 Quat TurnAboutUp(float degrees) {
+    thread_local bool known = false;
     thread_local float last = 0;
-    thread_local Quat turn = Euler(Vec3(0, last, 0));
-    if (std::memcmp(&degrees, &last, sizeof degrees) != 0) {
+    thread_local Quat turn{1, 0, 0, 0};
+    if (!known || std::memcmp(&degrees, &last, sizeof degrees) != 0) {
+        known = true;
         last = degrees;
         turn = Euler(Vec3(0, degrees, 0));
     }
