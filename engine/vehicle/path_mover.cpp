@@ -74,10 +74,8 @@ void PathMover::Advance(PathPoints path, float distance) {
         // Fixed points can change unseen, so only the waypoints' lap is kept.
         bool kept = !waypoints.empty();
         bool cached = kept && lapKnown_;
-        float lap = cached ? lap_ : 0;
+        float lap = cached ? lap_ : path.LoopLength();
         if (!cached) {
-            for (int i = 0; i < n; ++i)
-                lap += glm::distance(path[i], path[(i + 1) % n]);
             if (kept) {
                 lap_ = lap;
                 lapKnown_ = true;

@@ -25,6 +25,17 @@ struct PathPoints {
         int k = i + first;
         return at[k < count ? k : k - count];
     }
+    // Summed leg by leg from the mover's first point, so the figure is the same bits
+    // whichever mover of a list asks.
+    float LoopLength() const {
+        float lap = 0;
+        for (int i = 0, k = first; i < count; ++i) {
+            int next = k + 1 < count ? k + 1 : 0;
+            lap += glm::distance(at[k], at[next]);
+            k = next;
+        }
+        return lap;
+    }
 };
 
 // One waypoint list, in the turn that starts at its lowest object id.
