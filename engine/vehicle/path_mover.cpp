@@ -90,7 +90,7 @@ void PathMover::Advance(PathPoints path, float distance) {
     }
     for (int guard = 0; distance > 0 && guard <= 2 * n + 2; ++guard) {
         const Vec3& a = path[segment_];
-        const Vec3& b = path[(segment_ + 1) % n];
+        const Vec3& b = path[segment_ + 1 < n ? segment_ + 1 : 0];
         float len = glm::distance(a, b);
         float left = len - along_;
         if (distance < left) {
@@ -123,7 +123,7 @@ void PathMover::Place(PathPoints path) {
     int legs = loop ? n : n - 1;
     int seg = std::clamp(segment_, 0, legs - 1);
     const Vec3& a = path[seg];
-    const Vec3& b = path[(seg + 1) % n];
+    const Vec3& b = path[seg + 1 < n ? seg + 1 : 0];
     Vec3 d = b - a;
     float len = glm::length(d);
     float t = len > 1e-6f ? std::clamp(along_ / len, 0.0f, 1.0f) : 0.0f;
