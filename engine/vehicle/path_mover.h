@@ -5,9 +5,9 @@
 //
 // The object is put on the first point before its first frame and then travels the legs in
 // order; a `loop` path runs from the last point back to the first for ever, an open one
-// stops on its last point. Waypoint objects are read where they are once a frame, when the
-// first mover of the world moves (a point moved later in that frame is followed from the
-// next).
+// stops on its last point. Waypoint objects are read where they are once a frame, by the
+// first of the movers following them to move (a point moved later in that frame is followed
+// from the next).
 #include <vector>
 
 #include "engine/core/component.h"
