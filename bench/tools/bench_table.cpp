@@ -201,6 +201,12 @@ int main(int argc, char** argv) {
         Num(r.Get(city4, "median_us"), " µs") + " / " + Num(r.Get(city4, "p99_us"), " µs") +
             (g ? fmt::format("; k = {:.2f}", std::log(*g) / std::log(4.0)) : ""),
         "", "");
+    const std::vector<std::string> traffic = {"BM_TrafficLoops/cars:1000",
+                                              "BM_TrafficLoops/cars:4000"};
+    add("traffic alone on loops of 8 waypoint objects, per car and frame, 1,000 / 4,000 cars", "",
+        Row(r, traffic, "ns_per_car", " ns"),
+        "the same loops as fixed points: " + Row(r, traffic, "peer_ns", " ns"),
+        Row(r, traffic, "vs_peer", "", true));
     const std::string vis = "BM_CityVisibilityInFrame/cars:1000";
     add("visibility pass inside the city's frames: median / p99", "",
         Num(r.Get(vis, "median_us"), " µs") + " / " + Num(r.Get(vis, "p99_us"), " µs"),

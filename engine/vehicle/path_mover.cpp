@@ -13,33 +13,11 @@
 
 namespace kerb {
 
-const std::vector<Vec3>& PathMover::Path() {
-    if (waypoints.empty()) return points;
-    // Objects keep their world placement while unchanged, so reading it every frame is
-    // cheap; a change of any point makes the lap length stale.
-    size_t k = 0;
-    bool same = true;
-    for (auto& w : waypoints) {
-        const SceneObject* o = w.get();
-        if (!o) continue;  // a destroyed one drops out
-        Vec3 p = o->position();
-        if (k < path_.size()) {
-            if (std::memcmp(&path_[k], &p, sizeof p) != 0) {
-                path_[k] = p;
-                same = false;
-            }
-        } else {
-            path_.push_back(p);
-            same = false;
-        }
-        ++k;
-    }
-    if (k != path_.size()) {
-        path_.resize(k);
-        same = false;
-    }
-    if (!same) lapKnown_ = false;
-    return path_;
+PathPoints PathMover::Path() {
+    if (waypoints.empty()) return {points.data(), int(points.size()), 0};
+    // A change of any point makes the lap length stale.
+    if (waypointPath_.Follow(world(), waypoints)) lapKnown_ = false;
+    return waypointPath_.points();
 }
 
 void PathMover::Pause(float seconds) {
@@ -57,7 +35,7 @@ void PathMover::Resume() {
 }
 
 void PathMover::OnStart() {
-    const std::vector<Vec3>& path = Path();
+    PathPoints path = Path();
     if (path.size() < 2) {
         if (!warned_)
             Log::Warning(fmt::format("PathMover on \"{}\" has {} path points; it needs two to move",
@@ -66,7 +44,7 @@ void PathMover::OnStart() {
     }
     segment_ = 0;
     along_ = 0;
-    if (!path.empty()) Place(path);
+    if (path.size() > 0) Place(path);
 }
 
 void PathMover::OnUpdate() {
@@ -79,7 +57,7 @@ void PathMover::OnUpdate() {
         Resume();
     }
     if (finished_) return;
-    const std::vector<Vec3>& path = Path();
+    PathPoints path = Path();
     if (path.size() < 2) return;
     float s = std::isfinite(speed) ? std::max(speed, 0.0f) : 0.0f;
     if (s * dt <= 0) return;
@@ -87,18 +65,18 @@ void PathMover::OnUpdate() {
     Place(path);
 }
 
-void PathMover::Advance(const std::vector<Vec3>& path, float distance) {
-    int n = int(path.size());
+void PathMover::Advance(PathPoints path, float distance) {
+    int n = path.size();
     int legs = loop ? n : n - 1;
     segment_ = std::clamp(segment_, 0, legs - 1);
     if (loop) {
         // A long frame on a short loop: whole laps change nothing but the distance.
-        bool cached = &path == &path_ && lapKnown_;
-        float lap = cached ? lap_ : 0;
+        // Fixed points can change unseen, so only the waypoints' lap is kept.
+        bool kept = !waypoints.empty();
+        bool cached = kept && lapKnown_;
+        float lap = cached ? lap_ : path.LoopLength();
         if (!cached) {
-            for (int i = 0; i < n; ++i)
-                lap += glm::distance(path[size_t(i)], path[size_t((i + 1) % n)]);
-            if (&path == &path_) {
+            if (kept) {
                 lap_ = lap;
                 lapKnown_ = true;
             }
@@ -111,8 +89,8 @@ void PathMover::Advance(const std::vector<Vec3>& path, float distance) {
         }
     }
     for (int guard = 0; distance > 0 && guard <= 2 * n + 2; ++guard) {
-        const Vec3& a = path[size_t(segment_)];
-        const Vec3& b = path[size_t((segment_ + 1) % n)];
+        const Vec3& a = path[segment_];
+        const Vec3& b = path[segment_ + 1 < n ? segment_ + 1 : 0];
         float len = glm::distance(a, b);
         float left = len - along_;
         if (distance < left) {
@@ -135,8 +113,8 @@ void PathMover::Advance(const std::vector<Vec3>& path, float distance) {
     }
 }
 
-void PathMover::Place(const std::vector<Vec3>& path) {
-    int n = int(path.size());
+void PathMover::Place(PathPoints path) {
+    int n = path.size();
     SceneObject& o = gameObject();
     if (n == 1) {
         o.SetPosition(path[0]);
@@ -144,8 +122,8 @@ void PathMover::Place(const std::vector<Vec3>& path) {
     }
     int legs = loop ? n : n - 1;
     int seg = std::clamp(segment_, 0, legs - 1);
-    const Vec3& a = path[size_t(seg)];
-    const Vec3& b = path[size_t((seg + 1) % n)];
+    const Vec3& a = path[seg];
+    const Vec3& b = path[seg + 1 < n ? seg + 1 : 0];
     Vec3 d = b - a;
     float len = glm::length(d);
     float t = len > 1e-6f ? std::clamp(along_ / len, 0.0f, 1.0f) : 0.0f;

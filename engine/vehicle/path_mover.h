@@ -5,12 +5,15 @@
 //
 // The object is put on the first point before its first frame and then travels the legs in
 // order; a `loop` path runs from the last point back to the first for ever, an open one
-// stops on its last point. Waypoint objects are read where they are each frame.
+// stops on its last point. Waypoint objects are read where they are once a frame, by the
+// first of the movers following them to move (a point moved later in that frame is followed
+// from the next).
 #include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/handle.h"
 #include "engine/core/math.h"
+#include "engine/vehicle/shared_path.h"
 
 namespace kerb {
 
@@ -38,12 +41,12 @@ class PathMover : public Component {
     void OnUpdate() override;
 
   private:
-    const std::vector<Vec3>& Path();
-    void Advance(const std::vector<Vec3>& path, float distance);
-    void Place(const std::vector<Vec3>& path);
+    PathPoints Path();
+    void Advance(PathPoints path, float distance);
+    void Place(PathPoints path);
 
-    std::vector<Vec3> path_;  // the waypoints' positions as last read
-    bool lapKnown_ = false;   // lap_ is the length of path_ as a loop
+    SharedPathHold waypointPath_;
+    bool lapKnown_ = false;  // lap_ is the length of the waypoints' path as a loop
     float lap_ = 0;
     // The facing of the last leg placed on, by its two ends' bits.
     Vec3 facedFrom_{0}, facedTo_{0};

@@ -115,6 +115,91 @@ TEST_F(Vehicles, PathMoverFollowsWaypointsThatMove) {
     EXPECT_TRUE(m->IsFinished());
 }
 
+// Cars on one loop share its waypoints: what one car sees of a moved or destroyed point,
+// every car sees in the same frame.
+TEST_F(Vehicles, CarsSharingALoopAllFollowItsPointsMovingAndGoing) {
+    auto* route = Create("Route");
+    std::vector<ObjectRef> square;
+    for (Vec3 p : Square()) {
+        auto* w = Create("Waypoint", route);
+        w->SetLocalPosition(p);
+        square.emplace_back(w);
+    }
+    std::vector<SceneObject*> cars;
+    for (int first : {0, 2}) {
+        auto* car = Create("Car");
+        car->SetActive(false);
+        auto* m = car->AddComponent<PathMover>();
+        for (int i = 0; i < 4; ++i)
+            m->waypoints.push_back(square[size_t((first + i) % 4)]);
+        m->speed = 5;
+        car->SetActive(true);
+        cars.push_back(car);
+    }
+    GameSeconds(1);
+    EXPECT_TRUE(Near(cars[0]->position(), Vec3(5, 0, 0)));
+    EXPECT_TRUE(Near(cars[1]->position(), Vec3(5, 0, 10)));
+    route->SetPosition({100, 0, 0});
+    GameSeconds(1);
+    EXPECT_TRUE(Near(cars[0]->position(), Vec3(110, 0, 0)));
+    EXPECT_TRUE(Near(cars[1]->position(), Vec3(100, 0, 10)));
+    // The corner the first car just passed goes. Each car keeps its leg's number on what is
+    // left: the first, whose list lost a point before its leg, jumps to the far side; the
+    // second, whose list lost one after its leg, drives on.
+    world.Destroy(square[1].get());
+    GameSeconds(1);
+    EXPECT_TRUE(Near(cars[0]->position(), Vec3(105, 0, 10)));
+    EXPECT_TRUE(Near(cars[1]->position(), Vec3(100, 0, 5)));
+}
+
+// A car given another loop drives it from then on, the old loop's points no longer pull it,
+// and a copy of a car keeps its loop when the original lets go of it and goes.
+TEST_F(Vehicles, ACarFollowsItsNewLoopAfterTheLoopChanges) {
+    auto loopAt = [&](Vec3 origin) {
+        std::vector<ObjectRef> points;
+        for (Vec3 p : Square()) {
+            auto* w = Create("Waypoint");
+            w->SetPosition(origin + p);
+            points.emplace_back(w);
+        }
+        return points;
+    };
+    const Vec3 newOrigin(100, 0, 0);
+    std::vector<ObjectRef> oldLoop = loopAt(Vec3(0)), newLoop = loopAt(newOrigin);
+    auto* car = Create("Car");
+    car->SetActive(false);
+    auto* m = car->AddComponent<PathMover>();
+    m->waypoints = oldLoop;
+    m->speed = 5;
+    car->SetActive(true);
+    GameSeconds(1);
+    SceneObject* copy = world.Instantiate(*car, car->position(), car->rotation());
+    GameSeconds(1);  // a copy starts its path afresh
+    EXPECT_TRUE(Near(copy->position(), Vec3(5, 0, 0)));
+    m->waypoints = newLoop;
+    world.Destroy(car);
+    GameSeconds(3);
+    EXPECT_TRUE(Near(copy->position(), Vec3(10, 0, 10))) << "the copy drives the old loop";
+
+    copy->GetComponent<PathMover>()->waypoints = newLoop;
+    oldLoop[2]->SetPosition({50, 0, 50});
+    auto onNewLoop = [&](Vec3 p) {
+        Vec3 q = p - newOrigin;
+        bool inside = q.x > -kTol && q.x < 10 + kTol && q.z > -kTol && q.z < 10 + kTol;
+        bool edge = std::abs(q.x) < kTol || std::abs(q.x - 10) < kTol || std::abs(q.z) < kTol ||
+                    std::abs(q.z - 10) < kTol;
+        return inside && edge && std::abs(q.y) < kTol;
+    };
+    GameSeconds(0.5f);
+    Vec3 start = copy->position();
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(onNewLoop(copy->position())) << copy->position().x << " " << copy->position().z;
+        GameSeconds(1);
+    }
+    EXPECT_TRUE(Near(copy->position(), start)) << "a whole lap of the new loop";
+}
+
 TEST_F(Vehicles, PauseForATimeResumesByItselfInGameTime) {
     auto* m = Mover(Square(), 5);
     SceneObject& o = m->gameObject();
