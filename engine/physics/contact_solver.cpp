@@ -92,7 +92,16 @@ struct ContactSolver::Impl {
         bool used = false;
     };
 
-    btDefaultCollisionConfiguration config;
+    // Bullet's default pools reserve 4,096 manifolds and algorithms (4 MB) up front; the
+    // solver only ever sees the few solid pairs near moving bodies, and past the pool Bullet
+    // allocates as it needs.
+    static btDefaultCollisionConstructionInfo SmallPools() {
+        btDefaultCollisionConstructionInfo info;
+        info.m_defaultMaxPersistentManifoldPoolSize = 128;
+        info.m_defaultMaxCollisionAlgorithmPoolSize = 128;
+        return info;
+    }
+    btDefaultCollisionConfiguration config{SmallPools()};
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
