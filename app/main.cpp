@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <set>
+#include <string_view>
 
 #include "app/fresh_save.h"
 #include "app/game.h"
@@ -205,8 +206,14 @@ int Types(const std::string& only) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    constexpr const char* kVersion = "kerb " KERB_VERSION " (commit " KERB_COMMIT ")";
+    // Answered before the command line is even built: its parser is a tenth of the start-up.
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::puts(kVersion);
+        return 0;
+    }
     CLI::App cli{"kerb: a 3D city car game, played headless on its own engine layer", "kerb"};
-    cli.set_version_flag("--version", "kerb " KERB_VERSION " (commit " KERB_COMMIT ")");
+    cli.set_version_flag("--version", kVersion);
     cli.require_subcommand(0, 1);
     std::string scenesDir;
     app::AddScenesOption(cli, scenesDir);

@@ -82,26 +82,10 @@ void SkipSpace(std::string_view t, size_t& i) {
         ++i;
 }
 
-struct FileStamp {
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = 0;
-    timespec mtime{}, ctime{};
-    bool operator==(const FileStamp& o) const {
-        return dev == o.dev && ino == o.ino && size == o.size &&
-               mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec &&
-               ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
-    }
-};
-
-std::optional<FileStamp> StampOf(const std::string& path) {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) return std::nullopt;
-    return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-}
-
+// The text a document was parsed from: a file is parsed again only when its bytes changed,
+// which no time stamp tells reliably (a save within the file system's clock tick).
 struct Cached {
-    FileStamp stamp;
+    std::string text;
     Document doc;
 };
 
@@ -210,12 +194,6 @@ bool Parse(std::string_view text, const std::string& file, Json& doc, SceneLoadR
 }
 
 Document Load(const std::string& path, SceneLoadResult& r, std::string* unreadable) {
-    auto stamp = StampOf(path);
-    if (stamp) {
-        std::lock_guard lock(gCacheMutex);
-        auto it = Cache().find(path);
-        if (it != Cache().end() && it->second.stamp == *stamp) return it->second.doc;
-    }
     std::string text, err;
     if (!ReadFile(path, text, err)) {
         if (unreadable)
@@ -224,13 +202,15 @@ Document Load(const std::string& path, SceneLoadResult& r, std::string* unreadab
             r.errors.push_back({path, "", "", err});
         return nullptr;
     }
+    {
+        std::lock_guard lock(gCacheMutex);
+        auto it = Cache().find(path);
+        if (it != Cache().end() && it->second.text == text) return it->second.doc;
+    }
     auto doc = std::make_shared<Json>();
     if (!Parse(text, path, *doc, r)) return nullptr;
-    // Stamped as it was before the read: a change during the read is seen next time.
-    if (stamp) {
-        std::lock_guard lock(gCacheMutex);
-        Cache()[path] = Cached{*stamp, doc};
-    }
+    std::lock_guard lock(gCacheMutex);
+    Cache()[path] = Cached{std::move(text), doc};
     return doc;
 }
 

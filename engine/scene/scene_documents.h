@@ -1,7 +1,7 @@
 #pragma once
-// Scene, prefab and asset files as parsed JSON documents. A file is read and parsed once per
-// run and shared by every load that names it; it is parsed again only once it changed on
-// disk (size, time or file), as a file saved while the window watches does.
+// Scene, prefab and asset files as parsed JSON documents. A file is parsed once per run and
+// shared by every load that names it; each load reads it again, and parses it again only when
+// its bytes changed, as a file saved while the window watches does.
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>

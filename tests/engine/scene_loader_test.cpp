@@ -337,12 +337,17 @@ TEST_F(Prefabs, EachFileIsParsedOncePerRunUntilItChanges) {
     EXPECT_EQ(parses(), 2u);
     EXPECT_NE(world.FindAny("Lamp2/Bulb"), nullptr);
 
-    // A file saved since is read again, and only that one.
+    // A file saved since is parsed again, and only that one, even at the same size within
+    // the file system's clock tick.
     Write("prefabs/lamp.json", R"({"object": {"name": "Lamp", "children": [{"name": "Wick"}]}})");
     ASSERT_TRUE(world.LoadSceneNow("Street"));
     EXPECT_EQ(parses(), 3u);
     EXPECT_NE(world.FindAny("Lamp2/Wick"), nullptr);
     EXPECT_EQ(world.FindAny("Lamp2/Bulb"), nullptr);
+    Write("prefabs/lamp.json", R"({"object": {"name": "Lamp", "children": [{"name": "Mick"}]}})");
+    ASSERT_TRUE(world.LoadSceneNow("Street"));
+    EXPECT_EQ(parses(), 4u);
+    EXPECT_NE(world.FindAny("Lamp2/Mick"), nullptr);
 }
 
 // The name a file was registered under stays the file's own claim: once the file declares
