@@ -292,7 +292,7 @@ void HudRenderer::Draw(World& world, Vec2 window) {
 void HudRenderer::DrawPanel(const std::vector<std::string>& lines, Color text, Vec2 window) {
     Vec2 canvas = CanvasSize(window);
     vertices_.clear();
-    const float px = 18, lineHeight = 24;
+    const float px = kPanelTextPx, lineHeight = 24;
     // A line "KEY   what it does" (two spaces or more between) is set in two columns.
     std::vector<std::pair<std::string, std::string>> rows;
     float left = 0, right = 0;

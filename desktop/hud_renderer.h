@@ -33,7 +33,9 @@ class HudRenderer {
 
     // The widgets of the world, for a window of that many pixels (the viewport is set).
     void Draw(World& world, Vec2 windowPixels);
-    // A panel of lines over everything (help, errors, the frame time), at the top left.
+    // A panel of lines over everything (help, errors, the frame time), at the top left, its
+    // text kPanelTextPx high; a line "KEYS  what they do" is set in two columns.
+    static constexpr float kPanelTextPx = 18;
     void DrawPanel(const std::vector<std::string>& lines, Color text, Vec2 windowPixels);
 
   private:

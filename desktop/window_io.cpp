@@ -10,6 +10,44 @@
 
 namespace kerb::desktop {
 
+std::vector<std::string> WrapLines(const std::vector<std::string>& lines, float maxWidth,
+                                   const std::function<float(const std::string&)>& width) {
+    std::vector<std::string> out;
+    for (const std::string& line : lines) {
+        size_t start = line.find_first_not_of(' ');
+        if (start == std::string::npos || width(line) <= maxWidth) {
+            out.push_back(line);
+            continue;
+        }
+        const std::string indent = line.substr(0, start);
+        std::string piece = indent;
+        auto fits = [&](const std::string& s) { return width(s) <= maxWidth; };
+        for (size_t at = start; at < line.size();) {
+            size_t end = line.find(' ', at);
+            if (end == std::string::npos) end = line.size();
+            std::string word = line.substr(at, end - at);
+            std::string joined = piece.size() > indent.size() ? piece + " " + word : piece + word;
+            if (fits(joined)) {
+                piece = joined;
+            } else {
+                if (piece.size() > indent.size()) out.push_back(piece);
+                piece = indent;
+                // A word wider than a line goes over as many lines as it needs.
+                for (char c : word) {
+                    if (!fits(piece + c) && piece.size() > indent.size()) {
+                        out.push_back(piece);
+                        piece = indent;
+                    }
+                    piece += c;
+                }
+            }
+            at = end + 1;
+        }
+        if (piece.size() > indent.size()) out.push_back(piece);
+    }
+    return out;
+}
+
 WindowIo::WindowIo(World& world)
     : world_(world), pointer_(world), input_(world, pointer_), audio_(world) {}
 
@@ -97,9 +135,14 @@ void WindowIo::OnOverlay(World& world, int width, int height) {
     if (width <= 0 || height <= 0) return;
     Vec2 size{float(width), float(height)};
     hud_.Draw(world, size);
-    if (!messages_.empty())
-        hud_.DrawPanel(messages_, {1, 0.45f, 0.4f, 1}, size);
-    else if (help_)
+    if (!messages_.empty()) {
+        // The panel's margins and padding take about 60 canvas pixels.
+        float room = CanvasSize(size).x - 60;
+        auto measure = [this](const std::string& s) {
+            return hud_.font().Width(s, HudRenderer::kPanelTextPx);
+        };
+        hud_.DrawPanel(WrapLines(messages_, room, measure), {1, 0.45f, 0.4f, 1}, size);
+    } else if (help_)
         hud_.DrawPanel(HelpPanel(), {1, 1, 1, 1}, size);
 }
 

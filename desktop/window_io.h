@@ -3,6 +3,7 @@
 // the engine, sound out, the key help (kHelpKey), messages shown over the game (the scene
 // checker's errors), and the optional recording of what the player did.
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,11 @@ class World;
 namespace kerb::desktop {
 
 class DesktopHost;
+
+// Lines broken to fit `maxWidth` as `width` measures them: at spaces, or inside a word too
+// long for a line of its own (a file path); each piece keeps its line's indent.
+std::vector<std::string> WrapLines(const std::vector<std::string>& lines, float maxWidth,
+                                   const std::function<float(const std::string&)>& width);
 
 struct WindowIoOptions {
     std::string recordPath;    // write the player's input there as a script

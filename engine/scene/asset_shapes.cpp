@@ -127,21 +127,29 @@ constexpr size_t kMaxSpriteParts = 32;
 
 }  // namespace
 
+void LoadNameList(const json& list, const std::string& file, const std::string& where,
+                  SceneLoadResult& r, const std::function<bool(const std::string&)>& add,
+                  const char* fallback) {
+    for (auto& n : list) {
+        if (!n.is_string() || n.get<std::string>().empty()) {
+            r.errors.push_back({file, "", where, "names must be non-empty strings"});
+            continue;
+        }
+        std::string name = n.get<std::string>();
+        if (!add(name))
+            r.warnings.push_back({file, "", where + "." + name,
+                                  fmt::format("no shape declared; drawn as {}", fallback)});
+    }
+}
+
 void LoadSpriteTable(AssetLibrary& lib, const json& t, const std::string& file,
                      SceneLoadResult& r) {
     const std::string where = "assets.sprites";
     if (t.is_array()) {
         // Names alone: each drawn as a white box, unless the game's table gave it a look.
-        for (auto& n : t) {
-            if (!n.is_string() || n.get<std::string>().empty()) {
-                r.errors.push_back({file, "", where, "names must be non-empty strings"});
-                continue;
-            }
-            std::string name = n.get<std::string>();
-            if (!lib.Add<Sprite>(name)->declared)
-                r.warnings.push_back(
-                    {file, "", where + "." + name, "no shape declared; drawn as a white box"});
-        }
+        LoadNameList(
+            t, file, where, r, [&](const std::string& n) { return lib.Add<Sprite>(n)->declared; },
+            "a white box");
         return;
     }
     if (!t.is_object()) {

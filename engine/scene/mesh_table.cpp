@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "engine/core/assets.h"
+#include "engine/scene/asset_shapes.h"
 #include "engine/scene/scene_loader.h"
 
 namespace kerb {
@@ -83,17 +84,9 @@ bool ReadShape(const json& v, const std::string& file, const std::string& where,
 void LoadMeshTable(AssetLibrary& lib, const json& t, const std::string& file, SceneLoadResult& r) {
     const std::string where = "assets.meshes";
     if (t.is_array()) {
-        for (auto& n : t) {
-            if (!n.is_string() || n.get<std::string>().empty()) {
-                r.errors.push_back({file, "", where, "names must be non-empty strings"});
-                continue;
-            }
-            std::string name = n.get<std::string>();
-            Mesh* m = lib.Add<Mesh>(name);
-            if (!m->hasShape())
-                r.warnings.push_back(
-                    {file, "", where + "." + name, "no shape declared; drawn as a unit box"});
-        }
+        LoadNameList(
+            t, file, where, r, [&](const std::string& n) { return lib.Add<Mesh>(n)->hasShape(); },
+            "a unit box");
         return;
     }
     if (!t.is_object()) {

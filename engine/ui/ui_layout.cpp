@@ -11,7 +11,11 @@ namespace kerb {
 
 Vec2 CanvasSize(Vec2 window) {
     window = glm::max(window, Vec2(1));
-    return {kCanvasHeight * window.x / window.y, kCanvasHeight};
+    float aspect = window.x / window.y;
+    if (kCanvasHeight * aspect >= kCanvasMinWidth) return {kCanvasHeight * aspect, kCanvasHeight};
+    // Narrower than 4:3: the canvas keeps its width and grows taller, so that widgets
+    // anchored to the left and right sides do not run into each other.
+    return {kCanvasMinWidth, kCanvasMinWidth / aspect};
 }
 
 bool IsWidget(const SceneObject& o) {

@@ -1,7 +1,8 @@
 #pragma once
 // Where the UI widgets are on the canvas, how opaque, and which one the pointer is over.
 // The canvas is 720 pixels high whatever the window (its width follows the window's
-// shape), so scene data places widgets in one set of pixels for every window.
+// shape), so scene data places widgets in one set of pixels for every window. A window
+// narrower than 4:3 gets a canvas 960 wide and taller than 720 instead.
 #include "engine/core/math.h"
 
 namespace kerb {
@@ -10,6 +11,7 @@ class SceneObject;
 class World;
 
 inline constexpr float kCanvasHeight = 720;
+inline constexpr float kCanvasMinWidth = 960;
 
 struct UiRect {
     Vec2 min{0}, max{0};

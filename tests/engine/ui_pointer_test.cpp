@@ -38,12 +38,19 @@ TEST_F(PointerTest, RectIsPlacedFromAnchorAndPivotOnEveryWindowShape) {
     r->size = {200, 50};
     r->anchor = {1, 1};  // top right
     r->pivot = {1, 1};
-    for (Vec2 window : {Vec2(1280, 720), Vec2(1920, 1080), Vec2(800, 800), Vec2(1, 1)}) {
-        Vec2 canvas = CanvasSize(window);
-        EXPECT_FLOAT_EQ(canvas.y, 720);
+    // The canvas is 720 high down to 4:3 and 960 wide below it (a square, a portrait window).
+    struct Case {
+        Vec2 window, canvas;
+    } cases[] = {{{1280, 720}, {1280, 720}},       {{1920, 1080}, {1280, 720}},
+                 {{800, 600}, {960, 720}},         {{800, 800}, {960, 960}},
+                 {{720, 1280}, {960, 1706.6667f}}, {{1, 1}, {960, 960}}};
+    for (auto& c : cases) {
+        Vec2 canvas = CanvasSize(c.window);
+        EXPECT_NEAR(canvas.x, c.canvas.x, 0.01f) << c.window.x << "x" << c.window.y;
+        EXPECT_NEAR(canvas.y, c.canvas.y, 0.01f) << c.window.x << "x" << c.window.y;
         UiRect rect = WidgetRect(*o, canvas);
         EXPECT_FLOAT_EQ(rect.max.x, canvas.x - 20);
-        EXPECT_FLOAT_EQ(rect.max.y, 710);
+        EXPECT_FLOAT_EQ(rect.max.y, canvas.y - 10);
         EXPECT_FLOAT_EQ(rect.Size().x, 200);
     }
 }

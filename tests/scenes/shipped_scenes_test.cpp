@@ -1,10 +1,19 @@
 // Every shipped scene loads and runs 10 s of game time without a warning or an error,
-// except the ones its own data calls for; and every shipped file checks clean.
+// except the ones its own data calls for; every shipped file checks clean; and in windows of
+// several shapes nothing shown runs into a widget of another group or is cut by the edge.
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
+#include "engine/core/scene_object.h"
 #include "engine/scene/scene_loader.h"
+#include "engine/ui/ui_layout.h"
+#include "engine/ui/widgets.h"
 #include "tests/support/test_world.h"
 
 namespace kerb::test {
@@ -35,6 +44,83 @@ TEST_P(ShippedScenes, LoadsAndRunsTenSecondsQuietly) {
         if (l.level != LogLevel::Info) {
             EXPECT_TRUE(allowed.count(l.text)) << name << ": " << l.text;
         }
+    }
+}
+
+// --- the widgets as a player sees them in windows of several shapes ----------------------
+
+struct Shown {
+    SceneObject* object;
+    UiRect rect;
+};
+
+// What a player sees of the UI: widgets with something to draw, not faded out.
+std::vector<Shown> ShownWidgets(World& world, Vec2 canvas) {
+    std::vector<Shown> out;
+    world.ForEachObject([&](SceneObject& o) {
+        if (!o.ActiveInHierarchy() || !IsWidget(o) || WidgetAlpha(o) < 0.05f) return;
+        auto* text = o.GetComponent<Text>();
+        bool draws = (text && text->IsActiveAndEnabled() && !text->text().empty() &&
+                      text->color.a > 0.05f) ||
+                     o.GetComponent<Image>() || o.GetComponent<Button>() ||
+                     o.GetComponent<Toggle>();
+        if (draws) out.push_back({&o, WidgetRect(o, canvas)});
+    });
+    return out;
+}
+
+bool Within(const SceneObject& inner, const SceneObject& outer) {
+    for (const SceneObject* p = &inner; p; p = p->parent())
+        if (p == &outer) return true;
+    return false;
+}
+
+// A picture drawn under a widget it holds whole (a panel behind a counter).
+bool Backdrop(const Shown& under, const Shown& over) {
+    const UiRect &u = under.rect, &o = over.rect;
+    return under.object->GetComponent<Image>() && u.min.x <= o.min.x && u.min.y <= o.min.y &&
+           u.max.x >= o.max.x && u.max.y >= o.max.y;
+}
+
+float Overlap(const UiRect& a, const UiRect& b) {
+    Vec2 lo = glm::max(a.min, b.min), hi = glm::min(a.max, b.max);
+    return std::min(hi.x - lo.x, hi.y - lo.y);
+}
+
+// Each widget shown is inside the canvas (or wholly off it, parked) and clear of the
+// widgets shown by other groups.
+void ExpectClearLayout(World& world, Vec2 canvas, const std::string& where) {
+    auto shown = ShownWidgets(world, canvas);
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const UiRect& r = shown[i].rect;
+        bool inside =
+            r.min.x >= -1 && r.min.y >= -1 && r.max.x <= canvas.x + 1 && r.max.y <= canvas.y + 1;
+        bool parked = Overlap(r, {{0, 0}, canvas}) <= 0;  // a panel waiting off screen
+        EXPECT_TRUE(inside || parked)
+            << where << ": " << shown[i].object->Path() << " is cut by the window's edge";
+        for (size_t j = i + 1; j < shown.size(); ++j) {
+            SceneObject &a = *shown[i].object, &b = *shown[j].object;
+            if (Within(a, b) || Within(b, a) || Backdrop(shown[i], shown[j])) continue;
+            EXPECT_LE(Overlap(r, shown[j].rect), 2.0f)
+                << where << ": " << a.Path() << " runs into " << b.Path();
+        }
+    }
+}
+
+TEST_P(ShippedScenes, NothingShownOverlapsAnotherGroupOrLeavesTheWindow) {
+    SceneLoadResult errors;
+    SceneLoader::RegisterFolder(world, ScenesDir(), &errors);
+    ASSERT_TRUE(errors.ok()) << errors.Summary();
+    ASSERT_TRUE(world.LoadSceneNow(GetParam()));
+    const Vec2 windows[] = {{1280, 720}, {800, 600}, {1920, 1080}, {1280, 1024}, {720, 1280}};
+    // With the scene's opening messages (after 0.5 s), and past them (after 4 s).
+    for (float wait : {0.5f, 3.5f}) {
+        Seconds(wait);
+        if (world.activeSceneName() != GetParam()) return;  // moved on by itself
+        for (Vec2 window : windows)
+            ExpectClearLayout(world, CanvasSize(window),
+                              fmt::format("{} after {} s in {}x{}", GetParam(), world.time(),
+                                          window.x, window.y));
     }
 }
 
