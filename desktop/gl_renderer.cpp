@@ -51,9 +51,9 @@ void main() {
 }
 )";
 
-// Each pattern (and whether lamps are lit) is its own variant of the shader, chosen per
-// draw call: software OpenGL runs every branch of a shader for every pixel, so a pixel pays
-// only for its own pattern.
+// Each pattern (and the number of lamps) is its own variant of the shader, chosen per draw
+// call: software OpenGL runs every branch of a shader for every pixel, so a pixel pays only
+// for its own pattern, and for lamps only when one reaches its object.
 const char* kFragmentShader = R"(
 flat in vec3 vNormal;
 in vec3 vWorld;
@@ -67,7 +67,6 @@ uniform vec3 uEye;
 uniform vec3 uSunDir;
 uniform float uFar;
 uniform vec3 uFog;
-uniform int uLightCount;
 uniform vec3 uLightPos[8];
 uniform vec3 uLightDir[8];
 uniform vec3 uLightColor[8];
@@ -122,7 +121,7 @@ void main() {
 
     vec3 light = vSunLight;
 #if LIGHTS
-    for (int i = 0; i < uLightCount; ++i) {
+    for (int i = 0; i < LIGHTS; ++i) {
         vec3 l = uLightPos[i] - vWorld;
         float d = length(l);
         l /= max(d, 1e-4);
@@ -170,16 +169,16 @@ int GlRenderer::PatternOf(const Texture* t) {
 std::unique_ptr<GlRenderer> GlRenderer::Create(std::string* error) {
     std::unique_ptr<GlRenderer> r(new GlRenderer());
     // The plain variant is built now, so a driver that refuses the shaders says so at start.
-    if (!r->ProgramFor(0, false, error)) return nullptr;
+    if (!r->ProgramFor(0, 0, error)) return nullptr;
     glGenBuffers(1, &r->instanceVbo_);
     return r;
 }
 
-const GlRenderer::Program* GlRenderer::ProgramFor(int pattern, bool lights, std::string* error) {
-    int key = pattern * 2 + (lights ? 1 : 0);
+const GlRenderer::Program* GlRenderer::ProgramFor(int pattern, int lights, std::string* error) {
+    int key = pattern * (kMaxLights + 1) + lights;
     if (auto it = programs_.find(key); it != programs_.end()) return &it->second;
-    std::string header = fmt::format("#version 330 core\n#define PATTERN {}\n#define LIGHTS {}\n",
-                                     pattern, lights ? 1 : 0);
+    std::string header =
+        fmt::format("#version 330 core\n#define PATTERN {}\n#define LIGHTS {}\n", pattern, lights);
     Program p;
     p.id = BuildProgram("the scene shader", header, kVertexShader, kFragmentShader, error);
     if (!p.id) return nullptr;
@@ -189,7 +188,6 @@ const GlRenderer::Program* GlRenderer::ProgramFor(int pattern, bool lights, std:
     p.sunDir = u("uSunDir");
     p.far = u("uFar");
     p.fog = u("uFog");
-    p.lightCount = u("uLightCount");
     p.lightPos = u("uLightPos");
     p.lightDir = u("uLightDir");
     p.lightColor = u("uLightColor");
@@ -235,23 +233,8 @@ const GlRenderer::GpuMesh& GlRenderer::MeshFor(const Mesh* mesh) {
     }
     glBindVertexArray(0);
     m.indexCount = GLsizei(g.indices.size());
+    m.bounds = BoundingSphere(g);
     return meshes_.emplace(mesh, m).first->second;
-}
-
-void GlRenderer::FillInstances(const std::vector<const DrawItem*>& items) {
-    instances_.clear();
-    for (auto* it : items) {
-        Instance in;
-        std::memcpy(in.model, glm::value_ptr(it->model), sizeof in.model);
-        in.color[0] = it->color.r, in.color[1] = it->color.g, in.color[2] = it->color.b,
-        in.color[3] = it->color.a;
-        in.extra[0] = float(PatternOf(it->texture));
-        in.extra[1] = it->textureOffset.x, in.extra[2] = it->textureOffset.y, in.extra[3] = 0;
-        for (int i = 0; i < 3; ++i)
-            in.size[i] = glm::length(glm::vec3(it->model[i]));
-        in.size[3] = 0;
-        instances_.push_back(in);
-    }
 }
 
 namespace {
@@ -260,7 +243,43 @@ namespace {
 int PatternRank(int pattern) {
     return pattern == 8 ? 3 : pattern == 1 ? 2 : pattern == 7 ? 1 : 0;
 }
+
+// Lamp variants come in a few sizes, so that lamps switching on and off build few shaders;
+// the unused places hold a light that reaches nothing.
+int LampSlots(size_t lamps) {
+    return lamps == 0 ? 0 : lamps <= 2 ? 2 : lamps <= 4 ? 4 : kMaxLights;
+}
 }  // namespace
+
+void GlRenderer::Keep(const std::vector<DrawItem>& items, const Frustum& view,
+                      const std::vector<DrawLight>& lamps) {
+    for (auto& it : items) {
+        const GpuMesh& mesh = MeshFor(it.mesh);
+        Sphere s = Placed(mesh.bounds, it.model);
+        if (!view.Sees(s)) continue;
+        bool lit = std::any_of(lamps.begin(), lamps.end(),
+                               [&](const DrawLight& l) { return Reaches(l, s); });
+        order_.push_back({&it, &mesh, PatternOf(it.texture), lit, Mirrored(it.model),
+                          it.viewDepth + s.radius});
+    }
+}
+
+void GlRenderer::FillInstances() {
+    instances_.clear();
+    for (auto& k : order_) {
+        const DrawItem* it = k.item;
+        Instance in;
+        std::memcpy(in.model, glm::value_ptr(it->model), sizeof in.model);
+        in.color[0] = it->color.r, in.color[1] = it->color.g, in.color[2] = it->color.b,
+        in.color[3] = it->color.a;
+        in.extra[0] = float(k.pattern);
+        in.extra[1] = it->textureOffset.x, in.extra[2] = it->textureOffset.y, in.extra[3] = 0;
+        for (int i = 0; i < 3; ++i)
+            in.size[i] = glm::length(glm::vec3(it->model[i]));
+        in.size[3] = 0;
+        instances_.push_back(in);
+    }
+}
 
 void GlRenderer::Draw(const DrawList& list, int width, int height) {
     stats_ = {};
@@ -269,29 +288,34 @@ void GlRenderer::Draw(const DrawList& list, int width, int height) {
     glClearColor(fog.x, fog.y, fog.z, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (!list.view.hasCamera) return;
+    glm::mat4 vp = list.view.projection * list.view.view;
+    Frustum frustum(vp);
 
-    // Opaque items grouped by pattern and mesh (one call each), near to far within a
-    // group; then the transparent ones back to front in runs of the same pattern and mesh.
-    keyed_.clear();
-    for (auto& it : list.opaque) {
-        Vec3 sc(glm::length(Vec3(it.model[0])), glm::length(Vec3(it.model[1])),
-                glm::length(Vec3(it.model[2])));
-        keyed_.push_back({&it, PatternOf(it.texture), it.viewDepth + 0.5f * glm::length(sc)});
-    }
-    std::sort(keyed_.begin(), keyed_.end(), [](const KeyedItem& a, const KeyedItem& b) {
+    // The nearest lights win when there are more than the shader takes.
+    lamps_.assign(list.lights.begin(), list.lights.end());
+    auto nearer = [&](const DrawLight& a, const DrawLight& b) {
+        return glm::distance(a.position, list.view.eye) < glm::distance(b.position, list.view.eye);
+    };
+    size_t nl = std::min<size_t>(lamps_.size(), kMaxLights);
+    std::partial_sort(lamps_.begin(), lamps_.begin() + ptrdiff_t(nl), lamps_.end(), nearer);
+    lamps_.resize(nl);
+
+    // Opaque items grouped by pattern, lamps and mesh (one call each), near to far within a
+    // group; then the transparent ones back to front in runs of the same kind.
+    order_.clear();
+    Keep(list.opaque, frustum, lamps_);
+    std::sort(order_.begin(), order_.end(), [](const KeyedItem& a, const KeyedItem& b) {
         if (PatternRank(a.pattern) != PatternRank(b.pattern))
             return PatternRank(a.pattern) < PatternRank(b.pattern);
         if (a.pattern != b.pattern) return a.pattern < b.pattern;
-        if (a.item->mesh != b.item->mesh) return a.item->mesh < b.item->mesh;
+        if (a.lit != b.lit) return a.lit < b.lit;
+        if (a.mirrored != b.mirrored) return a.mirrored < b.mirrored;
+        if (a.mesh != b.mesh) return a.mesh < b.mesh;
         return a.farEdge < b.farEdge;
     });
-    order_.clear();
-    for (auto& k : keyed_)
-        order_.push_back(k.item);
     size_t opaqueCount = order_.size();
-    for (auto& it : list.transparent)
-        order_.push_back(&it);
-    FillInstances(order_);
+    Keep(list.transparent, frustum, lamps_);
+    FillInstances();
 
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
     size_t bytes = instances_.size() * sizeof(Instance);
@@ -300,31 +324,25 @@ void GlRenderer::Draw(const DrawList& list, int width, int height) {
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceCapacity_), nullptr, GL_STREAM_DRAW);
     if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), instances_.data());
 
-    glm::mat4 vp = list.view.projection * list.view.view;
     Vec3 sun = glm::normalize(Vec3(0.35f, 0.85f, -0.4f));
-    int nl = std::min<int>(int(list.lights.size()), kMaxLights);
+    int slots = LampSlots(nl);
     Vec3 pos[kMaxLights], dir[kMaxLights], col[kMaxLights];
     glm::vec2 params[kMaxLights];
-    // The nearest lights win when there are more than the shader takes.
-    std::vector<const DrawLight*> lights;
-    for (auto& l : list.lights)
-        lights.push_back(&l);
-    std::partial_sort(lights.begin(), lights.begin() + nl, lights.end(),
-                      [&](const DrawLight* a, const DrawLight* b) {
-                          return glm::distance(a->position, list.view.eye) <
-                                 glm::distance(b->position, list.view.eye);
-                      });
-    for (int i = 0; i < nl; ++i) {
-        const DrawLight& l = *lights[size_t(i)];
+    for (int i = 0; i < slots; ++i) {
+        if (size_t(i) >= nl) {
+            pos[i] = list.view.eye, dir[i] = Vec3(0, 0, 1), col[i] = Vec3(0), params[i] = {1, -1};
+            continue;
+        }
+        const DrawLight& l = lamps_[size_t(i)];
         pos[i] = l.position;
         dir[i] = l.direction;
         col[i] = Vec3(l.color.r, l.color.g, l.color.b) * l.intensity;
         params[i] = {l.range, l.cosHalfAngle};
     }
     const Program* current = nullptr;
-    auto use = [&](int pattern) {
-        const Program* p = ProgramFor(pattern, nl > 0, nullptr);
-        if (!p) p = ProgramFor(0, false, nullptr);  // built at start, so always there
+    auto use = [&](int pattern, bool lit) {
+        const Program* p = ProgramFor(pattern, lit ? slots : 0, nullptr);
+        if (!p) p = ProgramFor(0, 0, nullptr);  // built at start, so always there
         if (p == current) return;
         current = p;
         glUseProgram(p->id);
@@ -333,24 +351,28 @@ void GlRenderer::Draw(const DrawList& list, int width, int height) {
         glUniform3fv(p->sunDir, 1, glm::value_ptr(sun));
         glUniform1f(p->far, list.view.farClip);
         glUniform3fv(p->fog, 1, glm::value_ptr(fog));
-        glUniform1i(p->lightCount, nl);
-        if (nl) {
-            glUniform3fv(p->lightPos, nl, glm::value_ptr(pos[0]));
-            glUniform3fv(p->lightDir, nl, glm::value_ptr(dir[0]));
-            glUniform3fv(p->lightColor, nl, glm::value_ptr(col[0]));
-            glUniform2fv(p->lightParams, nl, glm::value_ptr(params[0]));
+        if (lit && slots) {
+            glUniform3fv(p->lightPos, slots, glm::value_ptr(pos[0]));
+            glUniform3fv(p->lightDir, slots, glm::value_ptr(dir[0]));
+            glUniform3fv(p->lightColor, slots, glm::value_ptr(col[0]));
+            glUniform2fv(p->lightParams, slots, glm::value_ptr(params[0]));
         }
     };
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
-    glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
-    auto drawRange = [&](size_t begin, size_t end, int pattern) {
-        use(pattern);
-        const GpuMesh& m = MeshFor(order_[begin]->mesh);
-        glBindVertexArray(m.vao);
+    // Shapes are closed, so faces turned away are hidden behind their own front: not
+    // drawn, which halves what the rasteriser fills. The game's axes are left-handed, so
+    // a face seen from outside winds clockwise on the screen.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    auto drawRange = [&](size_t begin, size_t end) {
+        const KeyedItem& k = order_[begin];
+        use(k.pattern, k.lit);
+        glFrontFace(k.mirrored ? GL_CCW : GL_CW);
+        glBindVertexArray(k.mesh->vao);
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
         auto at = [&](size_t field) {
             return reinterpret_cast<void*>(begin * sizeof(Instance) + field);
@@ -364,24 +386,24 @@ void GlRenderer::Draw(const DrawList& list, int width, int height) {
                               at(offsetof(Instance, extra)));
         glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
                               at(offsetof(Instance, size)));
-        glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr,
+        glDrawElementsInstanced(GL_TRIANGLES, k.mesh->indexCount, GL_UNSIGNED_INT, nullptr,
                                 GLsizei(end - begin));
         ++stats_.drawCalls;
         stats_.instances += int(end - begin);
     };
     auto drawRuns = [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end;) {
-            int pattern = int(instances_[i].extra[0]);
             size_t j = i + 1;
-            while (j < end && order_[j]->mesh == order_[i]->mesh &&
-                   int(instances_[j].extra[0]) == pattern)
+            while (j < end && order_[j].SameRun(order_[i]))
                 ++j;
-            drawRange(i, j, pattern);
+            drawRange(i, j);
             i = j;
         }
     };
     drawRuns(0, opaqueCount);
     if (opaqueCount < order_.size()) {
+        // See-through things show their far side through the near one.
+        glDisable(GL_CULL_FACE);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
@@ -389,6 +411,8 @@ void GlRenderer::Draw(const DrawList& list, int width, int height) {
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
     }
+    glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
     glBindVertexArray(0);
     glUseProgram(0);
 }

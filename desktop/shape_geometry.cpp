@@ -1,6 +1,7 @@
 #include "desktop/shape_geometry.h"
 
 #include <cmath>
+#include <utility>
 #include <glm/glm.hpp>
 
 namespace kerb::desktop {
@@ -88,14 +89,18 @@ void UnitShape(const MeshShape& s, Builder& b) {
                 ring.push_back({h * std::cos(a), h * std::sin(a)});
             }
             b.Prism(ring, -h, h);
-            // The prism's axis is y; turn it to the one asked for.
-            if (s.axis != 1)
+            // The prism's axis is y; turn it to the one asked for. Swapping two axes
+            // mirrors, so each triangle's winding is turned back to match its normal.
+            if (s.axis != 1) {
                 for (auto& v : b.g.vertices)
                     for (float* p : {v.position, v.normal}) {
                         Vec3 q(p[0], p[1], p[2]);
                         Vec3 r = s.axis == 0 ? Vec3(q.y, q.x, q.z) : Vec3(q.x, q.z, q.y);
                         p[0] = r.x, p[1] = r.y, p[2] = r.z;
                     }
+                for (size_t t = 0; t < b.g.indices.size(); t += 3)
+                    std::swap(b.g.indices[t + 1], b.g.indices[t + 2]);
+            }
             break;
         }
         case MeshShapeKind::Sphere: {
@@ -105,9 +110,16 @@ void UnitShape(const MeshShape& s, Builder& b) {
                 return Vec3(h * std::sin(th) * std::cos(ph), h * std::cos(th),
                             h * std::sin(th) * std::sin(ph));
             };
+            // The rings at the poles close in single triangles (no slivers of no area).
             for (int i = 0; i < rings; ++i)
-                for (int j = 0; j < segs; ++j)
-                    b.Quad(at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1));
+                for (int j = 0; j < segs; ++j) {
+                    if (i == 0)
+                        b.Tri(at(i, j), at(i + 1, j), at(i + 1, j + 1));
+                    else if (i == rings - 1)
+                        b.Tri(at(i, j), at(i + 1, j), at(i, j + 1));
+                    else
+                        b.Quad(at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1));
+                }
             break;
         }
     }
