@@ -158,6 +158,7 @@ void BM_CityHudDraw(benchmark::State& state) {
         glFinish();
     }
     Report(state, cpu);
+    state.counters["draw_calls"] = c.hud->drawCalls();
 }
 BENCHMARK(BM_CityHudDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
