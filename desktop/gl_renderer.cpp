@@ -14,6 +14,8 @@ namespace kerb::desktop {
 namespace {
 
 constexpr int kMaxLights = 8;
+// Fog begins at this share of the far clip distance; nearer objects skip its sums.
+constexpr float kFogStart = 0.45f;
 
 const char* kVertexShader = R"(
 layout(location = 0) in vec3 aPos;
@@ -70,7 +72,7 @@ uniform vec3 uFog;
 uniform vec3 uLightPos[8];
 uniform vec3 uLightDir[8];
 uniform vec3 uLightColor[8];
-uniform vec2 uLightParams[8];
+uniform vec4 uLightParams[8];
 out vec4 fragColor;
 
 float Hash(vec2 p) { return fract((p.x * 0.7548 + p.y * 0.5698) * fract(p.x * 0.1319 + p.y * 0.2171 + 0.37) * 91.3); }
@@ -121,20 +123,19 @@ void main() {
 
     vec3 light = vSunLight;
 #if LIGHTS
+    // uLightParams: 1 / range, then the cone's edge as a scale and bias (0, 1 for a point
+    // light), then the light a face gets when it is turned away (spots only).
     for (int i = 0; i < LIGHTS; ++i) {
         vec3 l = uLightPos[i] - vWorld;
-        float d = length(l);
-        l /= max(d, 1e-4);
-        float fall = clamp(1.0 - d / uLightParams[i].x, 0.0, 1.0);
-        bool spot = uLightParams[i].y > -0.5;
-        float cone = spot ? smoothstep(uLightParams[i].y, uLightParams[i].y + 0.06,
-                                       dot(-l, uLightDir[i]))
-                          : 1.0;
+        float d2 = max(dot(l, l), 1e-8), inv = inversesqrt(d2);
+        l *= inv;
+        vec4 p = uLightParams[i];
+        float fall = clamp(1.0 - d2 * inv * p.x, 0.0, 1.0);
+        float t = clamp(dot(-l, uLightDir[i]) * p.y + p.z, 0.0, 1.0);
         // A beam meets the road at a grazing angle; softened, its pool of light still shows.
         float facing = dot(n, l);
-        float lit = spot ? (facing > -0.1 ? 0.45 + 0.55 * max(facing, 0.0) : 0.0)
-                         : max(facing, 0.0);
-        light += uLightColor[i] * fall * cone * lit;
+        float lit = facing > -0.22 * p.w ? p.w + (1.0 - p.w) * max(facing, 0.0) : 0.0;
+        light += uLightColor[i] * (fall * t * t * (3.0 - 2.0 * t) * lit);
     }
 #endif
     vec3 c = base * light;
@@ -149,8 +150,10 @@ void main() {
 #if PATTERN == 3 || PATTERN == 4
     c = mix(c, base * 1.15, emissive);
 #endif
+#if FOG
     float dist = length(vWorld - uEye);
-    c = mix(c, uFog, smoothstep(uFar * 0.45, uFar, dist));
+    c = mix(c, uFog, smoothstep(uFar * kFogStart, uFar, dist));
+#endif
     fragColor = vec4(c, vColor.a);
 }
 )";
@@ -169,16 +172,19 @@ int GlRenderer::PatternOf(const Texture* t) {
 std::unique_ptr<GlRenderer> GlRenderer::Create(std::string* error) {
     std::unique_ptr<GlRenderer> r(new GlRenderer());
     // The plain variant is built now, so a driver that refuses the shaders says so at start.
-    if (!r->ProgramFor(0, 0, error)) return nullptr;
+    if (!r->ProgramFor(0, 0, false, error)) return nullptr;
     glGenBuffers(1, &r->instanceVbo_);
     return r;
 }
 
-const GlRenderer::Program* GlRenderer::ProgramFor(int pattern, int lights, std::string* error) {
-    int key = pattern * (kMaxLights + 1) + lights;
+const GlRenderer::Program* GlRenderer::ProgramFor(int pattern, int lights, bool fog,
+                                                  std::string* error) {
+    int key = (pattern * (kMaxLights + 1) + lights) * 2 + (fog ? 1 : 0);
     if (auto it = programs_.find(key); it != programs_.end()) return &it->second;
-    std::string header =
-        fmt::format("#version 330 core\n#define PATTERN {}\n#define LIGHTS {}\n", pattern, lights);
+    std::string header = fmt::format(
+        "#version 330 core\n#define PATTERN {}\n#define LIGHTS {}\n#define FOG {}\n"
+        "const float kFogStart = {};\n",
+        pattern, lights, fog ? 1 : 0, kFogStart);
     Program p;
     p.id = BuildProgram("the scene shader", header, kVertexShader, kFragmentShader, error);
     if (!p.id) return nullptr;
@@ -251,16 +257,18 @@ int LampSlots(size_t lamps) {
 }
 }  // namespace
 
-void GlRenderer::Keep(const std::vector<DrawItem>& items, const Frustum& view,
-                      const std::vector<DrawLight>& lamps) {
+void GlRenderer::Keep(const std::vector<DrawItem>& items, const DrawView& view,
+                      const Frustum& frustum, const std::vector<DrawLight>& lamps) {
     for (auto& it : items) {
         const GpuMesh& mesh = MeshFor(it.mesh);
         Sphere s = Placed(mesh.bounds, it.model);
-        if (!view.Sees(s)) continue;
-        bool lit = std::any_of(lamps.begin(), lamps.end(),
-                               [&](const DrawLight& l) { return Reaches(l, s); });
-        order_.push_back({&it, &mesh, PatternOf(it.texture), lit, Mirrored(it.model),
-                          it.viewDepth + s.radius});
+        if (!frustum.Sees(s)) continue;
+        KeyedItem k{&it, &mesh, PatternOf(it.texture), false, false, Mirrored(it.model),
+                    it.viewDepth + s.radius};
+        k.lit = std::any_of(lamps.begin(), lamps.end(),
+                            [&](const DrawLight& l) { return Reaches(l, s); });
+        k.fogged = glm::distance(view.eye, s.centre) + s.radius > view.farClip * kFogStart;
+        order_.push_back(k);
     }
 }
 
@@ -303,18 +311,19 @@ void GlRenderer::Draw(const DrawList& list, int width, int height) {
     // Opaque items grouped by pattern, lamps and mesh (one call each), near to far within a
     // group; then the transparent ones back to front in runs of the same kind.
     order_.clear();
-    Keep(list.opaque, frustum, lamps_);
+    Keep(list.opaque, list.view, frustum, lamps_);
     std::sort(order_.begin(), order_.end(), [](const KeyedItem& a, const KeyedItem& b) {
         if (PatternRank(a.pattern) != PatternRank(b.pattern))
             return PatternRank(a.pattern) < PatternRank(b.pattern);
         if (a.pattern != b.pattern) return a.pattern < b.pattern;
         if (a.lit != b.lit) return a.lit < b.lit;
+        if (a.fogged != b.fogged) return a.fogged < b.fogged;
         if (a.mirrored != b.mirrored) return a.mirrored < b.mirrored;
         if (a.mesh != b.mesh) return a.mesh < b.mesh;
         return a.farEdge < b.farEdge;
     });
     size_t opaqueCount = order_.size();
-    Keep(list.transparent, frustum, lamps_);
+    Keep(list.transparent, list.view, frustum, lamps_);
     FillInstances();
 
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
@@ -327,22 +336,26 @@ void GlRenderer::Draw(const DrawList& list, int width, int height) {
     Vec3 sun = glm::normalize(Vec3(0.35f, 0.85f, -0.4f));
     int slots = LampSlots(nl);
     Vec3 pos[kMaxLights], dir[kMaxLights], col[kMaxLights];
-    glm::vec2 params[kMaxLights];
+    glm::vec4 params[kMaxLights];
     for (int i = 0; i < slots; ++i) {
         if (size_t(i) >= nl) {
-            pos[i] = list.view.eye, dir[i] = Vec3(0, 0, 1), col[i] = Vec3(0), params[i] = {1, -1};
+            pos[i] = list.view.eye, dir[i] = Vec3(0, 0, 1), col[i] = Vec3(0), params[i] = {1, 0, 1, 0};
             continue;
         }
         const DrawLight& l = lamps_[size_t(i)];
         pos[i] = l.position;
         dir[i] = l.direction;
         col[i] = Vec3(l.color.r, l.color.g, l.color.b) * l.intensity;
-        params[i] = {l.range, l.cosHalfAngle};
+        // The cone's soft edge runs over 0.06 of its cosine; point lights have none.
+        bool spot = l.cosHalfAngle > -1;
+        params[i] = {1 / l.range, spot ? 1 / 0.06f : 0, spot ? -l.cosHalfAngle / 0.06f : 1,
+                     spot ? 0.45f : 0};
     }
     const Program* current = nullptr;
-    auto use = [&](int pattern, bool lit) {
-        const Program* p = ProgramFor(pattern, lit ? slots : 0, nullptr);
-        if (!p) p = ProgramFor(0, 0, nullptr);  // built at start, so always there
+    auto use = [&](const KeyedItem& k) {
+        bool lit = k.lit;
+        const Program* p = ProgramFor(k.pattern, lit ? slots : 0, k.fogged, nullptr);
+        if (!p) p = ProgramFor(0, 0, false, nullptr);  // built at start, so always there
         if (p == current) return;
         current = p;
         glUseProgram(p->id);
@@ -355,7 +368,7 @@ void GlRenderer::Draw(const DrawList& list, int width, int height) {
             glUniform3fv(p->lightPos, slots, glm::value_ptr(pos[0]));
             glUniform3fv(p->lightDir, slots, glm::value_ptr(dir[0]));
             glUniform3fv(p->lightColor, slots, glm::value_ptr(col[0]));
-            glUniform2fv(p->lightParams, slots, glm::value_ptr(params[0]));
+            glUniform4fv(p->lightParams, slots, glm::value_ptr(params[0]));
         }
     };
 
@@ -370,7 +383,7 @@ void GlRenderer::Draw(const DrawList& list, int width, int height) {
     glCullFace(GL_BACK);
     auto drawRange = [&](size_t begin, size_t end) {
         const KeyedItem& k = order_[begin];
-        use(k.pattern, k.lit);
+        use(k);
         glFrontFace(k.mirrored ? GL_CCW : GL_CW);
         glBindVertexArray(k.mesh->vao);
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);

@@ -56,19 +56,21 @@ class GlRenderer : public RenderBackend {
         const GpuMesh* mesh;
         int pattern;
         bool lit;       // a lamp reaches it
+        bool fogged;    // part of it is far enough for the fog
         bool mirrored;  // its triangles wind the other way
         float farEdge;  // depth of its far side, for near-to-far order
         bool SameRun(const KeyedItem& o) const {
-            return mesh == o.mesh && pattern == o.pattern && lit == o.lit && mirrored == o.mirrored;
+            return mesh == o.mesh && pattern == o.pattern && lit == o.lit &&
+                   fogged == o.fogged && mirrored == o.mirrored;
         }
     };
 
     GlRenderer() = default;
     const GpuMesh& MeshFor(const Mesh* mesh);
-    // The shader variant for a pattern and a number of lamps; built on first use.
-    const Program* ProgramFor(int pattern, int lights, std::string* error);
-    // Appends the items the view sees to order_; lamps: the lights drawn this frame.
-    void Keep(const std::vector<DrawItem>& items, const Frustum& view,
+    // The shader variant for a pattern, a number of lamps and the fog; built on first use.
+    const Program* ProgramFor(int pattern, int lights, bool fog, std::string* error);
+    // Appends the items the frustum sees to order_; lamps: the lights drawn this frame.
+    void Keep(const std::vector<DrawItem>& items, const DrawView& view, const Frustum& frustum,
               const std::vector<DrawLight>& lamps);
     void FillInstances();
 
