@@ -352,8 +352,7 @@ void GlRenderer::Draw(const DrawList& list, int width, int height) {
                      spot ? 0.45f : 0};
     }
     const Program* current = nullptr;
-    auto use = [&](const KeyedItem& k) {
-        bool lit = k.lit;
+    auto use = [&](const KeyedItem& k, bool lit) {
         const Program* p = ProgramFor(k.pattern, lit ? slots : 0, k.fogged, nullptr);
         if (!p) p = ProgramFor(0, 0, false, nullptr);  // built at start, so always there
         if (p == current) return;
@@ -371,6 +370,22 @@ void GlRenderer::Draw(const DrawList& list, int width, int height) {
             glUniform4fv(p->lightParams, slots, glm::value_ptr(params[0]));
         }
     };
+    // The pixels the lamps can reach: an object they reach is drawn with them only there,
+    // and without them around it (the lamps add nothing outside), since a road or a
+    // pavement reached at one end covers much of the picture.
+    PixelBox reach;
+    for (auto& l : lamps_)
+        reach = Union(reach, ReachOnScreen(l, vp, width, height));
+    std::vector<PixelBox> around;
+    if (reach.area() < width * height * 3 / 4) {
+        PixelBox bands[] = {{0, 0, width, reach.y0},
+                            {0, reach.y1, width, height},
+                            {0, reach.y0, reach.x0, reach.y1},
+                            {reach.x1, reach.y0, width, reach.y1}};
+        for (auto& b : bands)
+            if (!b.empty()) around.push_back(b);
+        if (reach.empty()) around = {{0, 0, width, height}};
+    }
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -383,7 +398,6 @@ void GlRenderer::Draw(const DrawList& list, int width, int height) {
     glCullFace(GL_BACK);
     auto drawRange = [&](size_t begin, size_t end) {
         const KeyedItem& k = order_[begin];
-        use(k);
         glFrontFace(k.mirrored ? GL_CCW : GL_CW);
         glBindVertexArray(k.mesh->vao);
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
@@ -399,10 +413,29 @@ void GlRenderer::Draw(const DrawList& list, int width, int height) {
                               at(offsetof(Instance, extra)));
         glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
                               at(offsetof(Instance, size)));
-        glDrawElementsInstanced(GL_TRIANGLES, k.mesh->indexCount, GL_UNSIGNED_INT, nullptr,
-                                GLsizei(end - begin));
-        ++stats_.drawCalls;
+        auto draw = [&] {
+            glDrawElementsInstanced(GL_TRIANGLES, k.mesh->indexCount, GL_UNSIGNED_INT, nullptr,
+                                    GLsizei(end - begin));
+            ++stats_.drawCalls;
+        };
         stats_.instances += int(end - begin);
+        if (!k.lit || around.empty()) {
+            use(k, k.lit);
+            draw();
+            return;
+        }
+        glEnable(GL_SCISSOR_TEST);
+        if (!reach.empty()) {
+            use(k, true);
+            glScissor(reach.x0, reach.y0, reach.x1 - reach.x0, reach.y1 - reach.y0);
+            draw();
+        }
+        use(k, false);
+        for (auto& b : around) {
+            glScissor(b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
+            draw();
+        }
+        glDisable(GL_SCISSOR_TEST);
     };
     auto drawRuns = [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end;) {

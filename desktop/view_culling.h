@@ -36,4 +36,17 @@ class Frustum {
 // spot within its cone.
 bool Reaches(const DrawLight& light, const Sphere& s);
 
+// A box of whole pixels, from x0, y0 (bottom left, as OpenGL counts) to x1, y1 (excluded).
+struct PixelBox {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+    int area() const { return empty() ? 0 : (x1 - x0) * (y1 - y0); }
+};
+// The smallest box holding both.
+PixelBox Union(const PixelBox& a, const PixelBox& b);
+// The pixels of a width x height picture the light can reach: the whole picture when its
+// reach passes behind the eye, nothing when it lies wholly behind.
+PixelBox ReachOnScreen(const DrawLight& light, const glm::mat4& viewProjection, int width,
+                       int height);
+
 }  // namespace kerb::desktop

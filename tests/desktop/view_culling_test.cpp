@@ -78,5 +78,41 @@ TEST(ViewCulling, ALampReachesWhatIsInItsRangeAndCone) {
         EXPECT_EQ(desktop::Reaches(c.light, c.s), c.reached) << c.what;
 }
 
+TEST(ViewCulling, ALampsPixelsHoldItsPoolOfLightAndOnlyWhatItCanReach) {
+    // A chase view: eye 4 m up and 8 m behind the lamp, looking along +z.
+    const int w = 1280, h = 720;
+    glm::mat4 proj = glm::perspectiveLH_NO(glm::radians(60.0f), float(w) / h, 0.3f, 1000.0f);
+    glm::mat4 view = glm::lookAtLH(Vec3(0, 4, -8), Vec3(0, 0, 10), Vec3(0, 1, 0));
+    glm::mat4 vp = proj * view;
+    auto pixel = [&](Vec3 p) {
+        glm::vec4 c = vp * glm::vec4(p, 1);
+        return Vec2((c.x / c.w * 0.5f + 0.5f) * w, (c.y / c.w * 0.5f + 0.5f) * h);
+    };
+    DrawLight beam;
+    beam.position = {0.7f, 0.6f, 0};
+    beam.direction = glm::normalize(Vec3(0, -0.14f, 1));
+    beam.range = 45;
+    beam.cosHalfAngle = std::cos(glm::radians(22.0f));
+    desktop::PixelBox b = desktop::ReachOnScreen(beam, vp, w, h);
+    ASSERT_FALSE(b.empty());
+    EXPECT_LT(b.area(), w * h / 2) << "the beam covers the road ahead, not the sky";
+    for (Vec3 lit : {Vec3(0.7f, 0, 5), Vec3(3, 0, 15), Vec3(-2, 0, 25)}) {
+        Vec2 p = pixel(lit);
+        EXPECT_TRUE(p.x >= b.x0 && p.x < b.x1 && p.y >= b.y0 && p.y < b.y1)
+            << lit.x << " " << lit.z << " at " << p.x << ", " << p.y;
+    }
+
+    DrawLight back = beam;
+    back.position = {0, 1, -20};
+    back.direction = {0, 0, -1};
+    EXPECT_TRUE(desktop::ReachOnScreen(back, vp, w, h).empty()) << "a lamp behind, facing away";
+    DrawLight around = beam;
+    around.position = {0, 4, -8};
+    around.cosHalfAngle = -1;
+    around.range = 5;
+    EXPECT_EQ(desktop::ReachOnScreen(around, vp, w, h).area(), w * h)
+        << "a point light round the eye may light any pixel";
+}
+
 }  // namespace
 }  // namespace kerb::test
