@@ -93,16 +93,6 @@ City& SharedCity() {
     return city;
 }
 
-void BM_CityLogicFrame(benchmark::State& state) {
-    City& c = SharedCity();
-    if (!c.host) return state.SkipWithError(c.error.c_str());
-    for (auto _ : state)
-        c.game->world().Step(kFrame);
-    state.counters["fps"] =
-        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-}
-BENCHMARK(BM_CityLogicFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
-
 // The 3D pass and the swap, the same picture each time; with the headlamps on (argument 1)
 // the beams light the road.
 void BM_CityDrawFrame(benchmark::State& state) {
@@ -129,6 +119,21 @@ BENCHMARK(BM_CityDrawFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The city HUD alone (money, buttons, panels, texts: a few batched draws), beside the 3D
+// frame above; a shown frame in the window costs both.
+void BM_CityHudDraw(benchmark::State& state) {
+    City& c = SharedCity();
+    if (!c.host) return state.SkipWithError(c.error.c_str());
+    double cpu = ProcessCpuMs();
+    for (auto _ : state) {
+        c.hud->Draw(c.game->world(), Vec2(1280, 720));
+        glFinish();
+    }
+    Report(state, cpu);
+    state.counters["draw_calls"] = c.hud->drawCalls();
+}
+BENCHMARK(BM_CityHudDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // A shown frame as the window's loop makes it: one logic frame, then its picture with the
 // HUD over it, shown.
 void BM_CityShownFrame(benchmark::State& state) {
@@ -147,20 +152,17 @@ void BM_CityShownFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_CityShownFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The city HUD alone (money, buttons, panels, texts: one batched draw), beside the 3D
-// frame above; a shown frame in the window costs both.
-void BM_CityHudDraw(benchmark::State& state) {
+// The logic's frame, the peer: after the drawing ones, whose pictures are then all taken at
+// the same point of play.
+void BM_CityLogicFrame(benchmark::State& state) {
     City& c = SharedCity();
     if (!c.host) return state.SkipWithError(c.error.c_str());
-    double cpu = ProcessCpuMs();
-    for (auto _ : state) {
-        c.hud->Draw(c.game->world(), Vec2(1280, 720));
-        glFinish();
-    }
-    Report(state, cpu);
-    state.counters["draw_calls"] = c.hud->drawCalls();
+    for (auto _ : state)
+        c.game->world().Step(kFrame);
+    state.counters["fps"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_CityHudDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CityLogicFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_StartupToFirstLogoFrame(benchmark::State& state) {
     SharedCity().hud.reset();
