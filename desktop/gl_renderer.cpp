@@ -14,7 +14,7 @@ namespace kerb::desktop {
 namespace {
 
 constexpr int kMaxLights = 8;
-// Fog begins at this share of the far clip distance; nearer objects skip its sums.
+// Fog begins at this share of the far clip depth; nearer objects skip its sums.
 constexpr float kFogStart = 0.45f;
 
 const char* kVertexShader = R"(
@@ -151,8 +151,8 @@ void main() {
     c = mix(c, base * 1.15, emissive);
 #endif
 #if FOG
-    float dist = length(vWorld - uEye);
-    c = mix(c, uFog, smoothstep(uFar * kFogStart, uFar, dist));
+    // By depth along the view (1 / w), which needs no world position per pixel.
+    c = mix(c, uFog, smoothstep(uFar * kFogStart, uFar, 1.0 / gl_FragCoord.w));
 #endif
     fragColor = vec4(c, vColor.a);
 }
