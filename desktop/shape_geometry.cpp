@@ -33,20 +33,24 @@ struct Builder {
         Tri(a, b, c, out);
         Tri(a, c, d, out);
     }
-    // A prism: the outline (counter-clockwise in x-z) extruded from y0 to y1.
-    void Prism(const std::vector<Vec2>& outline, float y0, float y1) {
+    // A prism: the outline (counter-clockwise in x-z) extruded from y0 to y1. A convex
+    // outline's caps fan from its first corner: fewer and no needle-thin triangles, which
+    // the rasteriser pays for along every inner edge of a big face (a road's top).
+    void Prism(const std::vector<Vec2>& outline, float y0, float y1, bool convex) {
         size_t n = outline.size();
         Vec2 centre(0);
         for (auto p : outline)
             centre += p / float(n);
+        Vec2 hub = convex ? outline[0] : centre;
         for (size_t i = 0; i < n; ++i) {
             Vec2 p = outline[i], q = outline[(i + 1) % n];
             // Outward for a counter-clockwise outline seen from above.
             Vec2 e = q - p;
             Vec3 out = glm::cross(Vec3(0, 1, 0), Vec3(e.x, 0, e.y));
             Quad({p.x, y0, p.y}, {q.x, y0, q.y}, {q.x, y1, q.y}, {p.x, y1, p.y}, out);
-            Tri({centre.x, y1, centre.y}, {p.x, y1, p.y}, {q.x, y1, q.y}, {0, 1, 0});
-            Tri({centre.x, y0, centre.y}, {p.x, y0, p.y}, {q.x, y0, q.y}, {0, -1, 0});
+            if (convex && (i == 0 || i + 1 == n)) continue;  // those touch the hub
+            Tri({hub.x, y1, hub.y}, {p.x, y1, p.y}, {q.x, y1, q.y}, {0, 1, 0});
+            Tri({hub.x, y0, hub.y}, {p.x, y0, p.y}, {q.x, y0, q.y}, {0, -1, 0});
         }
     }
 };
@@ -56,7 +60,7 @@ void UnitShape(const MeshShape& s, Builder& b) {
     const float h = 0.5f;
     switch (s.kind) {
         case MeshShapeKind::Box:
-            b.Prism({{-h, -h}, {h, -h}, {h, h}, {-h, h}}, -h, h);
+            b.Prism({{-h, -h}, {h, -h}, {h, h}, {-h, h}}, -h, h, true);
             break;
         case MeshShapeKind::Wedge: {
             // Full height at the back (-z), down to nothing at the front: ramps, spoilers.
@@ -79,7 +83,7 @@ void UnitShape(const MeshShape& s, Builder& b) {
                      {0, h},
                      {-h, 0.05f},
                      {-0.15f, 0.05f}},
-                    -h, h);
+                    -h, h, false);
             break;
         case MeshShapeKind::Cylinder: {
             const int n = 20;
@@ -88,7 +92,7 @@ void UnitShape(const MeshShape& s, Builder& b) {
                 float a = 2 * kPi * float(i) / n;
                 ring.push_back({h * std::cos(a), h * std::sin(a)});
             }
-            b.Prism(ring, -h, h);
+            b.Prism(ring, -h, h, true);
             // The prism's axis is y; turn it to the one asked for. Swapping two axes
             // mirrors, so each triangle's winding is turned back to match its normal.
             if (s.axis != 1) {
