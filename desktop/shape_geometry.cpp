@@ -34,8 +34,8 @@ struct Builder {
         Tri(a, c, d, out);
     }
     // A prism: the outline (counter-clockwise in x-z) extruded from y0 to y1. A convex
-    // outline's caps fan from its first corner: fewer and no needle-thin triangles, which
-    // the rasteriser pays for along every inner edge of a big face (a road's top).
+    // outline's caps fan from its first corner: two triangles fewer and fewer inner edges,
+    // which the rasteriser pays for along their length on a big face (a road's top).
     void Prism(const std::vector<Vec2>& outline, float y0, float y1, bool convex) {
         size_t n = outline.size();
         Vec2 centre(0);
