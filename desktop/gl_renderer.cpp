@@ -263,12 +263,11 @@ void GlRenderer::Keep(const std::vector<DrawItem>& items, const DrawView& view,
         const GpuMesh& mesh = MeshFor(it.mesh);
         Sphere s = Placed(mesh.bounds, it.model);
         if (!frustum.Sees(s)) continue;
-        KeyedItem k{&it, &mesh, PatternOf(it.texture), false, false, Mirrored(it.model),
-                    it.viewDepth + s.radius};
-        k.lit = std::any_of(lamps.begin(), lamps.end(),
-                            [&](const DrawLight& l) { return Reaches(l, s); });
-        k.fogged = glm::distance(view.eye, s.centre) + s.radius > view.farClip * kFogStart;
-        order_.push_back(k);
+        bool lit = std::any_of(lamps.begin(), lamps.end(),
+                               [&](const DrawLight& l) { return Reaches(l, s); });
+        bool fogged = glm::distance(view.eye, s.centre) + s.radius > view.farClip * kFogStart;
+        order_.push_back({&it, &mesh, PatternOf(it.texture), lit, fogged, Mirrored(it.model),
+                          it.viewDepth + s.radius});
     }
 }
 
@@ -339,7 +338,8 @@ void GlRenderer::Draw(const DrawList& list, int width, int height) {
     glm::vec4 params[kMaxLights];
     for (int i = 0; i < slots; ++i) {
         if (size_t(i) >= nl) {
-            pos[i] = list.view.eye, dir[i] = Vec3(0, 0, 1), col[i] = Vec3(0), params[i] = {1, 0, 1, 0};
+            pos[i] = list.view.eye, dir[i] = Vec3(0, 0, 1), col[i] = Vec3(0);
+            params[i] = {1, 0, 1, 0};
             continue;
         }
         const DrawLight& l = lamps_[size_t(i)];
@@ -376,7 +376,8 @@ void GlRenderer::Draw(const DrawList& list, int width, int height) {
     PixelBox reach;
     for (auto& l : lamps_)
         reach = Union(reach, ReachOnScreen(l, vp, width, height));
-    std::vector<PixelBox> around;
+    std::vector<PixelBox>& around = aroundReach_;
+    around.clear();
     if (reach.area() < width * height * 3 / 4) {
         PixelBox bands[] = {{0, 0, width, reach.y0},
                             {0, reach.y1, width, height},

@@ -47,8 +47,8 @@ class GlRenderer : public RenderBackend {
 
     struct Program {
         GLuint id = 0;
-        GLint viewProj = -1, eye = -1, sunDir = -1, far = -1, fog = -1,
-              lightPos = -1, lightDir = -1, lightColor = -1, lightParams = -1;
+        GLint viewProj = -1, eye = -1, sunDir = -1, far = -1, fog = -1, lightPos = -1,
+              lightDir = -1, lightColor = -1, lightParams = -1;
     };
     // An item in view with what decides its draw call.
     struct KeyedItem {
@@ -60,8 +60,8 @@ class GlRenderer : public RenderBackend {
         bool mirrored;  // its triangles wind the other way
         float farEdge;  // depth of its far side, for near-to-far order
         bool SameRun(const KeyedItem& o) const {
-            return mesh == o.mesh && pattern == o.pattern && lit == o.lit &&
-                   fogged == o.fogged && mirrored == o.mirrored;
+            return mesh == o.mesh && pattern == o.pattern && lit == o.lit && fogged == o.fogged &&
+                   mirrored == o.mirrored;
         }
     };
 
@@ -81,6 +81,7 @@ class GlRenderer : public RenderBackend {
     std::vector<Instance> instances_;
     std::vector<KeyedItem> order_;  // opaque, then transparent, as drawn
     std::vector<DrawLight> lamps_;
+    std::vector<PixelBox> aroundReach_;  // the picture less the lamps' box, as bands
     DrawStats stats_;
 };
 

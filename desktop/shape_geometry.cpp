@@ -1,8 +1,8 @@
 #include "desktop/shape_geometry.h"
 
 #include <cmath>
-#include <utility>
 #include <glm/glm.hpp>
+#include <utility>
 
 namespace kerb::desktop {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 #include <glm/glm.hpp>
+#include <vector>
 
 namespace kerb::desktop {
 
@@ -16,14 +16,14 @@ Sphere BoundingSphere(const Geometry& g) {
     }
     Sphere s{(lo + hi) * 0.5f, 0};
     for (auto& v : g.vertices)
-        s.radius = std::max(s.radius,
-                            glm::distance(s.centre, Vec3(v.position[0], v.position[1], v.position[2])));
+        s.radius = std::max(
+            s.radius, glm::distance(s.centre, Vec3(v.position[0], v.position[1], v.position[2])));
     return s;
 }
 
 Sphere Placed(const Sphere& local, const glm::mat4& m) {
-    float stretch = std::max({glm::length(Vec3(m[0])), glm::length(Vec3(m[1])),
-                              glm::length(Vec3(m[2]))});
+    float stretch =
+        std::max({glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2]))});
     return {Vec3(m * glm::vec4(local.centre, 1)), local.radius * stretch};
 }
 
@@ -54,7 +54,8 @@ bool Reaches(const DrawLight& l, const Sphere& s) {
     if (dist >= l.range + s.radius) return false;
     if (l.cosHalfAngle <= -1 || dist <= s.radius) return true;
     // The cone's half angle against the angle to the centre less the sphere's own spread.
-    float toCentre = std::acos(std::clamp(glm::dot(d / dist, glm::normalize(l.direction)), -1.0f, 1.0f));
+    float toCentre =
+        std::acos(std::clamp(glm::dot(d / dist, glm::normalize(l.direction)), -1.0f, 1.0f));
     float spread = std::asin(s.radius / dist);
     return toCentre - spread < std::acos(std::clamp(l.cosHalfAngle, -1.0f, 1.0f));
 }
@@ -62,8 +63,7 @@ bool Reaches(const DrawLight& l, const Sphere& s) {
 PixelBox Union(const PixelBox& a, const PixelBox& b) {
     if (a.empty()) return b;
     if (b.empty()) return a;
-    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1),
-            std::max(a.y1, b.y1)};
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
 }
 
 PixelBox ReachOnScreen(const DrawLight& l, const glm::mat4& vp, int width, int height) {
@@ -74,17 +74,17 @@ PixelBox ReachOnScreen(const DrawLight& l, const glm::mat4& vp, int width, int h
     float half = std::acos(std::clamp(l.cosHalfAngle, -1.0f, 1.0f));
     if (half < glm::radians(75.0f)) {
         Vec3 axis = glm::normalize(l.direction);
-        Vec3 side = glm::normalize(glm::cross(axis, std::abs(axis.y) < 0.9f ? Vec3(0, 1, 0)
-                                                                          : Vec3(1, 0, 0)));
+        Vec3 side = glm::normalize(
+            glm::cross(axis, std::abs(axis.y) < 0.9f ? Vec3(0, 1, 0) : Vec3(1, 0, 0)));
         Vec3 up = glm::cross(axis, side);
         float r = l.range * std::tan(half);
         Vec3 end = l.position + axis * l.range;
-        corners = {l.position, end + (side + up) * r, end + (side - up) * r,
-                   end - (side + up) * r, end - (side - up) * r};
+        corners = {l.position, end + (side + up) * r, end + (side - up) * r, end - (side + up) * r,
+                   end - (side - up) * r};
     } else {
         for (int i = 0; i < 8; ++i)
-            corners.push_back(l.position + l.range * Vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1,
-                                                          i & 4 ? 1 : -1));
+            corners.push_back(l.position +
+                              l.range * Vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1));
     }
     PixelBox whole{0, 0, width, height};
     Vec2 lo(INFINITY), hi(-INFINITY);
