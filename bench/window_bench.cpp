@@ -3,6 +3,8 @@
 // is compared with; the drawn frame waits for the picture (glFinish), so it is what a
 // player's frame costs on this machine. Startup is the time from nothing to the logo's
 // first picture: window, GL context, shaders, scenes registered, the logo loaded and drawn.
+// "work_ms" is the CPU time of all the process's threads (llvmpipe's included) per frame:
+// on a loaded machine it moves less than the wall time, so it is the one to compare.
 //
 // Needs a display; run it under Xvfb with Mesa's llvmpipe, e.g.
 //   xvfb-run -a -s "-screen 0 1280x720x24" taskset -c 0,1 build-release/bench/kerb_bench_window
@@ -10,9 +12,11 @@
 #include <epoxy/gl.h>
 
 #include <chrono>
+#include <ctime>
 #include <memory>
 
 #include "app/game.h"
+#include "car/car_lights.h"
 #include "desktop/desktop_host.h"
 #include "desktop/hud_renderer.h"
 #include "engine/core/log.h"
@@ -26,33 +30,130 @@ constexpr float kFrame = 1.0f / 60.0f;
 struct City {
     std::unique_ptr<desktop::DesktopHost> host;
     std::unique_ptr<app::Game> game;
+    std::unique_ptr<desktop::HudRenderer> hud;  // goes before the host, whose context it uses
+    bool drawHud = false;  // the 3D frame alone unless a benchmark asks for the HUD
     std::string error;
 };
 
+double ProcessCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
+// The counters every drawing benchmark reports, from the CPU time at its start.
+void Report(benchmark::State& state, double cpuStart) {
+    state.counters["fps"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["work_ms"] = (ProcessCpuMs() - cpuStart) / double(state.iterations());
+}
+
+// The player's headlamps, on or off (the beams are the costly light in the city).
+void SetHeadlamps(City& c, bool on) {
+    SceneObject* player = c.game->world().FindWithTag("Player");
+    auto* lamps = player ? player->GetComponent<CarLights>() : nullptr;
+    if (lamps && lamps->frontLightOn != on) lamps->FrontLight();
+}
+
+// Opens the window and plays into the city; the error says why when it cannot.
+void Open(City& c) {
+    desktop::WindowOptions o;
+    c.host = desktop::DesktopHost::Open(o, &c.error);
+    if (!c.host) return;
+    c.hud = std::make_unique<desktop::HudRenderer>();
+    if (!c.hud->Init(c.error)) {
+        c.hud.reset();
+        c.host.reset();
+        return;
+    }
+    // As the window's HUD is drawn: after the 3D pass, before the swap.
+    c.host->AddOverlayHook([&c](World& w, int width, int height) {
+        if (c.drawHud) c.hud->Draw(w, Vec2(float(width), float(height)));
+    });
+    Log::SetEcho(false);
+    app::GameOptions g;
+    g.memory = true;
+    c.game = std::make_unique<app::Game>(g);
+    if (!c.game->Setup() || !c.game->Start("City")) {
+        c.error = "the city scene does not load";
+        c.hud.reset();
+        c.host.reset();
+        return;
+    }
+    // Past the brief and into traffic.
+    for (int i = 0; i < 120; ++i)
+        c.game->world().Step(kFrame);
+    c.host->DrawFrame(c.game->world());
+}
+
 City& SharedCity() {
-    static City city = [] {
-        City c;
-        desktop::WindowOptions o;
-        c.host = desktop::DesktopHost::Open(o, &c.error);
-        if (!c.host) return c;
-        Log::SetEcho(false);
-        app::GameOptions g;
-        g.memory = true;
-        c.game = std::make_unique<app::Game>(g);
-        if (!c.game->Setup() || !c.game->Start("City")) {
-            c.error = "the city scene does not load";
-            c.host.reset();
-            return c;
-        }
-        // Past the brief and into traffic.
-        for (int i = 0; i < 120; ++i)
-            c.game->world().Step(kFrame);
-        c.host->DrawFrame(c.game->world());
-        return c;
-    }();
+    static City city;
+    static bool opened = (Open(city), true);
+    (void)opened;
     return city;
 }
 
+// The 3D pass and the swap, the same picture each time; with the headlamps on (argument 1)
+// the beams light the road.
+void BM_CityDrawFrame(benchmark::State& state) {
+    City& c = SharedCity();
+    if (!c.host) return state.SkipWithError(c.error.c_str());
+    SetHeadlamps(c, state.range(0) != 0);
+    c.game->world().Step(kFrame);  // the lamps' objects switch within a frame
+    double cpu = ProcessCpuMs();
+    for (auto _ : state) {
+        c.host->PollEvents();
+        c.host->DrawFrame(c.game->world());
+        glFinish();
+    }
+    Report(state, cpu);
+    state.counters["draw_calls"] = c.host->times().drawCalls;
+    state.counters["objects"] = c.host->times().instances;
+    SetHeadlamps(c, false);
+    c.game->world().Step(kFrame);
+}
+BENCHMARK(BM_CityDrawFrame)
+    ->ArgName("headlamps")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The city HUD alone (money, buttons, panels, texts: a few batched draws), beside the 3D
+// frame above; a shown frame in the window costs both.
+void BM_CityHudDraw(benchmark::State& state) {
+    City& c = SharedCity();
+    if (!c.host) return state.SkipWithError(c.error.c_str());
+    double cpu = ProcessCpuMs();
+    for (auto _ : state) {
+        c.hud->Draw(c.game->world(), Vec2(1280, 720));
+        glFinish();
+    }
+    Report(state, cpu);
+    state.counters["draw_calls"] = c.hud->drawCalls();
+}
+BENCHMARK(BM_CityHudDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A shown frame as the window's loop makes it: one logic frame, then its picture with the
+// HUD over it, shown.
+void BM_CityShownFrame(benchmark::State& state) {
+    City& c = SharedCity();
+    if (!c.host) return state.SkipWithError(c.error.c_str());
+    c.drawHud = true;
+    double cpu = ProcessCpuMs();
+    for (auto _ : state) {
+        c.host->PollEvents();
+        c.game->world().Step(kFrame);
+        c.host->DrawFrame(c.game->world());
+        glFinish();
+    }
+    Report(state, cpu);
+    c.drawHud = false;
+}
+BENCHMARK(BM_CityShownFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The logic's frame, the peer: after the drawing ones, whose pictures are then all taken at
+// the same point of play.
 void BM_CityLogicFrame(benchmark::State& state) {
     City& c = SharedCity();
     if (!c.host) return state.SkipWithError(c.error.c_str());
@@ -63,54 +164,8 @@ void BM_CityLogicFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_CityLogicFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_CityDrawFrame(benchmark::State& state) {
-    City& c = SharedCity();
-    if (!c.host) return state.SkipWithError(c.error.c_str());
-    for (auto _ : state) {
-        c.host->PollEvents();
-        c.host->DrawFrame(c.game->world());
-        glFinish();
-    }
-    state.counters["fps"] =
-        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["draw_calls"] = c.host->times().drawCalls;
-    state.counters["objects"] = c.host->times().instances;
-}
-BENCHMARK(BM_CityDrawFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// A shown frame as the window's loop makes it: one logic frame, then its picture.
-void BM_CityShownFrame(benchmark::State& state) {
-    City& c = SharedCity();
-    if (!c.host) return state.SkipWithError(c.error.c_str());
-    for (auto _ : state) {
-        c.host->PollEvents();
-        c.game->world().Step(kFrame);
-        c.host->DrawFrame(c.game->world());
-        glFinish();
-    }
-    state.counters["fps"] =
-        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-}
-BENCHMARK(BM_CityShownFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The city HUD alone (money, buttons, panels, texts: one batched draw), beside the 3D
-// frame above; a shown frame in the window costs both.
-void BM_CityHudDraw(benchmark::State& state) {
-    City& c = SharedCity();
-    if (!c.host) return state.SkipWithError(c.error.c_str());
-    desktop::HudRenderer hud;
-    std::string error;
-    if (!hud.Init(error)) return state.SkipWithError(error.c_str());
-    for (auto _ : state) {
-        hud.Draw(c.game->world(), Vec2(1280, 720));
-        glFinish();
-    }
-    state.counters["fps"] =
-        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-}
-BENCHMARK(BM_CityHudDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
-
 void BM_StartupToFirstLogoFrame(benchmark::State& state) {
+    SharedCity().hud.reset();
     SharedCity().host.reset();  // one window at a time
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();

@@ -14,6 +14,8 @@ namespace kerb::desktop {
 namespace {
 
 constexpr int kMaxLights = 8;
+// Fog begins at this share of the far clip depth; nearer objects skip its sums.
+constexpr float kFogStart = 0.45f;
 
 const char* kVertexShader = R"(
 layout(location = 0) in vec3 aPos;
@@ -51,9 +53,9 @@ void main() {
 }
 )";
 
-// Each pattern (and whether lamps are lit) is its own variant of the shader, chosen per
-// draw call: software OpenGL runs every branch of a shader for every pixel, so a pixel pays
-// only for its own pattern.
+// Each pattern (and the number of lamps) is its own variant of the shader, chosen per draw
+// call: software OpenGL runs every branch of a shader for every pixel, so a pixel pays only
+// for its own pattern, and for lamps only when one reaches its object.
 const char* kFragmentShader = R"(
 flat in vec3 vNormal;
 in vec3 vWorld;
@@ -67,11 +69,10 @@ uniform vec3 uEye;
 uniform vec3 uSunDir;
 uniform float uFar;
 uniform vec3 uFog;
-uniform int uLightCount;
 uniform vec3 uLightPos[8];
 uniform vec3 uLightDir[8];
 uniform vec3 uLightColor[8];
-uniform vec2 uLightParams[8];
+uniform vec4 uLightParams[8];
 out vec4 fragColor;
 
 float Hash(vec2 p) { return fract((p.x * 0.7548 + p.y * 0.5698) * fract(p.x * 0.1319 + p.y * 0.2171 + 0.37) * 91.3); }
@@ -122,20 +123,19 @@ void main() {
 
     vec3 light = vSunLight;
 #if LIGHTS
-    for (int i = 0; i < uLightCount; ++i) {
+    // uLightParams: 1 / range, then the cone's edge as a scale and bias (0, 1 for a point
+    // light), then the light a face gets when it is turned away (spots only).
+    for (int i = 0; i < LIGHTS; ++i) {
         vec3 l = uLightPos[i] - vWorld;
-        float d = length(l);
-        l /= max(d, 1e-4);
-        float fall = clamp(1.0 - d / uLightParams[i].x, 0.0, 1.0);
-        bool spot = uLightParams[i].y > -0.5;
-        float cone = spot ? smoothstep(uLightParams[i].y, uLightParams[i].y + 0.06,
-                                       dot(-l, uLightDir[i]))
-                          : 1.0;
+        float d2 = max(dot(l, l), 1e-8), inv = inversesqrt(d2);
+        l *= inv;
+        vec4 p = uLightParams[i];
+        float fall = clamp(1.0 - d2 * inv * p.x, 0.0, 1.0);
+        float t = clamp(dot(-l, uLightDir[i]) * p.y + p.z, 0.0, 1.0);
         // A beam meets the road at a grazing angle; softened, its pool of light still shows.
         float facing = dot(n, l);
-        float lit = spot ? (facing > -0.1 ? 0.45 + 0.55 * max(facing, 0.0) : 0.0)
-                         : max(facing, 0.0);
-        light += uLightColor[i] * fall * cone * lit;
+        float lit = facing > -0.22 * p.w ? p.w + (1.0 - p.w) * max(facing, 0.0) : 0.0;
+        light += uLightColor[i] * (fall * t * t * (3.0 - 2.0 * t) * lit);
     }
 #endif
     vec3 c = base * light;
@@ -150,8 +150,10 @@ void main() {
 #if PATTERN == 3 || PATTERN == 4
     c = mix(c, base * 1.15, emissive);
 #endif
-    float dist = length(vWorld - uEye);
-    c = mix(c, uFog, smoothstep(uFar * 0.45, uFar, dist));
+#if FOG
+    // By depth along the view (1 / w), which needs no world position per pixel.
+    c = mix(c, uFog, smoothstep(uFar * kFogStart, uFar, 1.0 / gl_FragCoord.w));
+#endif
     fragColor = vec4(c, vColor.a);
 }
 )";
@@ -170,16 +172,19 @@ int GlRenderer::PatternOf(const Texture* t) {
 std::unique_ptr<GlRenderer> GlRenderer::Create(std::string* error) {
     std::unique_ptr<GlRenderer> r(new GlRenderer());
     // The plain variant is built now, so a driver that refuses the shaders says so at start.
-    if (!r->ProgramFor(0, false, error)) return nullptr;
+    if (!r->ProgramFor(0, 0, false, error)) return nullptr;
     glGenBuffers(1, &r->instanceVbo_);
     return r;
 }
 
-const GlRenderer::Program* GlRenderer::ProgramFor(int pattern, bool lights, std::string* error) {
-    int key = pattern * 2 + (lights ? 1 : 0);
+const GlRenderer::Program* GlRenderer::ProgramFor(int pattern, int lights, bool fog,
+                                                  std::string* error) {
+    int key = (pattern * (kMaxLights + 1) + lights) * 2 + (fog ? 1 : 0);
     if (auto it = programs_.find(key); it != programs_.end()) return &it->second;
-    std::string header = fmt::format("#version 330 core\n#define PATTERN {}\n#define LIGHTS {}\n",
-                                     pattern, lights ? 1 : 0);
+    std::string header = fmt::format(
+        "#version 330 core\n#define PATTERN {}\n#define LIGHTS {}\n#define FOG {}\n"
+        "const float kFogStart = {};\n",
+        pattern, lights, fog ? 1 : 0, kFogStart);
     Program p;
     p.id = BuildProgram("the scene shader", header, kVertexShader, kFragmentShader, error);
     if (!p.id) return nullptr;
@@ -189,7 +194,6 @@ const GlRenderer::Program* GlRenderer::ProgramFor(int pattern, bool lights, std:
     p.sunDir = u("uSunDir");
     p.far = u("uFar");
     p.fog = u("uFog");
-    p.lightCount = u("uLightCount");
     p.lightPos = u("uLightPos");
     p.lightDir = u("uLightDir");
     p.lightColor = u("uLightColor");
@@ -235,23 +239,8 @@ const GlRenderer::GpuMesh& GlRenderer::MeshFor(const Mesh* mesh) {
     }
     glBindVertexArray(0);
     m.indexCount = GLsizei(g.indices.size());
+    m.bounds = BoundingSphere(g);
     return meshes_.emplace(mesh, m).first->second;
-}
-
-void GlRenderer::FillInstances(const std::vector<const DrawItem*>& items) {
-    instances_.clear();
-    for (auto* it : items) {
-        Instance in;
-        std::memcpy(in.model, glm::value_ptr(it->model), sizeof in.model);
-        in.color[0] = it->color.r, in.color[1] = it->color.g, in.color[2] = it->color.b,
-        in.color[3] = it->color.a;
-        in.extra[0] = float(PatternOf(it->texture));
-        in.extra[1] = it->textureOffset.x, in.extra[2] = it->textureOffset.y, in.extra[3] = 0;
-        for (int i = 0; i < 3; ++i)
-            in.size[i] = glm::length(glm::vec3(it->model[i]));
-        in.size[3] = 0;
-        instances_.push_back(in);
-    }
 }
 
 namespace {
@@ -260,7 +249,44 @@ namespace {
 int PatternRank(int pattern) {
     return pattern == 8 ? 3 : pattern == 1 ? 2 : pattern == 7 ? 1 : 0;
 }
+
+// Lamp variants come in a few sizes, so that lamps switching on and off build few shaders;
+// the unused places hold a light that reaches nothing.
+int LampSlots(size_t lamps) {
+    return lamps == 0 ? 0 : lamps <= 2 ? 2 : lamps <= 4 ? 4 : kMaxLights;
+}
 }  // namespace
+
+void GlRenderer::Keep(const std::vector<DrawItem>& items, const DrawView& view,
+                      const Frustum& frustum, const std::vector<DrawLight>& lamps) {
+    for (auto& it : items) {
+        const GpuMesh& mesh = MeshFor(it.mesh);
+        Sphere s = Placed(mesh.bounds, it.model);
+        if (!frustum.Sees(s)) continue;
+        bool lit = std::any_of(lamps.begin(), lamps.end(),
+                               [&](const DrawLight& l) { return Reaches(l, s); });
+        bool fogged = glm::distance(view.eye, s.centre) + s.radius > view.farClip * kFogStart;
+        order_.push_back({&it, &mesh, PatternOf(it.texture), lit, fogged, Mirrored(it.model),
+                          it.viewDepth + s.radius});
+    }
+}
+
+void GlRenderer::FillInstances() {
+    instances_.clear();
+    for (auto& k : order_) {
+        const DrawItem* it = k.item;
+        Instance in;
+        std::memcpy(in.model, glm::value_ptr(it->model), sizeof in.model);
+        in.color[0] = it->color.r, in.color[1] = it->color.g, in.color[2] = it->color.b,
+        in.color[3] = it->color.a;
+        in.extra[0] = float(k.pattern);
+        in.extra[1] = it->textureOffset.x, in.extra[2] = it->textureOffset.y, in.extra[3] = 0;
+        for (int i = 0; i < 3; ++i)
+            in.size[i] = glm::length(glm::vec3(it->model[i]));
+        in.size[3] = 0;
+        instances_.push_back(in);
+    }
+}
 
 void GlRenderer::Draw(const DrawList& list, int width, int height) {
     stats_ = {};
@@ -269,29 +295,35 @@ void GlRenderer::Draw(const DrawList& list, int width, int height) {
     glClearColor(fog.x, fog.y, fog.z, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (!list.view.hasCamera) return;
+    glm::mat4 vp = list.view.projection * list.view.view;
+    Frustum frustum(vp);
 
-    // Opaque items grouped by pattern and mesh (one call each), near to far within a
-    // group; then the transparent ones back to front in runs of the same pattern and mesh.
-    keyed_.clear();
-    for (auto& it : list.opaque) {
-        Vec3 sc(glm::length(Vec3(it.model[0])), glm::length(Vec3(it.model[1])),
-                glm::length(Vec3(it.model[2])));
-        keyed_.push_back({&it, PatternOf(it.texture), it.viewDepth + 0.5f * glm::length(sc)});
-    }
-    std::sort(keyed_.begin(), keyed_.end(), [](const KeyedItem& a, const KeyedItem& b) {
+    // The nearest lights win when there are more than the shader takes.
+    lamps_.assign(list.lights.begin(), list.lights.end());
+    auto nearer = [&](const DrawLight& a, const DrawLight& b) {
+        return glm::distance(a.position, list.view.eye) < glm::distance(b.position, list.view.eye);
+    };
+    size_t nl = std::min<size_t>(lamps_.size(), kMaxLights);
+    std::partial_sort(lamps_.begin(), lamps_.begin() + ptrdiff_t(nl), lamps_.end(), nearer);
+    lamps_.resize(nl);
+
+    // Opaque items grouped by pattern, lamps and mesh (one call each), near to far within a
+    // group; then the transparent ones back to front in runs of the same kind.
+    order_.clear();
+    Keep(list.opaque, list.view, frustum, lamps_);
+    std::sort(order_.begin(), order_.end(), [](const KeyedItem& a, const KeyedItem& b) {
         if (PatternRank(a.pattern) != PatternRank(b.pattern))
             return PatternRank(a.pattern) < PatternRank(b.pattern);
         if (a.pattern != b.pattern) return a.pattern < b.pattern;
-        if (a.item->mesh != b.item->mesh) return a.item->mesh < b.item->mesh;
+        if (a.lit != b.lit) return a.lit < b.lit;
+        if (a.fogged != b.fogged) return a.fogged < b.fogged;
+        if (a.mirrored != b.mirrored) return a.mirrored < b.mirrored;
+        if (a.mesh != b.mesh) return a.mesh < b.mesh;
         return a.farEdge < b.farEdge;
     });
-    order_.clear();
-    for (auto& k : keyed_)
-        order_.push_back(k.item);
     size_t opaqueCount = order_.size();
-    for (auto& it : list.transparent)
-        order_.push_back(&it);
-    FillInstances(order_);
+    Keep(list.transparent, list.view, frustum, lamps_);
+    FillInstances();
 
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
     size_t bytes = instances_.size() * sizeof(Instance);
@@ -300,31 +332,29 @@ void GlRenderer::Draw(const DrawList& list, int width, int height) {
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceCapacity_), nullptr, GL_STREAM_DRAW);
     if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), instances_.data());
 
-    glm::mat4 vp = list.view.projection * list.view.view;
     Vec3 sun = glm::normalize(Vec3(0.35f, 0.85f, -0.4f));
-    int nl = std::min<int>(int(list.lights.size()), kMaxLights);
+    int slots = LampSlots(nl);
     Vec3 pos[kMaxLights], dir[kMaxLights], col[kMaxLights];
-    glm::vec2 params[kMaxLights];
-    // The nearest lights win when there are more than the shader takes.
-    std::vector<const DrawLight*> lights;
-    for (auto& l : list.lights)
-        lights.push_back(&l);
-    std::partial_sort(lights.begin(), lights.begin() + nl, lights.end(),
-                      [&](const DrawLight* a, const DrawLight* b) {
-                          return glm::distance(a->position, list.view.eye) <
-                                 glm::distance(b->position, list.view.eye);
-                      });
-    for (int i = 0; i < nl; ++i) {
-        const DrawLight& l = *lights[size_t(i)];
+    glm::vec4 params[kMaxLights];
+    for (int i = 0; i < slots; ++i) {
+        if (size_t(i) >= nl) {
+            pos[i] = list.view.eye, dir[i] = Vec3(0, 0, 1), col[i] = Vec3(0);
+            params[i] = {1, 0, 1, 0};
+            continue;
+        }
+        const DrawLight& l = lamps_[size_t(i)];
         pos[i] = l.position;
         dir[i] = l.direction;
         col[i] = Vec3(l.color.r, l.color.g, l.color.b) * l.intensity;
-        params[i] = {l.range, l.cosHalfAngle};
+        // The cone's soft edge runs over 0.06 of its cosine; point lights have none.
+        bool spot = l.cosHalfAngle > -1;
+        params[i] = {1 / l.range, spot ? 1 / 0.06f : 0, spot ? -l.cosHalfAngle / 0.06f : 1,
+                     spot ? 0.45f : 0};
     }
     const Program* current = nullptr;
-    auto use = [&](int pattern) {
-        const Program* p = ProgramFor(pattern, nl > 0, nullptr);
-        if (!p) p = ProgramFor(0, false, nullptr);  // built at start, so always there
+    auto use = [&](const KeyedItem& k, bool lit) {
+        const Program* p = ProgramFor(k.pattern, lit ? slots : 0, k.fogged, nullptr);
+        if (!p) p = ProgramFor(0, 0, false, nullptr);  // built at start, so always there
         if (p == current) return;
         current = p;
         glUseProgram(p->id);
@@ -333,24 +363,44 @@ void GlRenderer::Draw(const DrawList& list, int width, int height) {
         glUniform3fv(p->sunDir, 1, glm::value_ptr(sun));
         glUniform1f(p->far, list.view.farClip);
         glUniform3fv(p->fog, 1, glm::value_ptr(fog));
-        glUniform1i(p->lightCount, nl);
-        if (nl) {
-            glUniform3fv(p->lightPos, nl, glm::value_ptr(pos[0]));
-            glUniform3fv(p->lightDir, nl, glm::value_ptr(dir[0]));
-            glUniform3fv(p->lightColor, nl, glm::value_ptr(col[0]));
-            glUniform2fv(p->lightParams, nl, glm::value_ptr(params[0]));
+        if (lit && slots) {
+            glUniform3fv(p->lightPos, slots, glm::value_ptr(pos[0]));
+            glUniform3fv(p->lightDir, slots, glm::value_ptr(dir[0]));
+            glUniform3fv(p->lightColor, slots, glm::value_ptr(col[0]));
+            glUniform4fv(p->lightParams, slots, glm::value_ptr(params[0]));
         }
     };
+    // The pixels the lamps can reach: an object they reach is drawn with them only there,
+    // and without them around it (the lamps add nothing outside), since a road or a
+    // pavement reached at one end covers much of the picture.
+    PixelBox reach;
+    for (auto& l : lamps_)
+        reach = Union(reach, ReachOnScreen(l, vp, width, height));
+    std::vector<PixelBox>& around = aroundReach_;
+    around.clear();
+    if (reach.area() < width * height * 3 / 4) {
+        PixelBox bands[] = {{0, 0, width, reach.y0},
+                            {0, reach.y1, width, height},
+                            {0, reach.y0, reach.x0, reach.y1},
+                            {reach.x1, reach.y0, width, reach.y1}};
+        for (auto& b : bands)
+            if (!b.empty()) around.push_back(b);
+        if (reach.empty()) around = {{0, 0, width, height}};
+    }
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
-    glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
-    auto drawRange = [&](size_t begin, size_t end, int pattern) {
-        use(pattern);
-        const GpuMesh& m = MeshFor(order_[begin]->mesh);
-        glBindVertexArray(m.vao);
+    // Shapes are closed, so faces turned away are hidden behind their own front: not
+    // drawn, which halves what the rasteriser fills. The game's axes are left-handed, so
+    // a face seen from outside winds clockwise on the screen.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    auto drawRange = [&](size_t begin, size_t end) {
+        const KeyedItem& k = order_[begin];
+        glFrontFace(k.mirrored ? GL_CCW : GL_CW);
+        glBindVertexArray(k.mesh->vao);
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
         auto at = [&](size_t field) {
             return reinterpret_cast<void*>(begin * sizeof(Instance) + field);
@@ -364,24 +414,43 @@ void GlRenderer::Draw(const DrawList& list, int width, int height) {
                               at(offsetof(Instance, extra)));
         glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
                               at(offsetof(Instance, size)));
-        glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr,
-                                GLsizei(end - begin));
-        ++stats_.drawCalls;
+        auto draw = [&] {
+            glDrawElementsInstanced(GL_TRIANGLES, k.mesh->indexCount, GL_UNSIGNED_INT, nullptr,
+                                    GLsizei(end - begin));
+            ++stats_.drawCalls;
+        };
         stats_.instances += int(end - begin);
+        if (!k.lit || around.empty()) {
+            use(k, k.lit);
+            draw();
+            return;
+        }
+        glEnable(GL_SCISSOR_TEST);
+        if (!reach.empty()) {
+            use(k, true);
+            glScissor(reach.x0, reach.y0, reach.x1 - reach.x0, reach.y1 - reach.y0);
+            draw();
+        }
+        use(k, false);
+        for (auto& b : around) {
+            glScissor(b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
+            draw();
+        }
+        glDisable(GL_SCISSOR_TEST);
     };
     auto drawRuns = [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end;) {
-            int pattern = int(instances_[i].extra[0]);
             size_t j = i + 1;
-            while (j < end && order_[j]->mesh == order_[i]->mesh &&
-                   int(instances_[j].extra[0]) == pattern)
+            while (j < end && order_[j].SameRun(order_[i]))
                 ++j;
-            drawRange(i, j, pattern);
+            drawRange(i, j);
             i = j;
         }
     };
     drawRuns(0, opaqueCount);
     if (opaqueCount < order_.size()) {
+        // See-through things show their far side through the near one.
+        glDisable(GL_CULL_FACE);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
@@ -389,6 +458,8 @@ void GlRenderer::Draw(const DrawList& list, int width, int height) {
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
     }
+    glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
     glBindVertexArray(0);
     glUseProgram(0);
 }

@@ -1,8 +1,8 @@
 #pragma once
-// The OpenGL 3.3 drawing backend: what the draw list holds, batched by mesh and pattern
-// (one instanced draw call per run), under one sun, an ambient term and the scene's spot
-// and point lights (the headlamp beams). Textures are procedural patterns chosen by the
-// texture's name; lamp textures glow.
+// The OpenGL 3.3 drawing backend: what the draw list holds within the view, batched by
+// mesh and pattern (one instanced draw call per run), under one sun, an ambient term and
+// the scene's spot and point lights (the headlamp beams), which only the objects they reach
+// pay for. Textures are procedural patterns chosen by the texture's name; lamp textures glow.
 #include <epoxy/gl.h>
 
 #include <map>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/view_culling.h"
 #include "engine/render/draw_list.h"
 
 namespace kerb::desktop {
@@ -35,6 +36,7 @@ class GlRenderer : public RenderBackend {
     struct GpuMesh {
         GLuint vao = 0, vbo = 0, ibo = 0;
         GLsizei indexCount = 0;
+        Sphere bounds;
     };
     struct Instance {
         float model[16];
@@ -45,28 +47,41 @@ class GlRenderer : public RenderBackend {
 
     struct Program {
         GLuint id = 0;
-        GLint viewProj = -1, eye = -1, sunDir = -1, far = -1, fog = -1, lightCount = -1,
-              lightPos = -1, lightDir = -1, lightColor = -1, lightParams = -1;
+        GLint viewProj = -1, eye = -1, sunDir = -1, far = -1, fog = -1, lightPos = -1,
+              lightDir = -1, lightColor = -1, lightParams = -1;
     };
+    // An item in view with what decides its draw call.
     struct KeyedItem {
         const DrawItem* item;
+        const GpuMesh* mesh;
         int pattern;
+        bool lit;       // a lamp reaches it
+        bool fogged;    // part of it is far enough for the fog
+        bool mirrored;  // its triangles wind the other way
         float farEdge;  // depth of its far side, for near-to-far order
+        bool SameRun(const KeyedItem& o) const {
+            return mesh == o.mesh && pattern == o.pattern && lit == o.lit && fogged == o.fogged &&
+                   mirrored == o.mirrored;
+        }
     };
 
     GlRenderer() = default;
     const GpuMesh& MeshFor(const Mesh* mesh);
-    // The shader variant for a pattern, with or without lamps; built on first use.
-    const Program* ProgramFor(int pattern, bool lights, std::string* error);
-    void FillInstances(const std::vector<const DrawItem*>& items);
+    // The shader variant for a pattern, a number of lamps and the fog; built on first use.
+    const Program* ProgramFor(int pattern, int lights, bool fog, std::string* error);
+    // Appends the items the frustum sees to order_; lamps: the lights drawn this frame.
+    void Keep(const std::vector<DrawItem>& items, const DrawView& view, const Frustum& frustum,
+              const std::vector<DrawLight>& lamps);
+    void FillInstances();
 
     std::map<int, Program> programs_;
     GLuint instanceVbo_ = 0;
     size_t instanceCapacity_ = 0;
     std::map<const Mesh*, GpuMesh> meshes_;  // nullptr: the unit box
     std::vector<Instance> instances_;
-    std::vector<KeyedItem> keyed_;
-    std::vector<const DrawItem*> order_;
+    std::vector<KeyedItem> order_;  // opaque, then transparent, as drawn
+    std::vector<DrawLight> lamps_;
+    std::vector<PixelBox> aroundReach_;  // the picture less the lamps' box, as bands
     DrawStats stats_;
 };
 

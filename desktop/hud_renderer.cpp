@@ -16,7 +16,7 @@ namespace kerb::desktop {
 
 namespace {
 
-const char* kVertexShader = R"(#version 330 core
+const char* kVertexShader = R"(
 layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aLocal;
 layout(location = 2) in vec4 aColor;
@@ -34,8 +34,8 @@ void main() {
 )";
 
 // Shapes are signed distances in canvas pixels from the box's centre, so that every edge
-// is smooth at any window size.
-const char* kFragmentShader = R"(#version 330 core
+// is smooth at any window size. Texts are the other variant (TEXT 1).
+const char* kFragmentShader = R"(
 in vec2 vLocal;
 in vec4 vColor, vBorder, vParams;
 in vec2 vKindFill;
@@ -46,11 +46,10 @@ float box(vec2 p, vec2 b, float r) {
     return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
 }
 void main() {
+#if TEXT
+    frag = vec4(vColor.rgb, vColor.a * texture(uAtlas, vLocal).r);
+#else
     int kind = int(vKindFill.x + 0.5);
-    if (kind == 0) {
-        frag = vec4(vColor.rgb, vColor.a * texture(uAtlas, vLocal).r);
-        return;
-    }
     vec2 p = vLocal, h = vParams.xy;
     float r = vParams.z, bw = vParams.w, m = min(h.x, h.y), d;
     if (kind == 1) {
@@ -70,6 +69,7 @@ void main() {
     vec4 c = vColor;
     if (kind != 3 && bw > 0.0) c = mix(c, vBorder, clamp(d + bw + 0.5, 0.0, 1.0));
     frag = vec4(c.rgb, c.a * clamp(0.5 - d, 0.0, 1.0));
+#endif
 }
 )";
 
@@ -93,13 +93,19 @@ HudRenderer::~HudRenderer() {
     if (vbo_) glDeleteBuffers(1, &vbo_);
     if (vao_) glDeleteVertexArrays(1, &vao_);
     if (atlas_) glDeleteTextures(1, &atlas_);
-    if (program_) glDeleteProgram(program_);
+    for (unsigned p : programs_)
+        if (p) glDeleteProgram(p);
 }
 
 bool HudRenderer::Init(std::string& error, const std::string& fontPath) {
-    program_ = BuildProgram("the HUD shader", "", kVertexShader, kFragmentShader, &error);
-    if (!program_) return false;
-    canvasLoc_ = glGetUniformLocation(program_, "uCanvas");
+    for (Pass pass : {kTextPass, kShapePass}) {
+        std::string header = pass == kTextPass ? "#version 330 core\n#define TEXT 1\n"
+                                               : "#version 330 core\n#define TEXT 0\n";
+        unsigned& p = programs_[pass];
+        p = BuildProgram("the HUD shader", header, kVertexShader, kFragmentShader, &error);
+        if (!p) return false;
+        canvasLocs_[pass] = glGetUniformLocation(p, "uCanvas");
+    }
 
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vbo_);
@@ -140,8 +146,26 @@ void HudRenderer::AddShape(const Shape& s) {
                       h.x,       h.y,       s.radius,   s.borderWidth, float(s.kind), s.fill};
     };
     Vertex q[4] = {corner(-1, -1), corner(1, -1), corner(1, 1), corner(-1, 1)};
+    quads_.clear();
     for (int i : {0, 1, 2, 0, 2, 3})
-        vertices_.push_back(q[i]);
+        quads_.push_back(q[i]);
+    Put(kShapePass, quads_);
+}
+
+void HudRenderer::Put(Pass pass, const std::vector<Vertex>& quads) {
+    if (quads.empty()) return;
+    UiRect box{{quads[0].x, quads[0].y}, {quads[0].x, quads[0].y}};
+    for (auto& v : quads)
+        box.min = glm::min(box.min, Vec2(v.x, v.y)), box.max = glm::max(box.max, Vec2(v.x, v.y));
+    size_t at = batcher_.Place(pass, box);
+    if (at >= batches_.size()) batches_.resize(at + 1);
+    batches_[at].insert(batches_[at].end(), quads.begin(), quads.end());
+}
+
+void HudRenderer::Clear() {
+    batcher_.Clear();
+    for (auto& b : batches_)
+        b.clear();
 }
 
 void HudRenderer::SetSpriteShape(Shape& s, const SpriteShape& shape, float alpha) {
@@ -212,6 +236,7 @@ void HudRenderer::AddText(const std::string& text, UiRect rect, float px, Color 
     for (size_t i = 0; i < lines.size(); ++i) {
         float width = font_.Width(lines[i], px);
         Vec2 pen(rect.Center().x - width * 0.5f, top - lineHeight * float(i) - px * 0.35f);
+        quads_.clear();
         auto emit = [&](Vec2 offset, Color col) {
             font_.Layout(lines[i], px, [&](const FontAtlas::Quad& q) {
                 Vec2 a = pen + offset + q.min, b = pen + offset + q.max;
@@ -224,12 +249,13 @@ void HudRenderer::AddText(const std::string& text, UiRect rect, float px, Color 
                     v(a.x, a.y, q.uvMin.x, q.uvMax.y), v(b.x, a.y, q.uvMax.x, q.uvMax.y),
                     v(b.x, b.y, q.uvMax.x, q.uvMin.y), v(a.x, b.y, q.uvMin.x, q.uvMin.y)};
                 for (int k : {0, 1, 2, 0, 2, 3})
-                    vertices_.push_back(quad[k]);
+                    quads_.push_back(quad[k]);
             });
         };
         // A soft shadow keeps light text readable over the bright city.
         emit({px * 0.05f, -px * 0.05f}, {0, 0, 0, c.a * 0.6f});
         emit({0, 0}, c);
+        Put(kTextPass, quads_);
     }
 }
 
@@ -282,7 +308,7 @@ void HudRenderer::Widget(SceneObject& o, Vec2 canvas) {
 
 void HudRenderer::Draw(World& world, Vec2 window) {
     Vec2 canvas = CanvasSize(window);
-    vertices_.clear();
+    Clear();
     world.ForEachObject([&](SceneObject& o) {
         if (o.ActiveInHierarchy() && IsWidget(o)) Widget(o, canvas);
     });
@@ -291,7 +317,7 @@ void HudRenderer::Draw(World& world, Vec2 window) {
 
 void HudRenderer::DrawPanel(const std::vector<std::string>& lines, Color text, Vec2 window) {
     Vec2 canvas = CanvasSize(window);
-    vertices_.clear();
+    Clear();
     const float px = kPanelTextPx, lineHeight = 24;
     // A line "KEY   what it does" (two spaces or more between) is set in two columns.
     std::vector<std::pair<std::string, std::string>> rows;
@@ -328,21 +354,37 @@ void HudRenderer::DrawPanel(const std::vector<std::string>& lines, Color text, V
 }
 
 void HudRenderer::Flush(Vec2 canvas, Vec2 window) {
-    if (vertices_.empty() || !program_) return;
+    drawCalls_ = 0;
+    if (!programs_[0]) return;
+    // One buffer for the frame, the batches one after another.
+    vertices_.clear();
+    for (size_t i = 0; i < batcher_.size(); ++i)
+        vertices_.insert(vertices_.end(), batches_[i].begin(), batches_[i].end());
+    if (vertices_.empty()) return;
     glViewport(0, 0, int(window.x), int(window.y));
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(program_);
-    glUniform2f(canvasLoc_, canvas.x, canvas.y);
+    for (Pass pass : {kTextPass, kShapePass}) {
+        glUseProgram(programs_[pass]);
+        glUniform2f(canvasLocs_[pass], canvas.x, canvas.y);
+    }
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, atlas_);
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices_.size() * sizeof(Vertex)), vertices_.data(),
                  GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertices_.size()));
+    GLint first = 0;
+    for (size_t i = 0; i < batcher_.size(); ++i) {
+        auto count = GLsizei(batches_[i].size());
+        if (!count) continue;
+        glUseProgram(programs_[batcher_.kind(i)]);
+        glDrawArrays(GL_TRIANGLES, first, count);
+        first += count;
+        ++drawCalls_;
+    }
     glBindVertexArray(0);
     glUseProgram(0);
 }

@@ -1,12 +1,15 @@
 #pragma once
 // Draws the scene's UI widgets over the 3D view: images as their sprites' shapes, buttons
-// and toggles that look like them, texts in a TrueType font; all in one batched draw per
-// frame. Widgets are placed on the 720-pixel-high canvas and scaled to the window.
+// and toggles that look like them, texts in a TrueType font; batched into a few draws per
+// frame (texts and shapes have shaders of their own, so that a shape's pixel never pays for
+// the font's texture). Widgets are placed on the 720-pixel-high canvas and scaled to the
+// window.
 // Needs a current OpenGL 3.3 core context.
 #include <string>
 #include <vector>
 
 #include "desktop/font_atlas.h"
+#include "desktop/overlap_batcher.h"
 #include "engine/core/math.h"
 #include "engine/ui/ui_layout.h"
 
@@ -37,6 +40,8 @@ class HudRenderer {
     // text kPanelTextPx high; a line "KEYS  what they do" is set in two columns.
     static constexpr float kPanelTextPx = 18;
     void DrawPanel(const std::vector<std::string>& lines, Color text, Vec2 windowPixels);
+    // Draw calls of the last Draw or DrawPanel.
+    int drawCalls() const { return drawCalls_; }
 
   private:
     struct Vertex {
@@ -53,17 +58,25 @@ class HudRenderer {
         float radius = 0, borderWidth = 0, fill = 1, angle = 0;  // angle: degrees about z
         Kind kind = kBox;
     };
+    enum Pass { kTextPass = 0, kShapePass = 1 };
     void Widget(SceneObject& o, Vec2 canvas);
     void AddShape(const Shape& s);
     void SetSpriteShape(Shape& s, const SpriteShape& shape, float alpha);
     void AddSpriteParts(const Sprite& sprite, const Shape& image);
     void AddText(const std::string& text, UiRect rect, float px, Color c);
+    // Puts the quads' vertices into the batch the batcher picks for them.
+    void Put(Pass pass, const std::vector<Vertex>& quads);
+    void Clear();
     void Flush(Vec2 canvas, Vec2 windowPixels);
 
     FontAtlas font_;
-    unsigned program_ = 0, vao_ = 0, vbo_ = 0, atlas_ = 0;
-    int canvasLoc_ = -1;
-    std::vector<Vertex> vertices_;
+    unsigned programs_[2] = {0, 0};
+    int canvasLocs_[2] = {-1, -1};
+    unsigned vao_ = 0, vbo_ = 0, atlas_ = 0;
+    OverlapBatcher batcher_;
+    std::vector<std::vector<Vertex>> batches_;  // by the batcher's index
+    std::vector<Vertex> quads_, vertices_;
+    int drawCalls_ = 0;
 };
 
 }  // namespace kerb::desktop

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <glm/glm.hpp>
+#include <utility>
 
 namespace kerb::desktop {
 
@@ -32,20 +33,24 @@ struct Builder {
         Tri(a, b, c, out);
         Tri(a, c, d, out);
     }
-    // A prism: the outline (counter-clockwise in x-z) extruded from y0 to y1.
-    void Prism(const std::vector<Vec2>& outline, float y0, float y1) {
+    // A prism: the outline (counter-clockwise in x-z) extruded from y0 to y1. A convex
+    // outline's caps fan from its first corner: two triangles fewer and fewer inner edges,
+    // which the rasteriser pays for along their length on a big face (a road's top).
+    void Prism(const std::vector<Vec2>& outline, float y0, float y1, bool convex) {
         size_t n = outline.size();
         Vec2 centre(0);
         for (auto p : outline)
             centre += p / float(n);
+        Vec2 hub = convex ? outline[0] : centre;
         for (size_t i = 0; i < n; ++i) {
             Vec2 p = outline[i], q = outline[(i + 1) % n];
             // Outward for a counter-clockwise outline seen from above.
             Vec2 e = q - p;
             Vec3 out = glm::cross(Vec3(0, 1, 0), Vec3(e.x, 0, e.y));
             Quad({p.x, y0, p.y}, {q.x, y0, q.y}, {q.x, y1, q.y}, {p.x, y1, p.y}, out);
-            Tri({centre.x, y1, centre.y}, {p.x, y1, p.y}, {q.x, y1, q.y}, {0, 1, 0});
-            Tri({centre.x, y0, centre.y}, {p.x, y0, p.y}, {q.x, y0, q.y}, {0, -1, 0});
+            if (convex && (i == 0 || i + 1 == n)) continue;  // those touch the hub
+            Tri({hub.x, y1, hub.y}, {p.x, y1, p.y}, {q.x, y1, q.y}, {0, 1, 0});
+            Tri({hub.x, y0, hub.y}, {p.x, y0, p.y}, {q.x, y0, q.y}, {0, -1, 0});
         }
     }
 };
@@ -55,7 +60,7 @@ void UnitShape(const MeshShape& s, Builder& b) {
     const float h = 0.5f;
     switch (s.kind) {
         case MeshShapeKind::Box:
-            b.Prism({{-h, -h}, {h, -h}, {h, h}, {-h, h}}, -h, h);
+            b.Prism({{-h, -h}, {h, -h}, {h, h}, {-h, h}}, -h, h, true);
             break;
         case MeshShapeKind::Wedge: {
             // Full height at the back (-z), down to nothing at the front: ramps, spoilers.
@@ -78,7 +83,7 @@ void UnitShape(const MeshShape& s, Builder& b) {
                      {0, h},
                      {-h, 0.05f},
                      {-0.15f, 0.05f}},
-                    -h, h);
+                    -h, h, false);
             break;
         case MeshShapeKind::Cylinder: {
             const int n = 20;
@@ -87,15 +92,19 @@ void UnitShape(const MeshShape& s, Builder& b) {
                 float a = 2 * kPi * float(i) / n;
                 ring.push_back({h * std::cos(a), h * std::sin(a)});
             }
-            b.Prism(ring, -h, h);
-            // The prism's axis is y; turn it to the one asked for.
-            if (s.axis != 1)
+            b.Prism(ring, -h, h, true);
+            // The prism's axis is y; turn it to the one asked for. Swapping two axes
+            // mirrors, so each triangle's winding is turned back to match its normal.
+            if (s.axis != 1) {
                 for (auto& v : b.g.vertices)
                     for (float* p : {v.position, v.normal}) {
                         Vec3 q(p[0], p[1], p[2]);
                         Vec3 r = s.axis == 0 ? Vec3(q.y, q.x, q.z) : Vec3(q.x, q.z, q.y);
                         p[0] = r.x, p[1] = r.y, p[2] = r.z;
                     }
+                for (size_t t = 0; t < b.g.indices.size(); t += 3)
+                    std::swap(b.g.indices[t + 1], b.g.indices[t + 2]);
+            }
             break;
         }
         case MeshShapeKind::Sphere: {
@@ -105,9 +114,16 @@ void UnitShape(const MeshShape& s, Builder& b) {
                 return Vec3(h * std::sin(th) * std::cos(ph), h * std::cos(th),
                             h * std::sin(th) * std::sin(ph));
             };
+            // The rings at the poles close in single triangles (no slivers of no area).
             for (int i = 0; i < rings; ++i)
-                for (int j = 0; j < segs; ++j)
-                    b.Quad(at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1));
+                for (int j = 0; j < segs; ++j) {
+                    if (i == 0)
+                        b.Tri(at(i, j), at(i + 1, j), at(i + 1, j + 1));
+                    else if (i == rings - 1)
+                        b.Tri(at(i, j), at(i + 1, j), at(i, j + 1));
+                    else
+                        b.Quad(at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1));
+                }
             break;
         }
     }

@@ -37,6 +37,16 @@ TEST(ShapeGeometry, EveryShapeFillsItsBoxWithOutwardNormals) {
             EXPECT_NEAR(hi.y - lo.y, want.y, 0.05 * want.y);
             EXPECT_NEAR(hi.z - lo.z, want.z, 0.05 * want.z);
             EXPECT_NEAR((hi.x + lo.x) / 2, 10, 0.1);
+            // Each triangle winds the way its normal faces: the window culls by winding.
+            auto at = [&](size_t i) {
+                auto& w = g.vertices[g.indices[i]].position;
+                return Vec3(w[0], w[1], w[2]);
+            };
+            for (size_t t = 0; t < g.indices.size(); t += 3) {
+                auto& n = g.vertices[g.indices[t]].normal;
+                Vec3 wound = glm::cross(at(t + 1) - at(t), at(t + 2) - at(t));
+                EXPECT_GT(glm::dot(wound, Vec3(n[0], n[1], n[2])), 0) << "triangle " << t / 3;
+            }
             // Faces of a convex shape point away from its middle (the arrow's notch aside);
             // the middle is the mean of its corners, inside even for the wedge.
             if (kind == MeshShapeKind::Arrow) continue;
