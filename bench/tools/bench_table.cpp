@@ -1,6 +1,6 @@
-// Writes the README's table of figures from one run of kerb_bench (its JSON output), each
-// figure beside its peer from the same run. Usage:
-//   kerb_bench_table RESULTS.json COMMIT "MACHINE"
+// Writes the README's tables of figures from one run of kerb_bench, or with --window of
+// kerb_bench_window (their JSON output), each figure beside its peer from the same run. Usage:
+//   kerb_bench_table [--window] RESULTS.json COMMIT "MACHINE"
 // With repetitions the medians are used. A figure whose benchmark did not run reads "-".
 #include <fmt/format.h>
 
@@ -77,11 +77,195 @@ std::string Row(const Results& r, const std::vector<std::string>& runs, const st
     return out;
 }
 
+struct Line {
+    std::string what, target, measured, peer, ratio;
+};
+
+class Table {
+  public:
+    void add(std::string what, std::string target, std::string measured, std::string peer,
+             std::string ratio) {
+        lines.push_back({std::move(what), std::move(target), std::move(measured), std::move(peer),
+                         std::move(ratio)});
+    }
+    std::vector<Line> lines;
+};
+
+// The engine's and the game's figures, one core each.
+std::vector<Line> GameLines(const Results& r) {
+    Table t;
+    const std::vector<std::string> update = {"BM_Update/1000", "BM_Update/10000",
+                                             "BM_Update/100000"};
+    t.add(
+        "per updating component per frame, 4 types in random creation order, 1,000 / 10,000 / "
+        "100,000",
+        "≤ 5 ns at 10,000 and 100,000", Row(r, update, "ns_per_item", " ns"),
+        "virtual call per heap object: " + Row(r, update, "peer_ns", " ns"),
+        Row(r, update, "vs_peer", "", true));
+    t.add("the same against dense per-type arrays (the floor)", "",
+          Row(r, update, "ns_per_item", " ns"),
+          "dense arrays: " + Row(r, update, "floor_ns", " ns"),
+          Row(r, update, "vs_floor", "", true));
+    t.add("growth per component, 1,000 → 100,000", "≤ 1.5×",
+          Ratio(Div(r.Get(update[2], "ns_per_item"), r.Get(update[0], "ns_per_item"))),
+          "virtual calls: " + Ratio(Div(r.Get(update[2], "peer_ns"), r.Get(update[0], "peer_ns"))),
+          "");
+    const std::vector<std::string> idle = {"BM_Idle/off:0", "BM_Idle/off:1", "BM_Idle/off:2"};
+    t.add("10,000 updating beside 100,000 idle: no hook / disabled / on switched-off objects",
+          "idle ones not visited", Row(r, idle, "ns_per_item", " ns"),
+          "virtual calls over the 10,000: " + Row(r, idle, "peer_ns", " ns"),
+          Row(r, idle, "vs_peer", "", true));
+    const std::vector<std::string> hot = {"BM_MessageConst/components:1",
+                                          "BM_MessageString/chars:8", "BM_MessageString/chars:256"};
+    t.add("named message, one hot name: pre-hashed / string of 8 / of 256 characters",
+          "≤ 10 ns pre-hashed, ≤ 30 ns by string", Row(r, hot, "ns_per_item", " ns"),
+          "unordered_map<string, function>: " + Row(r, hot, "peer_ns", " ns"),
+          Row(r, hot, "vs_peer", "", true));
+    const std::vector<std::string> spread = {"BM_MessageSpread/objects:100",
+                                             "BM_MessageSpread/objects:10000"};
+    t.add("named message by string, 16 names spread over 100 / 10,000 objects", "",
+          Row(r, spread, "ns_per_item", " ns"),
+          "unordered_map<string, function> per object: " + Row(r, spread, "peer_ns", " ns"),
+          Row(r, spread, "vs_peer", "", true));
+    const std::vector<std::string> frame = {"BM_RoutineNextFrame/1000",
+                                            "BM_RoutineNextFrame/100000"};
+    t.add("routine resumed after a frame, 1,000 / 100,000", "≤ 10 ns",
+          Row(r, frame, "ns_per_item", " ns"), "coroutine list: " + Row(r, frame, "peer_ns", " ns"),
+          Row(r, frame, "vs_peer", "", true));
+    const std::vector<std::string> wait = {"BM_RoutineWait/10000", "BM_RoutineWait/100000"};
+    t.add("routine resumed after a timed wait, 10,000 / 100,000", "≤ 10 ns",
+          Row(r, wait, "ns_per_item", " ns"), "binary heap: " + Row(r, wait, "peer_ns", " ns"),
+          Row(r, wait, "vs_peer", "", true));
+    const std::vector<std::string> invoke = {"BM_InvokeRepeating/10000",
+                                             "BM_InvokeRepeating/100000"};
+    t.add("repeating delayed call, 10,000 / 100,000", "≤ 10 ns",
+          Row(r, invoke, "ns_per_item", " ns"), "binary heap: " + Row(r, invoke, "peer_ns", " ns"),
+          Row(r, invoke, "vs_peer", "", true));
+    t.add("1,000 routines beside 100,000 sleeping ones, against none", "≤ 1.1×",
+          Ratio(Div(r.Get("BM_RoutineSleepers/sleeping:100000", "ns_per_item"),
+                    r.Get("BM_RoutineSleepers/sleeping:0", "ns_per_item"))),
+          "binary heap: " + Ratio(Div(r.Get("BM_RoutineSleepers/sleeping:100000", "peer_ns"),
+                                      r.Get("BM_RoutineSleepers/sleeping:0", "peer_ns"))),
+          "");
+    const std::string store = "BM_SqliteStoreSetInt";
+    t.add(fmt::format("settings write, SQLite file, committed: median / p99 / worst of 20,000 "
+                      "writes across {:.0f} checkpoints",
+                      r.Get(store, "checkpoints").value_or(0)),
+          "≤ 25 µs median, ≤ 100 µs p99",
+          Num(r.Get(store, "median_us"), " µs") + " / " + Num(r.Get(store, "p99_us"), " µs") +
+              " / " + Num(r.Get(store, "max_us"), " µs"),
+          "raw SQLite, same pragmas: " + Num(r.Get(store, "peer_median_us"), " µs") + " / " +
+              Num(r.Get(store, "peer_p99_us"), " µs") + " / " +
+              Num(r.Get(store, "peer_max_us"), " µs"),
+          Ratio(r.Get(store, "vs_peer")) + " / " + Ratio(r.Get(store, "p99_vs_peer")) + " / " +
+              Ratio(r.Get(store, "max_vs_peer")));
+    t.add("physics step, 2,000 moving boxes + 500 triggers", "≤ 1 ms",
+          Num(r.Get("BM_PhysicsStep/2500", "real_time"), " µs"),
+          "Bullet collision world: " + Num(r.Get("BM_PhysicsStepBullet/2500", "real_time"), " µs"),
+          Ratio(Div(r.Get("BM_PhysicsStep/2500", "real_time"),
+                    r.Get("BM_PhysicsStepBullet/2500", "real_time"))));
+    t.add("physics step growth, 500 → 8,000 colliders (n log n: 23.1×)", "≤ n log n",
+          Ratio(Div(r.Get("BM_PhysicsStep/8000", "real_time"),
+                    r.Get("BM_PhysicsStep/500", "real_time"))),
+          "Bullet: " + Ratio(Div(r.Get("BM_PhysicsStepBullet/8000", "real_time"),
+                                 r.Get("BM_PhysicsStepBullet/500", "real_time"))),
+          "");
+    const std::string city1 = "BM_CityFrame/cars:1000", city4 = "BM_CityFrame/cars:4000";
+    t.add(
+        "city frame, 1,000 traffic cars, 1,000 props, 500 money packs, HUD, a mission: median / "
+        "p99",
+        "≤ 0.25 ms / ≤ 0.5 ms",
+        Num(r.Get(city1, "median_us"), " µs") + " / " + Num(r.Get(city1, "p99_us"), " µs"), "", "");
+    auto g = Div(r.Get(city4, "median_us"), r.Get(city1, "median_us"));
+    t.add("the same with 4,000 cars: median / p99; growth as N^k", "k ≤ 1.1",
+          Num(r.Get(city4, "median_us"), " µs") + " / " + Num(r.Get(city4, "p99_us"), " µs") +
+              (g ? fmt::format("; k = {:.2f}", std::log(*g) / std::log(4.0)) : ""),
+          "", "");
+    const std::vector<std::string> traffic = {"BM_TrafficLoops/cars:1000",
+                                              "BM_TrafficLoops/cars:4000"};
+    t.add("traffic alone on loops of 8 waypoint objects, per car and frame, 1,000 / 4,000 cars", "",
+          Row(r, traffic, "ns_per_car", " ns"),
+          "the same loops as fixed points: " + Row(r, traffic, "peer_ns", " ns"),
+          Row(r, traffic, "vs_peer", "", true));
+    const std::string vis = "BM_CityVisibilityInFrame/cars:1000";
+    t.add("visibility pass inside the city's frames: median / p99", "",
+          Num(r.Get(vis, "median_us"), " µs") + " / " + Num(r.Get(vis, "p99_us"), " µs"),
+          fmt::format("{:.0f}% of the frame", 100 * r.Get(vis, "share_of_frame").value_or(0)), "");
+    const std::string mem = "BM_MemoryPerObject";
+    t.add("heap per scene object / per component with a per-frame hook / without", "",
+          Num(r.Get(mem, "object_bytes"), " B") + " / " +
+              Num(r.Get(mem, "updating_component_bytes"), " B") + " / " +
+              Num(r.Get(mem, "component_bytes"), " B"),
+          "", "");
+    t.add("city heap, 1,000 / 4,000 cars", "4,000 cars < 24 MB",
+          Num(r.Get("BM_CityMemory/cars:1000", "heap_MB"), " MB") + " / " +
+              Num(r.Get("BM_CityMemory/cars:4000", "heap_MB"), " MB"),
+          "", "");
+    auto demo = r.Get("BM_DemoPlay", "x_realtime");
+    auto demoMs = r.Get("BM_DemoPlay", "median_ms");
+    auto inProcessMs = r.Get("BM_DemoPlay", "in_process_median_ms");
+    t.add("the demo play-through, whole process (median)", "≥ 4,000× real time",
+          demo ? fmt::format("{} s of play in {}: {:.0f}×", Num(r.Get("BM_DemoPlay", "game_s")),
+                             Num(demoMs, " ms"), *demo)
+               : "-",
+          "the same play inside a running process: " + Num(inProcessMs, " ms"),
+          Ratio(Div(demoMs, inProcessMs)));
+    auto versionMs = r.Get("BM_VersionProcess", "median_ms");
+    auto trueMs = r.Get("BM_VersionProcess", "true_median_ms");
+    t.add("`kerb --version`, whole process (median)", "≤ 3 ms", Num(versionMs, " ms"),
+          "/bin/true: " + Num(trueMs, " ms"), Ratio(Div(versionMs, trueMs)));
+
+    return t.lines;
+}
+
+std::string Count(std::optional<double> v) {
+    return v ? fmt::format("{:.0f}", *v) : "-";
+}
+
+// A figure in milliseconds with its frames per second.
+std::string Ms(std::optional<double> us) {
+    if (!us) return "-";
+    return fmt::format("{} ({:.0f} fps)", Num(*us / 1000, " ms"), 1e6 / *us);
+}
+
+// The window's figures: drawing beside the logic frame of the same city in the same run.
+std::vector<Line> WindowLines(const Results& r) {
+    Table t;
+    const std::string drawn = "BM_CityDrawFrame/headlamps:0", lit = "BM_CityDrawFrame/headlamps:1",
+                      hud = "BM_CityHudDraw", shown = "BM_CityShownFrame",
+                      logic = "BM_CityLogicFrame", startup = "BM_StartupToFirstLogoFrame";
+    auto logicUs = r.Get(logic, "real_time");
+    auto work = [&](const std::string& run) {
+        return ", work " + Num(r.Get(run, "work_ms"), " ms");
+    };
+    auto vsLogic = [&](const std::string& run) {
+        return Ratio(Div(r.Get(run, "real_time"), logicUs));
+    };
+    const std::string peer = logicUs ? fmt::format("logic frame: {:.3f} ms", *logicUs / 1000) : "-";
+    t.add(fmt::format("the city with its traffic drawn (3D pass and swap, waits for the picture): "
+                      "{} objects in view, {} draw calls",
+                      Count(r.Get(drawn, "objects")), Count(r.Get(drawn, "draw_calls"))),
+          "≥ 60 fps", Ms(r.Get(drawn, "real_time")) + work(drawn), peer, vsLogic(drawn));
+    t.add(fmt::format("the same with the player's headlamps on ({} draw calls)",
+                      Count(r.Get(lit, "draw_calls"))),
+          "≥ 60 fps", Ms(r.Get(lit, "real_time")) + work(lit), peer, vsLogic(lit));
+    t.add(fmt::format("the city HUD alone ({} draw calls)", Count(r.Get(hud, "draw_calls"))), "",
+          Num(Div(r.Get(hud, "real_time"), 1000.0), " ms") + work(hud), peer, vsLogic(hud));
+    t.add("a shown frame: one logic frame, the 3D pass, the HUD, the swap", "≤ 16.7 ms",
+          Ms(r.Get(shown, "real_time")) + work(shown), peer, vsLogic(shown));
+    t.add("start-up to the logo's first drawn frame (window, GL context, shaders, scenes, logo)",
+          "< 150 ms", Num(Div(r.Get(startup, "real_time"), 1000.0), " ms"), "", "");
+    return t.lines;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool window = argc > 1 && std::string(argv[1]) == "--window";
+    if (window) --argc, ++argv;
     if (argc != 4) {
-        std::fprintf(stderr, "usage: kerb_bench_table RESULTS.json COMMIT \"MACHINE\"\n");
+        std::fprintf(stderr,
+                     "usage: kerb_bench_table [--window] RESULTS.json COMMIT \"MACHINE\"\n");
         return 2;
     }
     std::ifstream in(argv[1]);
@@ -108,137 +292,12 @@ int main(int argc, char** argv) {
         !r.context()["load_avg"].empty() && r.context()["load_avg"][0].is_number())
         load = fmt::format(", load average {:.0f}", r.context()["load_avg"][0].get<double>());
 
-    struct Line {
-        std::string what, target, measured, peer, ratio;
-    };
-    std::vector<Line> lines;
-    auto add = [&](std::string what, std::string target, std::string measured, std::string peer,
-                   std::string ratio) {
-        lines.push_back({std::move(what), std::move(target), std::move(measured), std::move(peer),
-                         std::move(ratio)});
-    };
-
-    const std::vector<std::string> update = {"BM_Update/1000", "BM_Update/10000",
-                                             "BM_Update/100000"};
-    add("per updating component per frame, 4 types in random creation order, 1,000 / 10,000 / "
-        "100,000",
-        "≤ 5 ns at 10,000 and 100,000", Row(r, update, "ns_per_item", " ns"),
-        "virtual call per heap object: " + Row(r, update, "peer_ns", " ns"),
-        Row(r, update, "vs_peer", "", true));
-    add("the same against dense per-type arrays (the floor)", "",
-        Row(r, update, "ns_per_item", " ns"), "dense arrays: " + Row(r, update, "floor_ns", " ns"),
-        Row(r, update, "vs_floor", "", true));
-    add("growth per component, 1,000 → 100,000", "≤ 1.5×",
-        Ratio(Div(r.Get(update[2], "ns_per_item"), r.Get(update[0], "ns_per_item"))),
-        "virtual calls: " + Ratio(Div(r.Get(update[2], "peer_ns"), r.Get(update[0], "peer_ns"))),
-        "");
-    const std::vector<std::string> idle = {"BM_Idle/off:0", "BM_Idle/off:1", "BM_Idle/off:2"};
-    add("10,000 updating beside 100,000 idle: no hook / disabled / on switched-off objects",
-        "idle ones not visited", Row(r, idle, "ns_per_item", " ns"),
-        "virtual calls over the 10,000: " + Row(r, idle, "peer_ns", " ns"),
-        Row(r, idle, "vs_peer", "", true));
-    const std::vector<std::string> hot = {"BM_MessageConst/components:1",
-                                          "BM_MessageString/chars:8", "BM_MessageString/chars:256"};
-    add("named message, one hot name: pre-hashed / string of 8 / of 256 characters",
-        "≤ 10 ns pre-hashed, ≤ 30 ns by string", Row(r, hot, "ns_per_item", " ns"),
-        "unordered_map<string, function>: " + Row(r, hot, "peer_ns", " ns"),
-        Row(r, hot, "vs_peer", "", true));
-    const std::vector<std::string> spread = {"BM_MessageSpread/objects:100",
-                                             "BM_MessageSpread/objects:10000"};
-    add("named message by string, 16 names spread over 100 / 10,000 objects", "",
-        Row(r, spread, "ns_per_item", " ns"),
-        "unordered_map<string, function> per object: " + Row(r, spread, "peer_ns", " ns"),
-        Row(r, spread, "vs_peer", "", true));
-    const std::vector<std::string> frame = {"BM_RoutineNextFrame/1000",
-                                            "BM_RoutineNextFrame/100000"};
-    add("routine resumed after a frame, 1,000 / 100,000", "≤ 10 ns",
-        Row(r, frame, "ns_per_item", " ns"), "coroutine list: " + Row(r, frame, "peer_ns", " ns"),
-        Row(r, frame, "vs_peer", "", true));
-    const std::vector<std::string> wait = {"BM_RoutineWait/10000", "BM_RoutineWait/100000"};
-    add("routine resumed after a timed wait, 10,000 / 100,000", "≤ 10 ns",
-        Row(r, wait, "ns_per_item", " ns"), "binary heap: " + Row(r, wait, "peer_ns", " ns"),
-        Row(r, wait, "vs_peer", "", true));
-    const std::vector<std::string> invoke = {"BM_InvokeRepeating/10000",
-                                             "BM_InvokeRepeating/100000"};
-    add("repeating delayed call, 10,000 / 100,000", "≤ 10 ns", Row(r, invoke, "ns_per_item", " ns"),
-        "binary heap: " + Row(r, invoke, "peer_ns", " ns"), Row(r, invoke, "vs_peer", "", true));
-    add("1,000 routines beside 100,000 sleeping ones, against none", "≤ 1.1×",
-        Ratio(Div(r.Get("BM_RoutineSleepers/sleeping:100000", "ns_per_item"),
-                  r.Get("BM_RoutineSleepers/sleeping:0", "ns_per_item"))),
-        "binary heap: " + Ratio(Div(r.Get("BM_RoutineSleepers/sleeping:100000", "peer_ns"),
-                                    r.Get("BM_RoutineSleepers/sleeping:0", "peer_ns"))),
-        "");
-    const std::string store = "BM_SqliteStoreSetInt";
-    add(fmt::format("settings write, SQLite file, committed: median / p99 / worst of 20,000 "
-                    "writes across {:.0f} checkpoints",
-                    r.Get(store, "checkpoints").value_or(0)),
-        "≤ 25 µs median, ≤ 100 µs p99",
-        Num(r.Get(store, "median_us"), " µs") + " / " + Num(r.Get(store, "p99_us"), " µs") + " / " +
-            Num(r.Get(store, "max_us"), " µs"),
-        "raw SQLite, same pragmas: " + Num(r.Get(store, "peer_median_us"), " µs") + " / " +
-            Num(r.Get(store, "peer_p99_us"), " µs") + " / " +
-            Num(r.Get(store, "peer_max_us"), " µs"),
-        Ratio(r.Get(store, "vs_peer")) + " / " + Ratio(r.Get(store, "p99_vs_peer")) + " / " +
-            Ratio(r.Get(store, "max_vs_peer")));
-    add("physics step, 2,000 moving boxes + 500 triggers", "≤ 1 ms",
-        Num(r.Get("BM_PhysicsStep/2500", "real_time"), " µs"),
-        "Bullet collision world: " + Num(r.Get("BM_PhysicsStepBullet/2500", "real_time"), " µs"),
-        Ratio(Div(r.Get("BM_PhysicsStep/2500", "real_time"),
-                  r.Get("BM_PhysicsStepBullet/2500", "real_time"))));
-    add("physics step growth, 500 → 8,000 colliders (n log n: 23.1×)", "≤ n log n",
-        Ratio(Div(r.Get("BM_PhysicsStep/8000", "real_time"),
-                  r.Get("BM_PhysicsStep/500", "real_time"))),
-        "Bullet: " + Ratio(Div(r.Get("BM_PhysicsStepBullet/8000", "real_time"),
-                               r.Get("BM_PhysicsStepBullet/500", "real_time"))),
-        "");
-    const std::string city1 = "BM_CityFrame/cars:1000", city4 = "BM_CityFrame/cars:4000";
-    add("city frame, 1,000 traffic cars, 1,000 props, 500 money packs, HUD, a mission: median / "
-        "p99",
-        "≤ 0.25 ms / ≤ 0.5 ms",
-        Num(r.Get(city1, "median_us"), " µs") + " / " + Num(r.Get(city1, "p99_us"), " µs"), "", "");
-    auto g = Div(r.Get(city4, "median_us"), r.Get(city1, "median_us"));
-    add("the same with 4,000 cars: median / p99; growth as N^k", "k ≤ 1.1",
-        Num(r.Get(city4, "median_us"), " µs") + " / " + Num(r.Get(city4, "p99_us"), " µs") +
-            (g ? fmt::format("; k = {:.2f}", std::log(*g) / std::log(4.0)) : ""),
-        "", "");
-    const std::vector<std::string> traffic = {"BM_TrafficLoops/cars:1000",
-                                              "BM_TrafficLoops/cars:4000"};
-    add("traffic alone on loops of 8 waypoint objects, per car and frame, 1,000 / 4,000 cars", "",
-        Row(r, traffic, "ns_per_car", " ns"),
-        "the same loops as fixed points: " + Row(r, traffic, "peer_ns", " ns"),
-        Row(r, traffic, "vs_peer", "", true));
-    const std::string vis = "BM_CityVisibilityInFrame/cars:1000";
-    add("visibility pass inside the city's frames: median / p99", "",
-        Num(r.Get(vis, "median_us"), " µs") + " / " + Num(r.Get(vis, "p99_us"), " µs"),
-        fmt::format("{:.0f}% of the frame", 100 * r.Get(vis, "share_of_frame").value_or(0)), "");
-    const std::string mem = "BM_MemoryPerObject";
-    add("heap per scene object / per component with a per-frame hook / without", "",
-        Num(r.Get(mem, "object_bytes"), " B") + " / " +
-            Num(r.Get(mem, "updating_component_bytes"), " B") + " / " +
-            Num(r.Get(mem, "component_bytes"), " B"),
-        "", "");
-    add("city heap, 1,000 / 4,000 cars", "4,000 cars < 24 MB",
-        Num(r.Get("BM_CityMemory/cars:1000", "heap_MB"), " MB") + " / " +
-            Num(r.Get("BM_CityMemory/cars:4000", "heap_MB"), " MB"),
-        "", "");
-    auto demo = r.Get("BM_DemoPlay", "x_realtime");
-    auto demoMs = r.Get("BM_DemoPlay", "median_ms");
-    auto inProcessMs = r.Get("BM_DemoPlay", "in_process_median_ms");
-    add("the demo play-through, whole process (median)", "≥ 4,000× real time",
-        demo ? fmt::format("{} s of play in {}: {:.0f}×", Num(r.Get("BM_DemoPlay", "game_s")),
-                           Num(demoMs, " ms"), *demo)
-             : "-",
-        "the same play inside a running process: " + Num(inProcessMs, " ms"),
-        Ratio(Div(demoMs, inProcessMs)));
-    auto versionMs = r.Get("BM_VersionProcess", "median_ms");
-    auto trueMs = r.Get("BM_VersionProcess", "true_median_ms");
-    add("`kerb --version`, whole process (median)", "≤ 3 ms", Num(versionMs, " ms"),
-        "/bin/true: " + Num(trueMs, " ms"), Ratio(Div(versionMs, trueMs)));
-
+    const std::vector<Line> lines = window ? WindowLines(r) : GameLines(r);
     std::printf(
-        "Measured at commit %s on %s%s, %s (`scripts/bench.sh --markdown`, one core, "
+        "Measured at commit %s on %s%s, %s (`scripts/bench.sh --markdown`, %s, "
         "Release, medians of the repetitions):\n\n",
-        commit.c_str(), machine.c_str(), load.c_str(), date.c_str());
+        commit.c_str(), machine.c_str(), load.c_str(), date.c_str(),
+        window ? "under Xvfb with Mesa's llvmpipe at 1280x720 on two cores" : "one core");
     std::printf("| what | target | measured | peer, same run | ratio |\n|---|---|---|---|---|\n");
     for (const auto& l : lines)
         std::printf("| %s | %s | %s | %s | %s |\n", l.what.c_str(), l.target.c_str(),
