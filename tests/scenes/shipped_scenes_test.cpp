@@ -54,16 +54,19 @@ struct Shown {
     UiRect rect;
 };
 
+bool ShowsText(const SceneObject& o) {
+    auto* t = o.GetComponent<Text>();
+    return t && t->IsActiveAndEnabled() && !t->text().empty();
+}
+
 // What a player sees of the UI: widgets with something to draw, not faded out.
 std::vector<Shown> ShownWidgets(World& world, Vec2 canvas) {
     std::vector<Shown> out;
     world.ForEachObject([&](SceneObject& o) {
         if (!o.ActiveInHierarchy() || !IsWidget(o) || WidgetAlpha(o) < 0.05f) return;
         auto* text = o.GetComponent<Text>();
-        bool draws = (text && text->IsActiveAndEnabled() && !text->text().empty() &&
-                      text->color.a > 0.05f) ||
-                     o.GetComponent<Image>() || o.GetComponent<Button>() ||
-                     o.GetComponent<Toggle>();
+        bool draws = (ShowsText(o) && text->color.a > 0.05f) || o.GetComponent<Image>() ||
+                     o.GetComponent<Button>() || o.GetComponent<Toggle>();
         if (draws) out.push_back({&o, WidgetRect(o, canvas)});
     });
     return out;
@@ -75,11 +78,22 @@ bool Within(const SceneObject& inner, const SceneObject& outer) {
     return false;
 }
 
-// A picture drawn under a widget it holds whole (a panel behind a counter).
-bool Backdrop(const Shown& under, const Shown& over) {
-    const UiRect &u = under.rect, &o = over.rect;
-    return under.object->GetComponent<Image>() && u.min.x <= o.min.x && u.min.y <= o.min.y &&
-           u.max.x >= o.max.x && u.max.y >= o.max.y;
+// Where each object is in drawing order (scene order: later is on top).
+using DrawOrder = std::map<const SceneObject*, size_t>;
+
+// A panel (a picture) on `b`'s chain that holds `a` whole keeps them apart when it is drawn
+// under `a` (a counter's backdrop), or over `a` when `a` is a picture without text (a
+// dialog over the padlock). A text covered by a panel is not.
+bool HeldApart(const Shown& a, const SceneObject& b, Vec2 canvas, const DrawOrder& order) {
+    const UiRect& o = a.rect;
+    for (const SceneObject* p = &b; p; p = p->parent()) {
+        if (!p->GetComponent<Image>()) continue;
+        UiRect u = WidgetRect(*p, canvas);
+        bool holds =
+            u.min.x <= o.min.x && u.min.y <= o.min.y && u.max.x >= o.max.x && u.max.y >= o.max.y;
+        if (holds && (order.at(p) < order.at(a.object) || !ShowsText(*a.object))) return true;
+    }
+    return false;
 }
 
 float Overlap(const UiRect& a, const UiRect& b) {
@@ -91,6 +105,8 @@ float Overlap(const UiRect& a, const UiRect& b) {
 // widgets shown by other groups.
 void ExpectClearLayout(World& world, Vec2 canvas, const std::string& where) {
     auto shown = ShownWidgets(world, canvas);
+    DrawOrder order;
+    world.ForEachObject([&](SceneObject& o) { order.emplace(&o, order.size()); });
     for (size_t i = 0; i < shown.size(); ++i) {
         const UiRect& r = shown[i].rect;
         bool inside =
@@ -100,7 +116,9 @@ void ExpectClearLayout(World& world, Vec2 canvas, const std::string& where) {
             << where << ": " << shown[i].object->Path() << " is cut by the window's edge";
         for (size_t j = i + 1; j < shown.size(); ++j) {
             SceneObject &a = *shown[i].object, &b = *shown[j].object;
-            if (Within(a, b) || Within(b, a) || Backdrop(shown[i], shown[j])) continue;
+            if (Within(a, b) || Within(b, a) || HeldApart(shown[i], b, canvas, order) ||
+                HeldApart(shown[j], a, canvas, order))
+                continue;
             EXPECT_LE(Overlap(r, shown[j].rect), 2.0f)
                 << where << ": " << a.Path() << " runs into " << b.Path();
         }
@@ -123,6 +141,54 @@ TEST_P(ShippedScenes, NothingShownOverlapsAnotherGroupOrLeavesTheWindow) {
                                           window.x, window.y));
     }
 }
+
+// The panels a player opens, each seen in every window shape.
+struct Opened {
+    const char* name;
+    const char* scene;
+    std::vector<std::pair<const char*, float>> steps;  // click PATH (or enter PATH), then wait
+};
+const Opened kOpened[] = {
+    {"CityBrief",
+     "City",
+     {{"Canvas/SelectControl/BtnOk", 0.5f}, {"enter MissionPoints/Point0", 1.5f}}},
+    {"CityMissionBarAndTimer",
+     "City",
+     {{"Canvas/SelectControl/BtnOk", 0.5f},
+      {"enter MissionPoints/Point1", 1.5f},
+      {"Canvas/Brief/BtnOk", 2}}},
+    {"CityPause", "City", {{"Canvas/SelectControl/BtnOk", 0.5f}, {"Canvas/BtnPause", 1.5f}}},
+    {"GarageNoMoney", "Garage", {{"Canvas/BtnNext", 1.5f}, {"Canvas/BtnBuy", 1}}},
+    {"RaceBrief", "Race", {{"", 6}, {"GUIController/BtnStartMission", 1}}},
+};
+
+class PanelLayout : public TestWorld, public ::testing::WithParamInterface<Opened> {};
+
+TEST_P(PanelLayout, OpenPanelsRunIntoNothingInAnyWindowShape) {
+    SceneLoadResult errors;
+    SceneLoader::RegisterFolder(world, ScenesDir(), &errors);
+    ASSERT_TRUE(errors.ok()) << errors.Summary();
+    const Opened& o = GetParam();
+    ASSERT_TRUE(world.LoadSceneNow(o.scene));
+    Seconds(0.5f);
+    for (auto& [what, wait] : o.steps) {
+        std::string path = what;
+        if (path.rfind("enter ", 0) == 0) {
+            SceneObject* point = world.FindAny(path.substr(6));
+            ASSERT_TRUE(point) << path;
+            EnterTrigger(point, world.FindWithTag("Player"));
+        } else if (!path.empty()) {
+            ASSERT_TRUE(Click(world.FindAny(path))) << o.name << ": " << path;
+        }
+        Seconds(wait);
+    }
+    for (Vec2 window : {Vec2(1280, 720), Vec2(800, 600), Vec2(1280, 1024), Vec2(720, 1280)})
+        ExpectClearLayout(world, CanvasSize(window),
+                          fmt::format("{} in {}x{}", o.name, window.x, window.y));
+}
+
+INSTANTIATE_TEST_SUITE_P(All, PanelLayout, ::testing::ValuesIn(kOpened),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 std::vector<std::string> SceneNames() {
     std::vector<std::string> out;
