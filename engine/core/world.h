@@ -179,6 +179,27 @@ class World {
     bool HasObservers() const { return !observers_.empty(); }
     void Trace(std::string_view category, std::string_view text);
 
+    // --- placement caches ---------------------------------------------------------------
+    // Calls fn once for every live object watched by this cache (SceneObject::
+    // WatchPlacement) whose world placement changed (its transform, an ancestor's, or its
+    // parent) since the cache last took it, in the order they first moved. Systems that
+    // keep world placements refresh only these.
+    template <class F>
+    void TakeMoved(MovedFor cache, F&& fn) {
+        taking_.swap(moved_[cache == kMovedForPhysics ? 0 : 1]);  // moves made by fn come next time
+        for (const MovedEntry& e : taking_)
+            if (SceneObject* o = ResolveObject(e.slot, e.gen)) {
+                o->moved_ &= uint8_t(~cache);
+                o->RefreshPosition();  // fresh: its next move goes stale, and is listed, again
+                fn(*o);
+            }
+        taking_.clear();
+    }
+    // Objects moved since the cache last took them, so far.
+    size_t movedWaiting(MovedFor cache) const {
+        return moved_[cache == kMovedForPhysics ? 0 : 1].size();
+    }
+
     // --- engine internals used by components -------------------------------------------
     void ScheduleInvoke(Component& c, Name op, float delay, float rate) {
         scheduler_.ScheduleInvoke(c, op, delay, rate);
@@ -208,6 +229,11 @@ class World {
     friend SceneObject* detail::ResolveObject(const detail::HandleId&);
     friend Component* detail::ResolveComponent(const detail::HandleId&);
 
+    void RecordMoved(uint32_t slot, uint32_t gen, uint8_t caches) {
+        if (caches & kMovedForPhysics) moved_[0].push_back({slot, gen});
+        if (caches & kMovedForRender) moved_[1].push_back({slot, gen});
+    }
+
     // lifecycle
     SceneObject* NewObject(std::string name, SceneObject* parent);
     void AssignSlot(Component* c);
@@ -235,6 +261,11 @@ class World {
     detail::HookLists hooks_;
     uint64_t objectsDestroyed_ =
         0;  // lets a caller holding a raw pointer tell cheaply that none went
+    // By slot and generation: an object destroyed since it moved resolves to nothing.
+    struct MovedEntry {
+        uint32_t slot, gen;
+    };
+    std::vector<MovedEntry> moved_[2], taking_;  // physics, render
     std::vector<Component*> startQueue_;
     std::vector<std::pair<double, ObjectRef>> pendingDestroy_;
     std::vector<ComponentRef> pendingComponentDestroy_;
