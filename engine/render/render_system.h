@@ -3,7 +3,10 @@
 // an enabled camera (any renderer counts as seen when the scene has no camera), unless a
 // test forces it. Changes are reported as became-visible / became-invisible hooks.
 #include <cstddef>
+#include <cstdint>
 #include <vector>
+
+#include "engine/core/math.h"
 
 namespace kerb {
 
@@ -13,6 +16,7 @@ class Camera;
 class Light;
 
 class SceneObject;
+class TypeInfo;
 
 // Calls the became-visible (or -invisible) hook of every component of the object that has one.
 void NotifyVisibility(SceneObject& object, bool seen);
@@ -36,8 +40,22 @@ class RenderSystem {
     Camera* activeCamera() const { return cameras_.empty() ? nullptr : cameras_.back(); }
 
   private:
+    void TakeMoved();
+
     World& world_;
     std::vector<Renderer*> renderers_;
+    // By renderer, what the pass reads of it, kept beside the list so that the pass walks
+    // one dense array: its object's world position (refreshed when the object moves), its
+    // override (refreshed after any override was written) and whether it is seen.
+    struct Kept {
+        Vec3 at;
+        int8_t forced;  // -1 none, 1 seen, 0 unseen
+        bool visible;
+    };
+    std::vector<Kept> kept_;
+    uint64_t overrideWrites_ = 0;  // VisibilityOverride::writes() when kept_ last read them
+    std::vector<const TypeInfo*> rendererTypes_;  // types registered here, to spot them
+    uint64_t changes_ = 0;                         // counts renderers added and removed
     std::vector<Camera*> cameras_;
     std::vector<Light*> lights_;
 };
