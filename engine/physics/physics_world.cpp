@@ -51,12 +51,16 @@ struct PhysicsWorld::Impl {
         bool warnedSize = false;
     };
     static constexpr uint8_t kOtherVolume = 0, kBox = 1, kSphere = 2;
-    // What a proxy's shape and body were found from. Both hold until its object (or an
-    // ancestor) moves (World::TakeMoved); the shape also until its volume changes, and the
-    // body until a body is registered or removed.
+    // What a proxy's shape and body were found from at the last step. The same chain of
+    // objects up to the root at the same transform versions, with the same volume, gives
+    // the same shape; the same chain with no body registered or removed since gives the
+    // same body.
     struct ShapeSource {
+        static constexpr int kLinks = 6;
+        const SceneObject* chain[kLinks];
+        uint64_t version[kLinks];
+        uint8_t links = 0;  // 0: nothing kept
         bool shapeKept = false;
-        bool grown = false;  // the box was grown for a dynamic body's reach
         bool bodyKept = false;
         uint64_t bodies = 0;  // bodyGeneration when the body was found
         Vec3 center{0}, size{0};
@@ -118,7 +122,6 @@ struct PhysicsWorld::Impl {
     std::vector<Rigidbody*> bodyOf;
     std::vector<uint8_t> triggerOf;  // read once per step: the pair loop must not chase colliders
     std::vector<ShapeSource> sources;
-    std::vector<const TypeInfo*> colliderTypes;  // types registered here, to spot them
     uint64_t bodyGeneration = 0;  // counts bodies registered and removed
     std::vector<Found> found;
     std::vector<Contact> next;
@@ -144,12 +147,8 @@ struct PhysicsWorld::Impl {
         return false;
     }
     void Forget(int proxy) {
-        if (proxy >= 0 && size_t(proxy) < sources.size()) {
-            sources[size_t(proxy)].shapeKept = false;
-            sources[size_t(proxy)].bodyKept = false;
-        }
+        if (proxy >= 0 && size_t(proxy) < sources.size()) sources[size_t(proxy)].links = 0;
     }
-    void TakeMoved();
     void Solve(float dt);
     void Integrate(Rigidbody* b, float dt);
     void GatherLocalShapes(Rigidbody* b, std::vector<ColliderShape>& out, uint64_t& key);
@@ -255,10 +254,6 @@ void PhysicsWorld::Add(Collider* c) {
                                                         : Impl::kOtherVolume;
     impl_->proxies.push_back({c, impl_->nextSerial++, 0, false, volume});
     impl_->Forget(c->proxy_);
-    auto& types = impl_->colliderTypes;
-    if (std::find(types.begin(), types.end(), &c->type()) == types.end())
-        types.push_back(&c->type());
-    c->gameObject().WatchPlacement(kMovedForPhysics);
 }
 
 void PhysicsWorld::Remove(Collider* c) {
@@ -523,19 +518,6 @@ bool SameBits(const Vec3& a, const Vec3& b) {
 
 }  // namespace
 
-void PhysicsWorld::Impl::TakeMoved() {
-    world.TakeMoved(kMovedForPhysics, [this](SceneObject& o) {
-        for (auto& comp : o.components()) {
-            if (std::find(colliderTypes.begin(), colliderTypes.end(), &comp->type()) ==
-                colliderTypes.end())
-                continue;
-            auto* c = static_cast<Collider*>(comp.get());
-            size_t i = size_t(c->proxy_);
-            if (c->proxy_ >= 0 && i < proxies.size() && proxies[i].collider == c) Forget(c->proxy_);
-        }
-    });
-}
-
 void PhysicsWorld::Impl::BuildShapes() {
     size_t n = proxies.size();
     boxes.resize(n);
@@ -544,19 +526,44 @@ void PhysicsWorld::Impl::BuildShapes() {
     triggerOf.resize(n);
     dynamicOf.resize(n);
     sources.resize(n);
-    TakeMoved();
     PoseWalk walk;
     for (size_t i = 0; i < n; ++i) {
-        // Colliders are scattered on the heap: ask for the next ones early.
-        if (i + 8 < n) {
-            const char* ahead = reinterpret_cast<const char*>(proxies[i + 8].collider);
-            __builtin_prefetch(ahead);
-            __builtin_prefetch(ahead + 64);
-        }
+        // Colliders and objects are scattered on the heap: ask for the next ones early.
+        if (i + 8 < n) __builtin_prefetch(proxies[i + 8].collider);
+        if (i + 4 < n) proxies[i + 4].collider->gameObject().PrefetchTransform();
+        if (i + 2 < n)
+            if (const SceneObject* up = proxies[i + 2].collider->gameObject().parent())
+                up->PrefetchTransform();
         Proxy& p = proxies[i];
         ShapeSource& src = sources[i];
         Collider* c = p.collider;
         triggerOf[i] = c->isTrigger;
+        const SceneObject& o = c->gameObject();
+
+        // The chain up to the root, compared with the one the last shape came from.
+        const SceneObject* chain[PoseWalk::kMax];
+        int depth = 0;
+        bool deep = false, sameObjects = src.links > 0, sameVersions = sameObjects;
+        for (const SceneObject* q = &o; q; q = q->parent()) {
+            if (depth == PoseWalk::kMax) {
+                deep = true;
+                break;
+            }
+            if (sameObjects) {
+                if (depth >= src.links || src.chain[depth] != q)
+                    sameObjects = sameVersions = false;
+                else if (src.version[depth] != q->transformVersion())
+                    sameVersions = false;
+            }
+            chain[depth++] = q;
+        }
+        if (deep || depth != src.links) sameObjects = sameVersions = false;
+
+        if (!(sameObjects && src.bodyKept && src.bodies == bodyGeneration)) {
+            bodyOf[i] = RegisteredBody(&o, [](const Rigidbody* b) { return b->index_; });
+            src.bodyKept = true;
+            src.bodies = bodyGeneration;
+        }
 
         bool sameVolume = false;
         if (p.volume == kBox) {
@@ -567,38 +574,20 @@ void PhysicsWorld::Impl::BuildShapes() {
             sameVolume = SameBits(sphere->center, src.center) &&
                          std::memcmp(&sphere->radius, &src.radius, sizeof(float)) == 0;
         }
-        bool reshape = !(src.shapeKept && sameVolume);
-        bool rebody = !(src.bodyKept && src.bodies == bodyGeneration);
-        if (reshape || rebody) {
-            const SceneObject& o = c->gameObject();
-            if (rebody) {
-                bodyOf[i] = RegisteredBody(&o, [](const Rigidbody* b) { return b->index_; });
-                src.bodyKept = true;
-                src.bodies = bodyGeneration;
-            }
-            if (reshape) {
-                const SceneObject* chain[PoseWalk::kMax];
-                int depth = 0;
-                bool deep = false;
-                for (const SceneObject* q = &o; q; q = q->parent()) {
-                    if (depth == PoseWalk::kMax) {
-                        deep = true;
-                        break;
-                    }
-                    chain[depth++] = q;
-                }
-                shapes[i] = c->ShapeAt(deep ? PoseOf(o) : walk.Of(chain, depth));
-                shapes[i].Bounds(boxes[i].min, boxes[i].max);
-                src.shapeKept = p.volume != kOtherVolume;
-                src.grown = false;
-                src.center = c->center;
-                if (p.volume == kBox) src.size = static_cast<const BoxCollider*>(c)->size;
-                if (p.volume == kSphere) src.radius = static_cast<const SphereCollider*>(c)->radius;
-            }
-        }
-        if (src.grown) {
+        if (!(sameVersions && src.shapeKept && sameVolume)) {
+            shapes[i] = c->ShapeAt(deep ? PoseOf(o) : walk.Of(chain, depth));
             shapes[i].Bounds(boxes[i].min, boxes[i].max);
-            src.grown = false;
+            // Kept only when the whole chain fits.
+            src.shapeKept = p.volume != kOtherVolume && !deep && depth <= ShapeSource::kLinks;
+            src.links = src.shapeKept ? uint8_t(depth) : 0;
+            for (int k = 0; k < src.links; ++k) {
+                src.chain[k] = chain[k];
+                src.version[k] = chain[k]->transformVersion();
+            }
+            if (!src.shapeKept) src.bodyKept = false;
+            src.center = c->center;
+            if (p.volume == kBox) src.size = static_cast<const BoxCollider*>(c)->size;
+            if (p.volume == kSphere) src.radius = static_cast<const SphereCollider*>(c)->radius;
         }
         Rigidbody* body = bodyOf[i];
         bool dynamic = body && !body->isKinematic && !c->isTrigger;
@@ -615,7 +604,7 @@ void PhysicsWorld::Impl::BuildShapes() {
                 body->near_ = true;
             boxes[i].min -= Vec3(reach);
             boxes[i].max += Vec3(reach);
-            src.grown = true;  // the box is not the shape's own
+            src.shapeKept = false;  // the box is not the shape's own
         }
         if (!Finite(boxes[i].min) || !Finite(boxes[i].max)) {
             // The broad phase leaves non-finite boxes out; say so once per collider.
@@ -623,7 +612,7 @@ void PhysicsWorld::Impl::BuildShapes() {
                 Log::Warning(
                     fmt::format("Collider on \"{}\" has a placement that is not a number; it is "
                                 "left out of physics",
-                                c->gameObject().Path()));
+                                o.Path()));
             p.warnedBadPose = true;
         }
     }
