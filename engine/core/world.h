@@ -184,15 +184,24 @@ class World {
     // WatchPlacement) whose world placement changed (its transform, an ancestor's, or its
     // parent) since the cache last took it, in the order they first moved. Systems that
     // keep world placements refresh only these.
+    // fn(object, slot): the slot is the object's index among the world's objects, for
+    // caches that keep what they know of an object by it.
     template <class F>
     void TakeMoved(MovedFor cache, F&& fn) {
         taking_.swap(moved_[cache == kMovedForPhysics ? 0 : 1]);  // moves made by fn come next time
-        for (const MovedEntry& e : taking_)
+        const size_t n = taking_.size();
+        for (size_t i = 0; i < n; ++i) {
+            // Moved objects are scattered on the heap: ask for the next ones early.
+            if (i + 8 < n && taking_[i + 8].slot < objects_.size())
+                if (const SceneObject* ahead = objects_[taking_[i + 8].slot].get())
+                    ahead->PrefetchTransform();
+            const MovedEntry& e = taking_[i];
             if (SceneObject* o = ResolveObject(e.slot, e.gen)) {
                 o->moved_ &= uint8_t(~cache);
                 o->RefreshPosition();  // fresh: its next move goes stale, and is listed, again
-                fn(*o);
+                fn(*o, e.slot);
             }
+        }
         taking_.clear();
     }
     // Objects moved since the cache last took them, so far.

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/scene_object.h"
-#include "engine/core/type_registry.h"
+#include "engine/core/handle.h"
 #include "engine/core/world.h"
 #include "engine/render/renderer.h"
 
@@ -31,29 +31,57 @@ void NotifyVisibility(SceneObject& o, bool seen) {
     }
 }
 
+void RenderSystem::Link(size_t i, uint32_t slot) {
+    if (slot >= firstBySlot_.size()) firstBySlot_.resize(size_t(slot) + 1, -1);
+    kept_[i].slot = slot;
+    kept_[i].nextOnObject = firstBySlot_[slot];
+    firstBySlot_[slot] = int32_t(i);
+}
+
 void RenderSystem::Add(Renderer* r) {
     if (r->index_ >= 0 && size_t(r->index_) < renderers_.size() && renderers_[r->index_] == r)
         return;
-    const TypeInfo* type = &r->type();
-    if (std::find(rendererTypes_.begin(), rendererTypes_.end(), type) == rendererTypes_.end())
-        rendererTypes_.push_back(type);
     SceneObject& o = r->gameObject();
     o.WatchPlacement(kMovedForRender);
     r->index_ = int(renderers_.size());
     renderers_.push_back(r);
-    kept_.push_back({o.position(), Forced(r->visibilityOverride), r->visible_});
+    kept_.push_back({o.position(), Forced(r->visibilityOverride), r->visible_, -1, 0});
+    Link(renderers_.size() - 1, detail::IdOf(&o).index);
     ++changes_;
 }
+
 void RenderSystem::Remove(Renderer* r) {
     size_t i = size_t(r->index_);
     if (r->index_ < 0 || i >= renderers_.size() || renderers_[i] != r) return;
-    // Kept in order: hooks follow the order renderers were switched on.
-    renderers_.erase(renderers_.begin() + std::ptrdiff_t(i));
-    kept_.erase(kept_.begin() + std::ptrdiff_t(i));
-    for (; i < renderers_.size(); ++i)
-        renderers_[i]->index_ = int(i);
+    // A hole keeps the others where they are (and in order: hooks follow the order
+    // renderers were switched on); the list closes up when holes are many.
+    renderers_[i] = nullptr;
+    ++holes_;
+    for (int32_t* link = &firstBySlot_[kept_[i].slot]; *link >= 0;
+         link = &kept_[size_t(*link)].nextOnObject)
+        if (size_t(*link) == i) {
+            *link = kept_[i].nextOnObject;
+            break;
+        }
     r->index_ = -1;
     ++changes_;
+}
+
+void RenderSystem::Compact() {
+    size_t n = 0;
+    for (size_t i = 0; i < renderers_.size(); ++i) {
+        if (!renderers_[i]) continue;
+        firstBySlot_[kept_[i].slot] = -1;
+        renderers_[n] = renderers_[i];
+        kept_[n] = kept_[i];
+        renderers_[n]->index_ = int(n);
+        ++n;
+    }
+    renderers_.resize(n);
+    kept_.resize(n);
+    holes_ = 0;
+    for (size_t i = n; i-- > 0;)  // from the back, so that each object's list is in order
+        Link(i, kept_[i].slot);
 }
 void RenderSystem::Add(Camera* c) {
     if (std::find(cameras_.begin(), cameras_.end(), c) == cameras_.end()) cameras_.push_back(c);
@@ -70,26 +98,21 @@ void RenderSystem::Remove(Light* l) {
 }
 
 void RenderSystem::TakeMoved() {
-    world_.TakeMoved(kMovedForRender, [this](SceneObject& o) {
-        for (auto& c : o.components()) {
-            if (std::find(rendererTypes_.begin(), rendererTypes_.end(), &c->type()) ==
-                rendererTypes_.end())
-                continue;
-            auto* r = static_cast<Renderer*>(c.get());
-            size_t i = size_t(r->index_);
-            if (r->index_ >= 0 && i < renderers_.size() && renderers_[i] == r)
-                kept_[i].at = o.position();
-        }
+    world_.TakeMoved(kMovedForRender, [this](SceneObject& o, uint32_t slot) {
+        if (slot >= firstBySlot_.size()) return;
+        for (int32_t i = firstBySlot_[slot]; i >= 0; i = kept_[size_t(i)].nextOnObject)
+            kept_[size_t(i)].at = o.position();
     });
 }
 
 void RenderSystem::UpdateVisibility() {
+    if (holes_ > 64 && holes_ > renderers_.size() / 2) Compact();
     // Positions of what moved since the last pass; the rest are as they were.
     TakeMoved();
     if (overrideWrites_ != VisibilityOverride::writes()) {
         overrideWrites_ = VisibilityOverride::writes();
         for (size_t i = 0; i < renderers_.size(); ++i)
-            kept_[i].forced = Forced(renderers_[i]->visibilityOverride);
+            if (renderers_[i]) kept_[i].forced = Forced(renderers_[i]->visibilityOverride);
     }
     std::vector<std::pair<Vec3, float>> eyes;
     eyes.reserve(cameras_.size());
@@ -111,6 +134,7 @@ void RenderSystem::UpdateVisibility() {
         int forced;
         bool visible;
         Vec3 p(0);
+        if (!(*list)[k]) continue;  // a hole
         if (kept) {
             const Kept& c = kept_[base + k];
             forced = c.forced;

@@ -16,7 +16,6 @@ class Camera;
 class Light;
 
 class SceneObject;
-class TypeInfo;
 
 // Calls the became-visible (or -invisible) hook of every component of the object that has one.
 void NotifyVisibility(SceneObject& object, bool seen);
@@ -31,8 +30,9 @@ class RenderSystem {
     void Add(Light* l);
     void Remove(Light* l);
     void UpdateVisibility();
-    size_t rendererCount() const { return renderers_.size(); }
-    // Enabled renderers, cameras and lights, in the order they were switched on.
+    size_t rendererCount() const { return renderers_.size() - holes_; }
+    // Enabled renderers, cameras and lights, in the order they were switched on. The
+    // renderers' list holds nullptr where one was switched off since the last pass.
     const std::vector<Renderer*>& renderers() const { return renderers_; }
     const std::vector<Camera*>& cameras() const { return cameras_; }
     const std::vector<Light*>& lights() const { return lights_; }
@@ -41,6 +41,8 @@ class RenderSystem {
 
   private:
     void TakeMoved();
+    void Compact();
+    void Link(size_t i, uint32_t slot);
 
     World& world_;
     std::vector<Renderer*> renderers_;
@@ -51,10 +53,13 @@ class RenderSystem {
         Vec3 at;
         int8_t forced;  // -1 none, 1 seen, 0 unseen
         bool visible;
+        int32_t nextOnObject;  // the next renderer of the same object, or -1
+        uint32_t slot;         // its object's
     };
     std::vector<Kept> kept_;
+    std::vector<int32_t> firstBySlot_;  // by object slot: its first renderer, or -1
+    size_t holes_ = 0;                  // nullptr entries in renderers_
     uint64_t overrideWrites_ = 0;  // VisibilityOverride::writes() when kept_ last read them
-    std::vector<const TypeInfo*> rendererTypes_;  // types registered here, to spot them
     uint64_t changes_ = 0;                         // counts renderers added and removed
     std::vector<Camera*> cameras_;
     std::vector<Light*> lights_;
