@@ -188,21 +188,21 @@ class World {
     // caches that keep what they know of an object by it.
     template <class F>
     void TakeMoved(MovedFor cache, F&& fn) {
-        taking_.swap(moved_[cache == kMovedForPhysics ? 0 : 1]);  // moves made by fn come next time
-        const size_t n = taking_.size();
-        for (size_t i = 0; i < n; ++i) {
+        std::vector<MovedEntry>& list = moved_[cache == kMovedForPhysics ? 0 : 1];
+        // By index: whatever fn moves is taken in this call too.
+        for (size_t i = 0; i < list.size(); ++i) {
             // Moved objects are scattered on the heap: ask for the next ones early.
-            if (i + 8 < n && taking_[i + 8].slot < objects_.size())
-                if (const SceneObject* ahead = objects_[taking_[i + 8].slot].get())
+            if (i + 8 < list.size() && list[i + 8].slot < objects_.size())
+                if (const SceneObject* ahead = objects_[list[i + 8].slot].get())
                     ahead->PrefetchTransform();
-            const MovedEntry& e = taking_[i];
+            const MovedEntry e = list[i];
             if (SceneObject* o = ResolveObject(e.slot, e.gen)) {
                 o->moved_ &= uint8_t(~cache);
                 o->RefreshPosition();  // fresh: its next move goes stale, and is listed, again
                 fn(*o, e.slot);
             }
         }
-        taking_.clear();
+        list.clear();
     }
     // Objects moved since the cache last took them, so far.
     size_t movedWaiting(MovedFor cache) const {
@@ -274,7 +274,7 @@ class World {
     struct MovedEntry {
         uint32_t slot, gen;
     };
-    std::vector<MovedEntry> moved_[2], taking_;  // physics, render
+    std::vector<MovedEntry> moved_[2];  // physics, render
     std::vector<Component*> startQueue_;
     std::vector<std::pair<double, ObjectRef>> pendingDestroy_;
     std::vector<ComponentRef> pendingComponentDestroy_;

@@ -33,9 +33,16 @@ void NotifyVisibility(SceneObject& o, bool seen) {
 
 void RenderSystem::Link(size_t i, uint32_t slot) {
     if (slot >= firstBySlot_.size()) firstBySlot_.resize(size_t(slot) + 1, -1);
-    kept_[i].slot = slot;
     kept_[i].nextOnObject = firstBySlot_[slot];
     firstBySlot_[slot] = int32_t(i);
+}
+
+void RenderSystem::Unlink(size_t i, uint32_t slot) {
+    for (int32_t* link = &firstBySlot_[slot]; *link >= 0; link = &kept_[size_t(*link)].nextOnObject)
+        if (size_t(*link) == i) {
+            *link = kept_[i].nextOnObject;
+            return;
+        }
 }
 
 void RenderSystem::Add(Renderer* r) {
@@ -45,7 +52,7 @@ void RenderSystem::Add(Renderer* r) {
     o.WatchPlacement(kMovedForRender);
     r->index_ = int(renderers_.size());
     renderers_.push_back(r);
-    kept_.push_back({o.position(), Forced(r->visibilityOverride), r->visible_, -1, 0});
+    kept_.push_back({o.position(), Forced(r->visibilityOverride), r->visible_, -1});
     Link(renderers_.size() - 1, detail::IdOf(&o).index);
     ++changes_;
 }
@@ -57,12 +64,7 @@ void RenderSystem::Remove(Renderer* r) {
     // renderers were switched on); the list closes up when holes are many.
     renderers_[i] = nullptr;
     ++holes_;
-    for (int32_t* link = &firstBySlot_[kept_[i].slot]; *link >= 0;
-         link = &kept_[size_t(*link)].nextOnObject)
-        if (size_t(*link) == i) {
-            *link = kept_[i].nextOnObject;
-            break;
-        }
+    Unlink(i, detail::IdOf(&r->gameObject()).index);
     r->index_ = -1;
     ++changes_;
 }
@@ -71,7 +73,7 @@ void RenderSystem::Compact() {
     size_t n = 0;
     for (size_t i = 0; i < renderers_.size(); ++i) {
         if (!renderers_[i]) continue;
-        firstBySlot_[kept_[i].slot] = -1;
+        firstBySlot_[detail::IdOf(&renderers_[i]->gameObject()).index] = -1;
         renderers_[n] = renderers_[i];
         kept_[n] = kept_[i];
         renderers_[n]->index_ = int(n);
@@ -81,7 +83,7 @@ void RenderSystem::Compact() {
     kept_.resize(n);
     holes_ = 0;
     for (size_t i = n; i-- > 0;)  // from the back, so that each object's list is in order
-        Link(i, kept_[i].slot);
+        Link(i, detail::IdOf(&renderers_[i]->gameObject()).index);
 }
 void RenderSystem::Add(Camera* c) {
     if (std::find(cameras_.begin(), cameras_.end(), c) == cameras_.end()) cameras_.push_back(c);

@@ -43,6 +43,7 @@ class RenderSystem {
     void TakeMoved();
     void Compact();
     void Link(size_t i, uint32_t slot);
+    void Unlink(size_t i, uint32_t slot);
 
     World& world_;
     std::vector<Renderer*> renderers_;
@@ -54,7 +55,6 @@ class RenderSystem {
         int8_t forced;  // -1 none, 1 seen, 0 unseen
         bool visible;
         int32_t nextOnObject;  // the next renderer of the same object, or -1
-        uint32_t slot;         // its object's
     };
     std::vector<Kept> kept_;
     std::vector<int32_t> firstBySlot_;  // by object slot: its first renderer, or -1
