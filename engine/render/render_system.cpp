@@ -100,10 +100,13 @@ void RenderSystem::Remove(Light* l) {
 }
 
 void RenderSystem::TakeMoved() {
+    refreshed_ = 0;
     world_.TakeMoved(kMovedForRender, [this](SceneObject& o, uint32_t slot) {
         if (slot >= firstBySlot_.size()) return;
-        for (int32_t i = firstBySlot_[slot]; i >= 0; i = kept_[size_t(i)].nextOnObject)
+        for (int32_t i = firstBySlot_[slot]; i >= 0; i = kept_[size_t(i)].nextOnObject) {
             kept_[size_t(i)].at = o.position();
+            ++refreshed_;
+        }
     });
 }
 

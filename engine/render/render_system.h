@@ -31,6 +31,8 @@ class RenderSystem {
     void Remove(Light* l);
     void UpdateVisibility();
     size_t rendererCount() const { return renderers_.size() - holes_; }
+    // Renderers whose kept position the last pass refreshed (their objects had moved).
+    size_t refreshedCount() const { return refreshed_; }
     // Enabled renderers, cameras and lights, in the order they were switched on. The
     // renderers' list holds nullptr where one was switched off since the last pass.
     const std::vector<Renderer*>& renderers() const { return renderers_; }
@@ -59,6 +61,7 @@ class RenderSystem {
     std::vector<Kept> kept_;
     std::vector<int32_t> firstBySlot_;  // by object slot: its first renderer, or -1
     size_t holes_ = 0;                  // nullptr entries in renderers_
+    size_t refreshed_ = 0;
     uint64_t overrideWrites_ = 0;  // VisibilityOverride::writes() when kept_ last read them
     uint64_t changes_ = 0;                         // counts renderers added and removed
     std::vector<Camera*> cameras_;
