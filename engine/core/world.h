@@ -20,6 +20,7 @@
 //   8. visibility events
 //   9. deferred destroys
 //  10. a requested scene load
+#include <bit>
 #include <functional>
 #include <map>
 #include <memory>
@@ -188,7 +189,7 @@ class World {
     // caches that keep what they know of an object by it.
     template <class F>
     void TakeMoved(MovedFor cache, F&& fn) {
-        std::vector<MovedEntry>& list = moved_[cache == kMovedForPhysics ? 0 : 1];
+        std::vector<MovedEntry>& list = moved_[MovedIndex(cache)];
         // By index: whatever fn moves is taken in this call too.
         for (size_t i = 0; i < list.size(); ++i) {
             // Moved objects are scattered on the heap: ask for the next ones early.
@@ -206,7 +207,7 @@ class World {
     }
     // Objects moved since the cache last took them, so far.
     size_t movedWaiting(MovedFor cache) const {
-        return moved_[cache == kMovedForPhysics ? 0 : 1].size();
+        return moved_[MovedIndex(cache)].size();
     }
 
     // --- engine internals used by components -------------------------------------------
@@ -238,9 +239,10 @@ class World {
     friend SceneObject* detail::ResolveObject(const detail::HandleId&);
     friend Component* detail::ResolveComponent(const detail::HandleId&);
 
+    static int MovedIndex(MovedFor cache) { return std::countr_zero(unsigned(cache)); }
     void RecordMoved(uint32_t slot, uint32_t gen, uint8_t caches) {
-        if (caches & kMovedForPhysics) moved_[0].push_back({slot, gen});
-        if (caches & kMovedForRender) moved_[1].push_back({slot, gen});
+        for (int k = 0; k < kMovedCaches; ++k)
+            if (caches & (1u << k)) moved_[k].push_back({slot, gen});
     }
 
     // lifecycle
@@ -274,7 +276,7 @@ class World {
     struct MovedEntry {
         uint32_t slot, gen;
     };
-    std::vector<MovedEntry> moved_[2];  // physics, render
+    std::vector<MovedEntry> moved_[kMovedCaches];
     std::vector<Component*> startQueue_;
     std::vector<std::pair<double, ObjectRef>> pendingDestroy_;
     std::vector<ComponentRef> pendingComponentDestroy_;

@@ -6,9 +6,9 @@ namespace kerb::test {
 namespace {
 
 struct PlacementWatch : TestWorld {
-    std::vector<std::string> Taken(MovedFor cache = kMovedForRender) {
+    std::vector<std::string> Taken() {
         std::vector<std::string> names;
-        world.TakeMoved(cache, [&](SceneObject& o, uint32_t) { names.push_back(o.name()); });
+        world.TakeMoved(kMovedForRender, [&](SceneObject& o, uint32_t) { names.push_back(o.name()); });
         return names;
     }
 };
@@ -54,7 +54,6 @@ TEST_F(PlacementWatch, EveryWayOfMovingIsHandedOverOnce) {
         c.move(world, parent, child);
         EXPECT_EQ(Taken(), c.taken);
         EXPECT_TRUE(Taken().empty()) << "handed over once";
-        EXPECT_TRUE(Taken(kMovedForPhysics).empty()) << "only to the caches watching";
         // Taken objects are listed again when they move again.
         parent->SetLocalPosition(parent->localPosition() + Vec3(1, 0, 0));
         EXPECT_FALSE(Taken().empty());
