@@ -333,6 +333,7 @@ void BM_CityVisibilityInFrame(benchmark::State& state) {
     mark->AddComponent<LateMark>()->at = &lateEnd;
     w.Step(kFrame);
     std::vector<double> us, frames;
+    size_t refreshed = 0;
     for (auto _ : state) {
         SceneObject* end = w.CreateObject("BenchDestroyMark");
         end->AddComponent<DestroyMark>()->at = &destroyStart;
@@ -344,6 +345,7 @@ void BM_CityVisibilityInFrame(benchmark::State& state) {
         state.SetIterationTime(s);
         us.push_back(s * 1e6);
         frames.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        refreshed += w.render().refreshedCount();
     }
     w.Destroy(mark);
     w.Step(kFrame);
@@ -353,6 +355,8 @@ void BM_CityVisibilityInFrame(benchmark::State& state) {
     state.counters["frame_median_us"] = fr.median;
     state.counters["share_of_frame"] = fr.median > 0 ? st.median / fr.median : 0;
     state.counters["renderers"] = double(w.render().rendererCount());
+    // Renderers whose objects moved since the pass before: the ones it re-read.
+    state.counters["moved_per_pass"] = us.empty() ? 0 : double(refreshed) / double(us.size());
 }
 BENCHMARK(BM_CityVisibilityInFrame)
     ->ArgName("cars")

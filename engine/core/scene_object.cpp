@@ -39,24 +39,39 @@ void SceneObject::SetLocalScale(Vec3 s) {
     Touch();
 }
 
-void SceneObject::RefreshWorld() const {
+void SceneObject::RecordMoved(uint8_t caches) {
+    world_->RecordMoved(slot_, gen_, caches);
+}
+
+void SceneObject::RefreshPosition() const {
     if (!worldStale_) return;
     if (parent_) {
         parent_->RefreshWorld();
         worldPosition_ = parent_->worldPosition_ +
                          parent_->worldRotation_ * (parent_->worldScale_ * localPosition_);
+    } else {
+        worldPosition_ = localPosition_;
+    }
+    worldStale_ = false;
+    turnStale_ = true;
+}
+
+void SceneObject::RefreshWorld() const {
+    RefreshPosition();
+    if (!turnStale_) return;
+    // The parent is fresh: its going stale would have made this one stale too.
+    if (parent_) {
         worldRotation_ = glm::normalize(parent_->worldRotation_ * localRotation_);
         worldScale_ = parent_->worldScale_ * localScale_;
     } else {
-        worldPosition_ = localPosition_;
         worldRotation_ = localRotation_;
         worldScale_ = localScale_;
     }
-    worldStale_ = false;
+    turnStale_ = false;
 }
 
 Vec3 SceneObject::position() const {
-    RefreshWorld();
+    RefreshPosition();
     return worldPosition_;
 }
 

@@ -15,6 +15,11 @@ namespace kerb {
 
 class World;
 
+// The engine's caches of world placements (World::TakeMoved), as bits; the physics step
+// compares its colliders' parent chains instead, which measured cheaper.
+enum MovedFor : uint8_t { kMovedForRender = 1 };
+constexpr int kMovedCaches = 1;
+
 class SceneObject {
   public:
     SceneObject(const SceneObject&) = delete;
@@ -73,6 +78,12 @@ class SceneObject {
     void Rotate(Vec3 degrees, bool worldSpace = false);
     void Translate(Vec3 delta, bool worldSpace = false);
     void LookAt(Vec3 target, Vec3 up = kUp);
+    // Lists the object for World::TakeMoved(cache) whenever its world placement changes
+    // from now on (engine systems that keep placements call it as they take the object up).
+    void WatchPlacement(MovedFor cache) {
+        watched_ |= cache;
+        RefreshPosition();
+    }
     // Counts every change of the local transform (a cheap "has it moved" test).
     uint64_t transformVersion() const { return transformVersion_; }
     // Asks for the lines the physics step reads (local transform, version, parent) ahead of
@@ -172,9 +183,18 @@ class SceneObject {
     void MarkWorldStale() {
         if (worldStale_) return;  // a stale object's subtree is stale already
         worldStale_ = true;
+        // Going stale is moving for the caches watching it. Each takes the object fresh
+        // again (World::TakeMoved), so no later move can pass unrecorded.
+        if (uint8_t fresh = uint8_t(watched_ & ~moved_)) {
+            moved_ |= fresh;
+            RecordMoved(fresh);
+        }
         for (auto* c : children_)
             c->MarkWorldStale();
     }
+    void RecordMoved(uint8_t caches);
+    // The world position alone (what most readers want), or all of the world placement.
+    void RefreshPosition() const;
     void RefreshWorld() const;
 
     template <class T>
@@ -201,8 +221,11 @@ class SceneObject {
     Vec3 localScale_{1};
     uint64_t transformVersion_ = 0;
     // World placement, computed from the parent's on demand and kept until a local change
-    // above or here marks it stale.
+    // above or here marks it stale; rotation and scale are computed only when asked for.
     mutable bool worldStale_ = true;
+    mutable bool turnStale_ = true;  // the world rotation and scale, while the position is not
+    uint8_t watched_ = 0;  // the World::MovedFor caches told when it moves
+    uint8_t moved_ = 0;    // those it is listed for now
     mutable Vec3 worldPosition_{0};
     mutable Quat worldRotation_{1, 0, 0, 0};
     mutable Vec3 worldScale_{1};

@@ -20,6 +20,7 @@
 //   8. visibility events
 //   9. deferred destroys
 //  10. a requested scene load
+#include <bit>
 #include <functional>
 #include <map>
 #include <memory>
@@ -179,6 +180,36 @@ class World {
     bool HasObservers() const { return !observers_.empty(); }
     void Trace(std::string_view category, std::string_view text);
 
+    // --- placement caches ---------------------------------------------------------------
+    // Calls fn once for every live object watched by this cache (SceneObject::
+    // WatchPlacement) whose world placement changed (its transform, an ancestor's, or its
+    // parent) since the cache last took it, in the order they first moved. Systems that
+    // keep world placements refresh only these.
+    // fn(object, slot): the slot is the object's index among the world's objects, for
+    // caches that keep what they know of an object by it.
+    template <class F>
+    void TakeMoved(MovedFor cache, F&& fn) {
+        std::vector<MovedEntry>& list = moved_[MovedIndex(cache)];
+        // By index: whatever fn moves is taken in this call too.
+        for (size_t i = 0; i < list.size(); ++i) {
+            // Moved objects are scattered on the heap: ask for the next ones early.
+            if (i + 8 < list.size() && list[i + 8].slot < objects_.size())
+                if (const SceneObject* ahead = objects_[list[i + 8].slot].get())
+                    ahead->PrefetchTransform();
+            const MovedEntry e = list[i];
+            if (SceneObject* o = ResolveObject(e.slot, e.gen)) {
+                o->moved_ &= uint8_t(~cache);
+                o->RefreshPosition();  // fresh: its next move goes stale, and is listed, again
+                fn(*o, e.slot);
+            }
+        }
+        list.clear();
+    }
+    // Objects moved since the cache last took them, so far.
+    size_t movedWaiting(MovedFor cache) const {
+        return moved_[MovedIndex(cache)].size();
+    }
+
     // --- engine internals used by components -------------------------------------------
     void ScheduleInvoke(Component& c, Name op, float delay, float rate) {
         scheduler_.ScheduleInvoke(c, op, delay, rate);
@@ -208,6 +239,12 @@ class World {
     friend SceneObject* detail::ResolveObject(const detail::HandleId&);
     friend Component* detail::ResolveComponent(const detail::HandleId&);
 
+    static int MovedIndex(MovedFor cache) { return std::countr_zero(unsigned(cache)); }
+    void RecordMoved(uint32_t slot, uint32_t gen, uint8_t caches) {
+        for (int k = 0; k < kMovedCaches; ++k)
+            if (caches & (1u << k)) moved_[k].push_back({slot, gen});
+    }
+
     // lifecycle
     SceneObject* NewObject(std::string name, SceneObject* parent);
     void AssignSlot(Component* c);
@@ -235,6 +272,11 @@ class World {
     detail::HookLists hooks_;
     uint64_t objectsDestroyed_ =
         0;  // lets a caller holding a raw pointer tell cheaply that none went
+    // By slot and generation: an object destroyed since it moved resolves to nothing.
+    struct MovedEntry {
+        uint32_t slot, gen;
+    };
+    std::vector<MovedEntry> moved_[kMovedCaches];
     std::vector<Component*> startQueue_;
     std::vector<std::pair<double, ObjectRef>> pendingDestroy_;
     std::vector<ComponentRef> pendingComponentDestroy_;

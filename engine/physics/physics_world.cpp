@@ -58,13 +58,15 @@ struct PhysicsWorld::Impl {
     struct ShapeSource {
         static constexpr int kLinks = 6;
         const SceneObject* chain[kLinks];
-        uint64_t version[kLinks];
-        uint8_t links = 0;  // 0: nothing kept
-        bool shapeKept = false;
-        bool bodyKept = false;
+        // Low halves of the versions: the same low half after 2^32 changes within one step
+        // cannot happen, and the city keeps one of these per collider.
+        uint32_t version[kLinks];
         uint64_t bodies = 0;  // bodyGeneration when the body was found
         Vec3 center{0}, size{0};
         float radius = 0;
+        uint8_t links = 0;  // 0: nothing kept
+        bool shapeKept = false;
+        bool bodyKept = false;
     };
     struct Contact {
         uint64_t key;
@@ -552,7 +554,7 @@ void PhysicsWorld::Impl::BuildShapes() {
             if (sameObjects) {
                 if (depth >= src.links || src.chain[depth] != q)
                     sameObjects = sameVersions = false;
-                else if (src.version[depth] != q->transformVersion())
+                else if (src.version[depth] != uint32_t(q->transformVersion()))
                     sameVersions = false;
             }
             chain[depth++] = q;
@@ -582,7 +584,7 @@ void PhysicsWorld::Impl::BuildShapes() {
             src.links = src.shapeKept ? uint8_t(depth) : 0;
             for (int k = 0; k < src.links; ++k) {
                 src.chain[k] = chain[k];
-                src.version[k] = chain[k]->transformVersion();
+                src.version[k] = uint32_t(chain[k]->transformVersion());
             }
             if (!src.shapeKept) src.bodyKept = false;
             src.center = c->center;

@@ -45,7 +45,7 @@ void DrawList::Collect(World& world, float aspect) {
     }
 
     for (Renderer* r : rs.renderers()) {
-        if (!r->IsActiveAndEnabled() || !r->isVisible()) continue;
+        if (!r || !r->IsActiveAndEnabled() || !r->isVisible()) continue;
         const Material* mat = r->material();
         const SceneObject& o = r->gameObject();
         const Mesh* mesh = nullptr;

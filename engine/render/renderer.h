@@ -4,14 +4,47 @@
 
 #include "engine/core/assets.h"
 #include "engine/core/component.h"
+#include "engine/core/value_traits.h"
 
 namespace kerb {
+
+// A renderer's forced visibility: -1 none, 0 / 1 forced. Writes are counted, so that the
+// visibility pass reads the renderers' own values only after one was written.
+class VisibilityOverride {
+  public:
+    VisibilityOverride() = default;
+    VisibilityOverride(const VisibilityOverride& other) : value_(other.value_) {}
+    VisibilityOverride& operator=(int v) {
+        value_ = v;
+        ++writes_;
+        return *this;
+    }
+    VisibilityOverride& operator=(const VisibilityOverride& other) { return *this = other.value_; }
+    operator int() const { return value_; }
+    static uint64_t writes() { return writes_; }
+
+  private:
+    int value_ = -1;
+    static inline uint64_t writes_ = 0;
+};
+
+template <>
+struct ValueTraits<VisibilityOverride> {
+    static constexpr ValueKind kind = ValueKind::Int;
+    static Value To(const VisibilityOverride& v) { return Value(int(v)); }
+    static bool From(const Value& v, VisibilityOverride& out) {
+        int i;
+        if (!v.ToInt(i)) return false;
+        out = i;
+        return true;
+    }
+};
 
 class Renderer : public Component {
   public:
     std::vector<Material*> materials;  // shared materials, set in the scene
     // -1: visibility follows the cameras; 0 / 1: forced (tests, scripts).
-    int visibilityOverride = -1;
+    VisibilityOverride visibilityOverride;
 
     Material* material() const { return materials.empty() ? nullptr : materials[0]; }
     // Replaces the first material; the renderer's own copy, if any, is dropped.
@@ -29,6 +62,7 @@ class Renderer : public Component {
     friend class RenderSystem;
     Material* instance_ = nullptr;
     bool visible_ = false;
+    int index_ = -1;  // in its render system's list
 
     KERB_DECLARE(Renderer, KERB_FIELDS(materials, visibilityOverride))
 };
