@@ -2,12 +2,30 @@
 
 #include <fmt/format.h>
 
+#include <mutex>
+#include <unordered_set>
+
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 
 namespace kerb {
 
 SceneObject::SceneObject(World* world, std::string name) : world_(world), name_(std::move(name)) {}
+
+const std::string& SceneObject::InternTag(std::string_view tag) {
+    // Never destroyed: objects may outlive static teardown. Node-based, so the copies
+    // never move. Tools and tests may make objects on several threads.
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    static auto* tags = new std::unordered_set<std::string, Hash, std::equal_to<>>;
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    auto it = tags->find(tag);
+    if (it == tags->end()) it = tags->emplace(tag).first;
+    return *it;
+}
 
 std::string SceneObject::Path() const {
     if (!parent_) return name_;

@@ -30,9 +30,9 @@ class SceneObject {
 
     const std::string& name() const { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
-    const std::string& tag() const { return tag_; }
-    void SetTag(std::string tag) { tag_ = std::move(tag); }
-    bool CompareTag(std::string_view tag) const { return tag_ == tag; }
+    const std::string& tag() const { return *tag_; }
+    void SetTag(std::string_view tag) { tag_ = &InternTag(tag); }
+    bool CompareTag(std::string_view tag) const { return *tag_ == tag; }
     int layer() const { return layer_; }
     void SetLayer(int layer) { layer_ = layer; }
     // "Root/Child/Grandchild"
@@ -209,7 +209,10 @@ class SceneObject {
 
     World* world_;
     std::string name_;
-    std::string tag_ = "Untagged";
+    // A game has a handful of tags and a city tens of thousands of objects: each object
+    // points at its tag's one copy.
+    static const std::string& InternTag(std::string_view tag);
+    const std::string* tag_ = &InternTag("Untagged");
     int layer_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;

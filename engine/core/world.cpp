@@ -301,6 +301,10 @@ SceneObject* World::CloneTree(const SceneObject& src, SceneObject* parent,
     o->localRotation_ = src.localRotation_;
     o->localScale_ = src.localScale_;
     objMap.emplace_back(&src, o);
+    // Exact sizes: a city holds tens of thousands of copies, and growth by doubling would
+    // leave a quarter of these arrays unused.
+    o->components_.reserve(src.components_.size());
+    o->children_.reserve(src.children_.size());
     for (auto& c : src.components_) {
         if (c->destroyed_) continue;
         std::unique_ptr<Component> copy = c->type_->Clone(*c);
