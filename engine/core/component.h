@@ -117,8 +117,9 @@ class Component {
     bool pendingStart_ = false;  // waiting in the start queue
     bool destroyed_ = false;
     int32_t listIndex_[3] = {-1, -1, -1};  // update, late update, fixed update
-    std::vector<uint32_t> invokeIds_;      // pending delayed calls
-    std::vector<uint32_t> routineIds_;     // running routines
+    uint32_t hookGroup_ = UINT32_MAX;      // its type's group in the world's hook lists
+    // Its delayed calls and routines are listed by the scheduler, under its slot: the walks
+    // read a component's first line, which should hold its own fields too.
 };
 
 }  // namespace kerb

@@ -32,6 +32,20 @@ void Scheduler::EndAll() {
         }
 }
 
+Scheduler::Owned& Scheduler::OwnedBy(const Component& c) {
+    if (c.slot_ >= owned_.size()) owned_.resize(size_t(c.slot_) + 1);
+    return owned_[c.slot_];
+}
+
+const Scheduler::Owned* Scheduler::FindOwned(const Component& c) const {
+    return c.slot_ < owned_.size() ? &owned_[c.slot_] : nullptr;
+}
+
+bool Scheduler::HasRoutines(const Component& c) const {
+    const Owned* o = FindOwned(c);
+    return o && !o->routines.empty();
+}
+
 // --- delayed calls -----------------------------------------------------------------------
 
 void Scheduler::PushTimer(double due, uint32_t id, bool routine, bool realtime) {
@@ -66,12 +80,14 @@ void Scheduler::ScheduleInvoke(Component& c, Name op, float delay, float rate) {
         r.name.assign(op.text);
     r.rate = rate;
     r.live = true;
-    c.invokeIds_.push_back(id);
+    OwnedBy(c).invokes.push_back(id);
     PushTimer(clock_.time + std::max(0.0f, delay), id, false, false);
 }
 
 void Scheduler::CancelInvokes(Component& c, const Name* op) {
-    auto& ids = c.invokeIds_;
+    Owned* owned = c.slot_ < owned_.size() ? &owned_[c.slot_] : nullptr;
+    if (!owned) return;
+    auto& ids = owned->invokes;
     for (size_t i = 0; i < ids.size();) {
         auto& r = invokes_[ids[i]];
         if (!op || r.hash == op->hash) {
@@ -85,7 +101,9 @@ void Scheduler::CancelInvokes(Component& c, const Name* op) {
 }
 
 bool Scheduler::HasInvoke(const Component& c, Name op) const {
-    for (uint32_t id : c.invokeIds_)
+    const Owned* owned = FindOwned(c);
+    if (!owned) return false;
+    for (uint32_t id : owned->invokes)
         if (invokes_[id].live && invokes_[id].hash == op.hash) return true;
     return false;
 }
@@ -148,7 +166,7 @@ void Scheduler::RunDue() {
         PushTimer(e.due + std::max(r.rate, 1e-6f), e.id, false, false);
     } else {
         r.live = false;
-        auto& ids = c->invokeIds_;
+        auto& ids = owned_[r.target.index].invokes;
         ids.erase(std::remove(ids.begin(), ids.end(), e.id), ids.end());
         invokes_.Release(e.id);
     }
@@ -184,7 +202,7 @@ uint32_t Scheduler::NewRoutineRecord(Component& c, Routine::Handle h, uint64_t n
     r.live = true;
     r.executing = r.stopRequested = false;
     uint32_t id = (routines_.gen(idx) << kRoutineIndexBits) | idx;
-    c.routineIds_.push_back(id);
+    OwnedBy(c).routines.push_back(id);
     ++liveRoutines_;
     return id;
 }
@@ -295,8 +313,8 @@ void Scheduler::EndRoutine(uint32_t id, bool resumeParent) {
     r->handle = {};
     --liveRoutines_;
     routines_.Release(id & kRoutineIndexMask);
-    if (Component* c = Resolve(owner)) {
-        auto& ids = c->routineIds_;
+    if (Owned* o = FindOwned(owner)) {
+        auto& ids = o->routines;
         ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
     }
     if (child) EndRoutine(child, false);
@@ -310,7 +328,9 @@ void Scheduler::EndRoutine(uint32_t id, bool resumeParent) {
 }
 
 void Scheduler::StopRoutine(Component& c, uint32_t id) {
-    for (uint32_t rid : c.routineIds_)
+    const Owned* owned = FindOwned(c);
+    if (!owned) return;
+    for (uint32_t rid : owned->routines)
         if (rid == id) {
             EndRoutine(id, false);
             return;
@@ -318,7 +338,9 @@ void Scheduler::StopRoutine(Component& c, uint32_t id) {
 }
 
 void Scheduler::StopRoutines(Component& c, const uint64_t* nameHash) {
-    auto ids = c.routineIds_;
+    const Owned* owned = FindOwned(c);
+    if (!owned || owned->routines.empty()) return;
+    auto ids = owned->routines;
     for (uint32_t id : ids) {
         RoutineRecord* r = Record(id);
         if (!r) continue;

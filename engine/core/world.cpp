@@ -246,6 +246,7 @@ void World::AssignSlot(Component* c) {
     components_[slot] = c;
     c->slot_ = slot;
     c->gen_ = components_.gen(slot);
+    scheduler_.ForgetSlot(slot);
 }
 
 void World::Reparent(SceneObject* o, SceneObject* parent) {
@@ -275,7 +276,7 @@ void World::RefreshActive(SceneObject* o) {
         for (size_t i = 0; i < o->components_.size() && !o->activeInHierarchy_; ++i) {
             Component* c = o->components_[i].get();
             DeactivateComponent(c);
-            if (!c->routineIds_.empty())
+            if (scheduler_.HasRoutines(*c))
                 StopRoutines(*c, nullptr);  // routines end with their object
         }
     }
