@@ -43,7 +43,7 @@ class HookLists {
             // Read through the group each time: a hook may add types or entries and so move
             // the storage.
             size_t n = groups_[gi].walkEnd[L];
-            constexpr size_t kAhead = 16;  // components live all over the heap: fetch them early
+            constexpr size_t kAhead = 40;  // components live all over the heap: fetch them early
             for (size_t i = 0; i < n; ++i) {
                 Component* const* items = groups_[gi].items[L].data();
                 if (i + kAhead < n)
