@@ -37,6 +37,9 @@ Scheduler::Owned& Scheduler::OwnedBy(const Component& c) {
     return owned_[c.slot_];
 }
 
+Scheduler::Owned* Scheduler::FindOwned(const Component& c) {
+    return c.slot_ < owned_.size() ? &owned_[c.slot_] : nullptr;
+}
 const Scheduler::Owned* Scheduler::FindOwned(const Component& c) const {
     return c.slot_ < owned_.size() ? &owned_[c.slot_] : nullptr;
 }
@@ -85,7 +88,7 @@ void Scheduler::ScheduleInvoke(Component& c, Name op, float delay, float rate) {
 }
 
 void Scheduler::CancelInvokes(Component& c, const Name* op) {
-    Owned* owned = c.slot_ < owned_.size() ? &owned_[c.slot_] : nullptr;
+    Owned* owned = FindOwned(c);
     if (!owned) return;
     auto& ids = owned->invokes;
     for (size_t i = 0; i < ids.size();) {

@@ -93,6 +93,7 @@ class Scheduler {
         std::vector<uint32_t> routines;  // running routines
     };
     Owned& OwnedBy(const Component& c);
+    Owned* FindOwned(const Component& c);
     const Owned* FindOwned(const Component& c) const;
     Owned* FindOwned(SlotId id) {
         return id.index < owned_.size() && Resolve(id) ? &owned_[id.index] : nullptr;
