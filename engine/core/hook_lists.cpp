@@ -33,6 +33,7 @@ void HookLists::Remove(List list, Component* c) {
 void HookLists::Compact() {
     for (int w : walking_)
         if (w) return;
+    bool emptied = false;
     for (Group& g : groups_)
         for (int l = 0; l < kCount; ++l) {
             if (!g.holes[l]) continue;
@@ -45,7 +46,28 @@ void HookLists::Compact() {
                 }
             items.resize(w);
             g.holes[l] = 0;
+            emptied |= w == 0;
         }
+    if (emptied) DropEmptyGroups();
+}
+
+void HookLists::DropEmptyGroups() {
+    // A type with nothing listed gives up its place: a scene loaded later orders its types
+    // as they come, whatever was loaded before.
+    size_t w = 0;
+    for (size_t r = 0; r < groups_.size(); ++r) {
+        Group& g = groups_[r];
+        if (g.items[kUpdate].empty() && g.items[kLate].empty() && g.items[kFixed].empty())
+            continue;
+        if (w != r) {
+            for (auto& items : g.items)
+                for (Component* c : items)
+                    c->hookGroup_ = uint32_t(w);
+            groups_[w] = std::move(g);
+        }
+        ++w;
+    }
+    groups_.resize(w);
 }
 
 }  // namespace kerb::detail

@@ -3,9 +3,9 @@
 // grouped by type: a walk calls one type's hooks in a row, so the call target repeats and is
 // predicted whatever order the components were made in. Only live components whose type has
 // the hook are listed, so ten thousand that do not update cost nothing. Types run in the
-// order they first had a listed component in this world, components of one type in the order
-// they were listed. Entries added during a walk wait for the next walk; removed ones leave
-// holes, closed between frames.
+// order they were first listed since they last had nothing listed, components of one type in
+// the order they were listed. Entries added during a walk wait for the next walk; removed
+// ones leave holes, closed between frames.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -69,6 +69,7 @@ class HookLists {
         size_t walkEnd[kCount] = {};  // entries the current walk visits
     };
     Group& GroupOf(Component* c);
+    void DropEmptyGroups();
     std::vector<Group> groups_;  // in the order their types were first listed
     int walking_[kCount] = {};   // > 0 while that list is walked
 };

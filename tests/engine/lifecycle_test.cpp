@@ -365,6 +365,16 @@ TEST_F(Lifecycle, UpdatesRunTypeByTypeAndMidWalkChangesKeepTheWalkRules) {
     g_calls.clear();
     Frames(1);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"a1", "a2", "a3", "b2", "b1"}));
+
+    // Once a type has nothing listed it loses its place, as after a scene load.
+    for (auto* o : std::vector<SceneObject*>(world.roots()))
+        world.Destroy(o);
+    Frames(1);
+    Create("7")->AddComponent<Tally<'b'>>(4);
+    Create("8")->AddComponent<Tally<'a'>>(4);
+    g_calls.clear();
+    Frames(1);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"b4", "a4"}));
 }
 
 std::vector<std::string> g_stages;
