@@ -118,8 +118,8 @@ class Component {
     bool destroyed_ = false;
     int32_t listIndex_[3] = {-1, -1, -1};  // update, late update, fixed update
     uint32_t hookGroup_ = UINT32_MAX;      // its type's group in the world's hook lists
-    // Its delayed calls and routines are listed by the scheduler, under its slot: the walks
-    // read a component's first line, which should hold its own fields too.
+    std::vector<uint32_t> invokeIds_;      // pending delayed calls
+    std::vector<uint32_t> routineIds_;     // running routines
 };
 
 }  // namespace kerb

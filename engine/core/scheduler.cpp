@@ -32,23 +32,6 @@ void Scheduler::EndAll() {
         }
 }
 
-Scheduler::Owned& Scheduler::OwnedBy(const Component& c) {
-    if (c.slot_ >= owned_.size()) owned_.resize(size_t(c.slot_) + 1);
-    return owned_[c.slot_];
-}
-
-Scheduler::Owned* Scheduler::FindOwned(const Component& c) {
-    return c.slot_ < owned_.size() ? &owned_[c.slot_] : nullptr;
-}
-const Scheduler::Owned* Scheduler::FindOwned(const Component& c) const {
-    return c.slot_ < owned_.size() ? &owned_[c.slot_] : nullptr;
-}
-
-bool Scheduler::HasRoutines(const Component& c) const {
-    const Owned* o = FindOwned(c);
-    return o && !o->routines.empty();
-}
-
 // --- delayed calls -----------------------------------------------------------------------
 
 void Scheduler::PushTimer(double due, uint32_t id, bool routine, bool realtime) {
@@ -83,14 +66,12 @@ void Scheduler::ScheduleInvoke(Component& c, Name op, float delay, float rate) {
         r.name.assign(op.text);
     r.rate = rate;
     r.live = true;
-    OwnedBy(c).invokes.push_back(id);
+    c.invokeIds_.push_back(id);
     PushTimer(clock_.time + std::max(0.0f, delay), id, false, false);
 }
 
 void Scheduler::CancelInvokes(Component& c, const Name* op) {
-    Owned* owned = FindOwned(c);
-    if (!owned) return;
-    auto& ids = owned->invokes;
+    auto& ids = c.invokeIds_;
     for (size_t i = 0; i < ids.size();) {
         auto& r = invokes_[ids[i]];
         if (!op || r.hash == op->hash) {
@@ -104,9 +85,7 @@ void Scheduler::CancelInvokes(Component& c, const Name* op) {
 }
 
 bool Scheduler::HasInvoke(const Component& c, Name op) const {
-    const Owned* owned = FindOwned(c);
-    if (!owned) return false;
-    for (uint32_t id : owned->invokes)
+    for (uint32_t id : c.invokeIds_)
         if (invokes_[id].live && invokes_[id].hash == op.hash) return true;
     return false;
 }
@@ -169,7 +148,7 @@ void Scheduler::RunDue() {
         PushTimer(e.due + std::max(r.rate, 1e-6f), e.id, false, false);
     } else {
         r.live = false;
-        auto& ids = owned_[r.target.index].invokes;
+        auto& ids = c->invokeIds_;
         ids.erase(std::remove(ids.begin(), ids.end(), e.id), ids.end());
         invokes_.Release(e.id);
     }
@@ -205,7 +184,7 @@ uint32_t Scheduler::NewRoutineRecord(Component& c, Routine::Handle h, uint64_t n
     r.live = true;
     r.executing = r.stopRequested = false;
     uint32_t id = (routines_.gen(idx) << kRoutineIndexBits) | idx;
-    OwnedBy(c).routines.push_back(id);
+    c.routineIds_.push_back(id);
     ++liveRoutines_;
     return id;
 }
@@ -316,8 +295,8 @@ void Scheduler::EndRoutine(uint32_t id, bool resumeParent) {
     r->handle = {};
     --liveRoutines_;
     routines_.Release(id & kRoutineIndexMask);
-    if (Owned* o = FindOwned(owner)) {
-        auto& ids = o->routines;
+    if (Component* c = Resolve(owner)) {
+        auto& ids = c->routineIds_;
         ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
     }
     if (child) EndRoutine(child, false);
@@ -331,9 +310,7 @@ void Scheduler::EndRoutine(uint32_t id, bool resumeParent) {
 }
 
 void Scheduler::StopRoutine(Component& c, uint32_t id) {
-    const Owned* owned = FindOwned(c);
-    if (!owned) return;
-    for (uint32_t rid : owned->routines)
+    for (uint32_t rid : c.routineIds_)
         if (rid == id) {
             EndRoutine(id, false);
             return;
@@ -341,9 +318,7 @@ void Scheduler::StopRoutine(Component& c, uint32_t id) {
 }
 
 void Scheduler::StopRoutines(Component& c, const uint64_t* nameHash) {
-    const Owned* owned = FindOwned(c);
-    if (!owned || owned->routines.empty()) return;
-    auto ids = owned->routines;
+    auto ids = c.routineIds_;
     for (uint32_t id : ids) {
         RoutineRecord* r = Record(id);
         if (!r) continue;

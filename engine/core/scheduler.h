@@ -45,12 +45,7 @@ class Scheduler {
     uint32_t StartRoutine(Component& c, Routine r, uint64_t nameHash);
     void StopRoutine(Component& c, uint32_t id);
     void StopRoutines(Component& c, const uint64_t* nameHash);
-    bool HasRoutines(const Component& c) const;
     size_t routineCount() const { return liveRoutines_; }
-    // A component slot handed to a new component: nothing of the last one's stays listed.
-    void ForgetSlot(uint32_t slot) {
-        if (slot < owned_.size()) owned_[slot] = {};
-    }
 
   private:
     using TimerEntry = detail::TimerEntry;  // id: index into invokes_ or routine id
@@ -87,17 +82,6 @@ class Scheduler {
     void PrefetchTimer(const TimerEntry& e) const;
     void RunInvoke(const TimerEntry& e);
     RoutineRecord* Record(uint32_t id);
-    // What one component has pending, by its slot.
-    struct Owned {
-        std::vector<uint32_t> invokes;   // delayed calls
-        std::vector<uint32_t> routines;  // running routines
-    };
-    Owned& OwnedBy(const Component& c);
-    Owned* FindOwned(const Component& c);
-    const Owned* FindOwned(const Component& c) const;
-    Owned* FindOwned(SlotId id) {
-        return id.index < owned_.size() && Resolve(id) ? &owned_[id.index] : nullptr;
-    }
 
     const Clock& clock_;
     const SlotPool<Component*>& components_;
@@ -111,7 +95,6 @@ class Scheduler {
     std::vector<std::pair<uint32_t, uint64_t>> nextFrameScratch_;   // the list being resumed
     size_t liveRoutines_ = 0;
     std::vector<TimerEntry> timerBatch_;  // due timers being run (kept for its storage)
-    std::vector<Owned> owned_;            // by component slot, up to the last one that used it
 };
 
 }  // namespace detail

@@ -246,7 +246,6 @@ void World::AssignSlot(Component* c) {
     components_[slot] = c;
     c->slot_ = slot;
     c->gen_ = components_.gen(slot);
-    scheduler_.ForgetSlot(slot);
 }
 
 void World::Reparent(SceneObject* o, SceneObject* parent) {
@@ -276,7 +275,7 @@ void World::RefreshActive(SceneObject* o) {
         for (size_t i = 0; i < o->components_.size() && !o->activeInHierarchy_; ++i) {
             Component* c = o->components_[i].get();
             DeactivateComponent(c);
-            if (scheduler_.HasRoutines(*c))
+            if (!c->routineIds_.empty())
                 StopRoutines(*c, nullptr);  // routines end with their object
         }
     }
