@@ -117,6 +117,7 @@ class Component {
     bool pendingStart_ = false;  // waiting in the start queue
     bool destroyed_ = false;
     int32_t listIndex_[3] = {-1, -1, -1};  // update, late update, fixed update
+    uint32_t hookGroup_ = UINT32_MAX;      // its type's group in the world's hook lists
     std::vector<uint32_t> invokeIds_;      // pending delayed calls
     std::vector<uint32_t> routineIds_;     // running routines
 };

@@ -1,8 +1,11 @@
 #pragma once
-// The components a frame calls, one contiguous list per per-frame hook (update, after
-// update, physics step): a frame visits only live components whose type has the hook, so
-// ten thousand that do not update cost nothing. Entries added during a walk wait for the
-// next walk; removed ones leave holes, closed between frames.
+// The components a frame calls for each per-frame hook (update, after update, physics step),
+// grouped by type: a walk calls one type's hooks in a row, so the call target repeats and is
+// predicted whatever order the components were made in. Only live components whose type has
+// the hook are listed, so ten thousand that do not update cost nothing. Types run in the
+// order they were first listed since they last had nothing listed, components of one type in
+// the order they were listed. Entries added during a walk wait for the next walk; removed
+// ones leave holes, closed between frames.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -32,32 +35,43 @@ class HookLists {
 
     template <List L>
     void Run() {
-        auto& items = lists_[L].items;
-        ++walking_;
-        // Read through data(): a hook may add entries and so move the storage.
-        constexpr size_t kAhead = 8;  // components live all over the heap: fetch them early
-        for (size_t i = 0, n = items.size(); i < n; ++i) {
-            if (i + kAhead < n)
-                if (Component* ahead = items.data()[i + kAhead]) PrefetchComponent(ahead);
-            Component* c = items.data()[i];
-            if (!c) continue;
-            if constexpr (L == kUpdate)
-                c->OnUpdate();
-            else if constexpr (L == kLate)
-                c->OnLateUpdate();
-            else
-                c->OnFixedUpdate();
+        // What is listed now runs; what a hook lists meanwhile waits for the next walk.
+        if (walking_[L]++ == 0)
+            for (Group& g : groups_)
+                g.walkEnd[L] = g.items[L].size();
+        for (size_t gi = 0, gn = groups_.size(); gi < gn; ++gi) {
+            // Read through the group each time: a hook may add types or entries and so move
+            // the storage.
+            size_t n = groups_[gi].walkEnd[L];
+            constexpr size_t kAhead = 40;  // components live all over the heap: fetch them early
+            for (size_t i = 0; i < n; ++i) {
+                Component* const* items = groups_[gi].items[L].data();
+                if (i + kAhead < n)
+                    if (Component* ahead = items[i + kAhead]) PrefetchComponent(ahead);
+                Component* c = items[i];
+                if (!c) continue;
+                if constexpr (L == kUpdate)
+                    c->OnUpdate();
+                else if constexpr (L == kLate)
+                    c->OnLateUpdate();
+                else
+                    c->OnFixedUpdate();
+            }
         }
-        --walking_;
+        --walking_[L];
     }
 
   private:
-    struct HookList {
-        std::vector<Component*> items;
-        size_t holes = 0;
+    struct Group {
+        const TypeInfo* type = nullptr;
+        std::vector<Component*> items[kCount];
+        size_t holes[kCount] = {};
+        size_t walkEnd[kCount] = {};  // entries the current walk visits
     };
-    HookList lists_[kCount];
-    int walking_ = 0;  // > 0 while a list is walked
+    Group& GroupOf(Component* c);
+    void DropEmptyGroups();
+    std::vector<Group> groups_;  // in the order their types were first listed
+    int walking_[kCount] = {};   // > 0 while that list is walked
 };
 
 }  // namespace kerb::detail

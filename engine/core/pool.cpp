@@ -30,6 +30,7 @@ constexpr std::size_t kAlign = alignof(std::max_align_t);
 constexpr std::size_t kMaxBlock = 1024;  // larger ones go to operator new
 constexpr std::size_t kClasses = kMaxBlock / kAlign;
 constexpr std::size_t kSlab = 256 * 1024;
+constexpr std::size_t kLine = 64;
 
 struct FreeBlock {
     FreeBlock* next;
@@ -66,7 +67,8 @@ void* PoolAllocate(std::size_t size) {
     std::size_t bytes = (k + 1) * kAlign;
     if (std::size_t(p.end - p.cur) < bytes) {
         // The rest of the old slab is left unused: slabs are large and blocks small.
-        p.cur = static_cast<char*>(::operator new(kSlab));
+        // On a cache line: a 64-byte component then reads as one line, not two.
+        p.cur = static_cast<char*>(::operator new(kSlab, std::align_val_t(kLine)));
         p.end = p.cur + kSlab;
     }
     void* out = p.cur;

@@ -50,8 +50,16 @@ std::size_t TimerQueue::TakeDue(double now, uint64_t seqLimit, std::vector<Timer
         if (t.due > now || t.seq >= seqLimit || (other && !Before(t, *other))) break;
     }
     if (to == from) return 0;
-    out.assign(r->items.begin() + std::ptrdiff_t(from), r->items.begin() + std::ptrdiff_t(to));
-    r->head = to;
+    if (from == 0 && to == n) {
+        // The whole run (a frame's worth of timers, usually): hand its storage over rather than
+        // copy it; the run takes the batch's old storage and is dropped as empty below.
+        out.swap(r->items);
+        r->items.clear();
+        r->head = 0;
+    } else {
+        out.assign(r->items.begin() + std::ptrdiff_t(from), r->items.begin() + std::ptrdiff_t(to));
+        r->head = to;
+    }
     Settle();
     return to - from;
 }

@@ -1,5 +1,7 @@
 // Hook order, switching subtrees, start before the first frame, per-frame lists.
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/physics/collider.h"
@@ -325,6 +327,54 @@ TEST_F(Lifecycle, SwitchedOnUnderAParentInactiveInTheHierarchyWaitsForTheChain) 
     g_calls.clear();
     leaf->SetActive(true);
     EXPECT_TRUE(g_calls.empty());
+}
+
+// Components of two types that log their updates; the first one's update can do things mid-walk.
+template <char Tag>
+struct Tally : Component {
+    explicit Tally(int n) : n(n) {}
+    int n;
+    std::function<void()> midWalk;
+    void OnUpdate() override {
+        g_calls.push_back(std::string(1, Tag) + std::to_string(n));
+        if (midWalk) std::exchange(midWalk, {})();
+    }
+};
+
+TEST_F(Lifecycle, UpdatesRunTypeByTypeAndMidWalkChangesKeepTheWalkRules) {
+    auto* a1 = Create("1")->AddComponent<Tally<'a'>>(1);
+    auto* b1 = Create("2")->AddComponent<Tally<'b'>>(1);
+    Create("3")->AddComponent<Tally<'a'>>(2);
+    auto* b2 = Create("4")->AddComponent<Tally<'b'>>(2);
+    auto* b3 = Create("5")->AddComponent<Tally<'b'>>(3);
+    Frames(1);
+    // Types in the order they were first listed, each in creation order.
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"a1", "a2", "b1", "b2", "b3"}));
+
+    b2->SetEnabled(false);
+    a1->midWalk = [&] {
+        b2->SetEnabled(true);   // listed again: from the next frame
+        b3->SetEnabled(false);  // off before its turn: not called
+        b1->SetEnabled(false);  // off and on again: at the back, from the next frame
+        b1->SetEnabled(true);
+        Create("6")->AddComponent<Tally<'a'>>(3);  // new: started next frame
+    };
+    g_calls.clear();
+    Frames(1);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"a1", "a2"}));
+    g_calls.clear();
+    Frames(1);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"a1", "a2", "a3", "b2", "b1"}));
+
+    // Once a type has nothing listed it loses its place, as after a scene load.
+    for (auto* o : std::vector<SceneObject*>(world.roots()))
+        world.Destroy(o);
+    Frames(1);
+    Create("7")->AddComponent<Tally<'b'>>(4);
+    Create("8")->AddComponent<Tally<'a'>>(4);
+    g_calls.clear();
+    Frames(1);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"b4", "a4"}));
 }
 
 std::vector<std::string> g_stages;
