@@ -164,22 +164,38 @@ void BM_CityLogicFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_CityLogicFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A new window and a game on a memory save at the logo; false, with the benchmark skipped,
+// when either cannot be had.
+struct Session {
+    std::unique_ptr<desktop::DesktopHost> host;
+    std::unique_ptr<app::Game> game;  // goes before the host
+};
+bool OpenAtLogo(Session& s, benchmark::State& state) {
+    std::string error;
+    s.host = desktop::DesktopHost::Open(desktop::WindowOptions{}, &error);
+    if (!s.host) {
+        state.SkipWithError(error.c_str());
+        return false;
+    }
+    app::GameOptions g;
+    g.memory = true;
+    s.game = std::make_unique<app::Game>(g);
+    if (!s.game->Setup() || !s.game->Start(app::kFirstScene)) {
+        state.SkipWithError("the logo does not load");
+        return false;
+    }
+    return true;
+}
+
 void BM_StartupToFirstLogoFrame(benchmark::State& state) {
     SharedCity().hud.reset();
     SharedCity().host.reset();  // one window at a time
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        std::string error;
-        desktop::WindowOptions o;
-        auto host = desktop::DesktopHost::Open(o, &error);
-        if (!host) return state.SkipWithError(error.c_str());
-        app::GameOptions g;
-        g.memory = true;
-        app::Game game(g);
-        if (!game.Setup() || !game.Start(app::kFirstScene))
-            return state.SkipWithError("the logo does not load");
-        game.world().Step(kFrame);
-        host->DrawFrame(game.world());
+        Session s;
+        if (!OpenAtLogo(s, state)) return;
+        s.game->world().Step(kFrame);
+        s.host->DrawFrame(s.game->world());
         glFinish();
         state.SetIterationTime(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
@@ -199,14 +215,10 @@ void BM_FirstHeadlampFrame(benchmark::State& state) {
     constexpr int kLogoFrames = 300;  // the logo's 5 s
     double next = 0;
     for (auto _ : state) {
-        std::string error;
-        auto host = desktop::DesktopHost::Open(desktop::WindowOptions{}, &error);
-        if (!host) return state.SkipWithError(error.c_str());
-        app::GameOptions g;
-        g.memory = true;
-        app::Game game(g);
-        if (!game.Setup() || !game.Start(app::kFirstScene))
-            return state.SkipWithError("the logo does not load");
+        Session s;
+        if (!OpenAtLogo(s, state)) return;
+        auto& host = s.host;
+        app::Game& game = *s.game;
         for (int i = 0; state.range(0) && i < kLogoFrames; ++i) {
             game.world().Step(kFrame);
             host->DrawFrame(game.world());
