@@ -49,8 +49,8 @@ void Report(benchmark::State& state, double cpuStart) {
 }
 
 // The player's headlamps, on or off (the beams are the costly light in the city).
-void SetHeadlamps(City& c, bool on) {
-    SceneObject* player = c.game->world().FindWithTag("Player");
+void SetHeadlamps(World& world, bool on) {
+    SceneObject* player = world.FindWithTag("Player");
     auto* lamps = player ? player->GetComponent<CarLights>() : nullptr;
     if (lamps && lamps->frontLightOn != on) lamps->FrontLight();
 }
@@ -98,7 +98,7 @@ City& SharedCity() {
 void BM_CityDrawFrame(benchmark::State& state) {
     City& c = SharedCity();
     if (!c.host) return state.SkipWithError(c.error.c_str());
-    SetHeadlamps(c, state.range(0) != 0);
+    SetHeadlamps(c.game->world(), state.range(0) != 0);
     c.game->world().Step(kFrame);  // the lamps' objects switch within a frame
     double cpu = ProcessCpuMs();
     for (auto _ : state) {
@@ -109,7 +109,7 @@ void BM_CityDrawFrame(benchmark::State& state) {
     Report(state, cpu);
     state.counters["draw_calls"] = c.host->times().drawCalls;
     state.counters["objects"] = c.host->times().instances;
-    SetHeadlamps(c, false);
+    SetHeadlamps(c.game->world(), false);
     c.game->world().Step(kFrame);
 }
 BENCHMARK(BM_CityDrawFrame)
@@ -164,22 +164,38 @@ void BM_CityLogicFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_CityLogicFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A new window and a game on a memory save at the logo; false, with the benchmark skipped,
+// when either cannot be had.
+struct Session {
+    std::unique_ptr<desktop::DesktopHost> host;
+    std::unique_ptr<app::Game> game;  // goes before the host
+};
+bool OpenAtLogo(Session& s, benchmark::State& state) {
+    std::string error;
+    s.host = desktop::DesktopHost::Open(desktop::WindowOptions{}, &error);
+    if (!s.host) {
+        state.SkipWithError(error.c_str());
+        return false;
+    }
+    app::GameOptions g;
+    g.memory = true;
+    s.game = std::make_unique<app::Game>(g);
+    if (!s.game->Setup() || !s.game->Start(app::kFirstScene)) {
+        state.SkipWithError("the logo does not load");
+        return false;
+    }
+    return true;
+}
+
 void BM_StartupToFirstLogoFrame(benchmark::State& state) {
     SharedCity().hud.reset();
     SharedCity().host.reset();  // one window at a time
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        std::string error;
-        desktop::WindowOptions o;
-        auto host = desktop::DesktopHost::Open(o, &error);
-        if (!host) return state.SkipWithError(error.c_str());
-        app::GameOptions g;
-        g.memory = true;
-        app::Game game(g);
-        if (!game.Setup() || !game.Start(app::kFirstScene))
-            return state.SkipWithError("the logo does not load");
-        game.world().Step(kFrame);
-        host->DrawFrame(game.world());
+        Session s;
+        if (!OpenAtLogo(s, state)) return;
+        s.game->world().Step(kFrame);
+        s.host->DrawFrame(s.game->world());
         glFinish();
         state.SetIterationTime(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
@@ -189,6 +205,50 @@ BENCHMARK(BM_StartupToFirstLogoFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(5);
+
+// The first frame with the headlamps on, in a fresh window each time, beside the frame after
+// it: straight into the city (argument 0), where the lamps' shaders are built when first
+// drawn, or through the logo's frames first (argument 1), which get them ready.
+void BM_FirstHeadlampFrame(benchmark::State& state) {
+    SharedCity().hud.reset();
+    SharedCity().host.reset();  // one window at a time
+    constexpr int kLogoFrames = 300;  // the logo's 5 s
+    double next = 0;
+    for (auto _ : state) {
+        Session s;
+        if (!OpenAtLogo(s, state)) return;
+        auto& host = s.host;
+        app::Game& game = *s.game;
+        for (int i = 0; state.range(0) && i < kLogoFrames; ++i) {
+            game.world().Step(kFrame);
+            host->DrawFrame(game.world());
+        }
+        if (!game.Start("City")) return state.SkipWithError("the city scene does not load");
+        for (int i = 0; i < 120; ++i)
+            game.world().Step(kFrame);
+        host->DrawFrame(game.world());
+        SetHeadlamps(game.world(), true);
+        game.world().Step(kFrame);
+        glFinish();
+        auto t0 = std::chrono::steady_clock::now();
+        host->DrawFrame(game.world());
+        glFinish();
+        auto t1 = std::chrono::steady_clock::now();
+        host->DrawFrame(game.world());
+        glFinish();
+        next += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t1)
+                    .count();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    }
+    state.counters["next_frame_ms"] = next / double(state.iterations());
+}
+BENCHMARK(BM_FirstHeadlampFrame)
+    ->ArgName("after_logo")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 }  // namespace
 }  // namespace kerb

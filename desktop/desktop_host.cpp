@@ -9,6 +9,12 @@
 
 namespace kerb::desktop {
 
+namespace {
+// A 3D pass of this many objects or fewer (the logo, the menus, the garage) leaves time in
+// its frame for a shader to be built.
+constexpr int kLightFrameObjects = 64;
+}  // namespace
+
 std::unique_ptr<DesktopHost> DesktopHost::Open(const WindowOptions& options, std::string* error) {
     std::unique_ptr<DesktopHost> h(new DesktopHost());
     h->window_ = SdlWindow::Open(options, error);
@@ -82,6 +88,10 @@ bool DesktopHost::DrawFrame(World& world, const std::string& shotPath, std::stri
     if (lastShown_.time_since_epoch().count()) {
         times_.frameMs = std::chrono::duration<double, std::milli>(now - lastShown_).count();
         times_.fps = times_.frameMs > 0 ? 1000.0 / times_.frameMs : 0;
+        // The logo and the menus draw little: their frames have room to get the shaders
+        // play needs ready, one a frame, so the first frame with lamps on does not stall.
+        // Not the first frame, which should show at once.
+        if (times_.instances <= kLightFrameObjects) renderer_->WarmUpOne();
     }
     lastShown_ = now;
     return ok;

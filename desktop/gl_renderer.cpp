@@ -14,6 +14,11 @@ namespace kerb::desktop {
 namespace {
 
 constexpr int kMaxLights = 8;
+constexpr int kPatterns = 9;
+
+int VariantKey(int pattern, int lights, bool fog) {
+    return (pattern * (kMaxLights + 1) + lights) * 2 + (fog ? 1 : 0);
+}
 // Fog begins at this share of the far clip depth; nearer objects skip its sums.
 constexpr float kFogStart = 0.45f;
 
@@ -179,7 +184,7 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(std::string* error) {
 
 const GlRenderer::Program* GlRenderer::ProgramFor(int pattern, int lights, bool fog,
                                                   std::string* error) {
-    int key = (pattern * (kMaxLights + 1) + lights) * 2 + (fog ? 1 : 0);
+    int key = VariantKey(pattern, lights, fog);
     if (auto it = programs_.find(key); it != programs_.end()) return &it->second;
     std::string header = fmt::format(
         "#version 330 core\n#define PATTERN {}\n#define LIGHTS {}\n#define FOG {}\n"
@@ -257,6 +262,43 @@ int LampSlots(size_t lamps) {
 }
 }  // namespace
 
+bool GlRenderer::WarmUpOne() {
+    // Lamp variants first: they are the ones a frame of play switches to at once.
+    constexpr int kSlots[] = {2, 4, kMaxLights, 0};
+    constexpr int kVariants = 4 * kPatterns * 2;
+    for (; warmed_ < kVariants; ++warmed_) {
+        int lights = kSlots[warmed_ / (kPatterns * 2)];
+        int pattern = warmed_ / 2 % kPatterns;
+        bool fog = warmed_ % 2 != 0;
+        if (programs_.count(VariantKey(pattern, lights, fog))) continue;
+        const Program* p = ProgramFor(pattern, lights, fog, nullptr);
+        ++warmed_;
+        if (!p) return true;
+        // One box squashed to a point under the opaque pass's state: the driver compiles
+        // the code for that state, and the triangles, with no area, cover no pixel.
+        const GpuMesh& box = MeshFor(nullptr);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+        instanceCapacity_ = std::max(instanceCapacity_, sizeof(Instance));
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceCapacity_), nullptr, GL_STREAM_DRAW);
+        Instance none{};
+        glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof none, &none);
+        BindInstances(box, 0);
+        glUseProgram(p->id);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        glEnable(GL_CULL_FACE);
+        glDrawElementsInstanced(GL_TRIANGLES, box.indexCount, GL_UNSIGNED_INT, nullptr, 1);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_DEPTH_TEST);
+        glBindVertexArray(0);
+        glUseProgram(0);
+        return true;
+    }
+    return false;
+}
+
 void GlRenderer::Keep(const std::vector<DrawItem>& items, const DrawView& view,
                       const Frustum& frustum, const std::vector<DrawLight>& lamps) {
     for (auto& it : items) {
@@ -269,6 +311,20 @@ void GlRenderer::Keep(const std::vector<DrawItem>& items, const DrawView& view,
         order_.push_back({&it, &mesh, PatternOf(it.texture), lit, fogged, Mirrored(it.model),
                           it.viewDepth + s.radius});
     }
+}
+
+void GlRenderer::BindInstances(const GpuMesh& mesh, size_t first) {
+    glBindVertexArray(mesh.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    auto at = [&](size_t field) {
+        return reinterpret_cast<void*>(first * sizeof(Instance) + field);
+    };
+    for (GLuint c = 0; c < 4; ++c)
+        glVertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              at(offsetof(Instance, model) + c * 4 * sizeof(float)));
+    glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), at(offsetof(Instance, color)));
+    glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), at(offsetof(Instance, extra)));
+    glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), at(offsetof(Instance, size)));
 }
 
 void GlRenderer::FillInstances() {
@@ -400,20 +456,7 @@ void GlRenderer::Draw(const DrawList& list, int width, int height) {
     auto drawRange = [&](size_t begin, size_t end) {
         const KeyedItem& k = order_[begin];
         glFrontFace(k.mirrored ? GL_CCW : GL_CW);
-        glBindVertexArray(k.mesh->vao);
-        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-        auto at = [&](size_t field) {
-            return reinterpret_cast<void*>(begin * sizeof(Instance) + field);
-        };
-        for (GLuint c = 0; c < 4; ++c)
-            glVertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                                  at(offsetof(Instance, model) + c * 4 * sizeof(float)));
-        glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                              at(offsetof(Instance, color)));
-        glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                              at(offsetof(Instance, extra)));
-        glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                              at(offsetof(Instance, size)));
+        BindInstances(*k.mesh, begin);
         auto draw = [&] {
             glDrawElementsInstanced(GL_TRIANGLES, k.mesh->indexCount, GL_UNSIGNED_INT, nullptr,
                                     GLsizei(end - begin));

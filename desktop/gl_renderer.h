@@ -28,6 +28,10 @@ class GlRenderer : public RenderBackend {
 
     void Draw(const DrawList& list, int width, int height) override;
     const DrawStats& stats() const { return stats_; }
+    // Builds one shader variant the scenes have not asked for yet and has the driver compile
+    // its code (software OpenGL does that at a program's first draw, tens of milliseconds
+    // when the headlamps first switch on). Draws no pixel. False once every variant is ready.
+    bool WarmUpOne();
 
     // The pattern drawn for a texture name (0: plain colour).
     static int PatternOf(const Texture* texture);
@@ -73,8 +77,11 @@ class GlRenderer : public RenderBackend {
     void Keep(const std::vector<DrawItem>& items, const DrawView& view, const Frustum& frustum,
               const std::vector<DrawLight>& lamps);
     void FillInstances();
+    // Binds the mesh with the instance attributes from instance `first` on.
+    void BindInstances(const GpuMesh& mesh, size_t first);
 
     std::map<int, Program> programs_;
+    int warmed_ = 0;  // variants WarmUpOne went through
     GLuint instanceVbo_ = 0;
     size_t instanceCapacity_ = 0;
     std::map<const Mesh*, GpuMesh> meshes_;  // nullptr: the unit box

@@ -77,10 +77,24 @@ void CityGrid::OnCreate() {
     };
 
     float half = size / 2;
-    slab("Ground", origin + Vec3(0, -0.05f, 0), {size, 0.1f, size}, groundMaterial);
-
     // Grid lines through the origin, as far out as the ground reaches.
     int n = std::min(int((half - roadWidth / 2) / blockSize), kMaxBlocksPerSide / 2);
+
+    // Roads and blocks cover the square out to the last line's kerb, so the ground is only
+    // the frame around it: ground under them would be filled and thrown away every frame.
+    float covered = float(n) * blockSize + roadWidth / 2, rim = half - covered;
+    if (rim > 0.01f) {
+        float mid = (half + covered) / 2;
+        int piece = 0;
+        auto ground = [&](Vec3 at, Vec3 extent) {
+            slab(fmt::format("Ground{}", piece++), origin + at + Vec3(0, -0.05f, 0), extent,
+                 groundMaterial);
+        };
+        ground({0, 0, -mid}, {size, 0.1f, rim});
+        ground({0, 0, mid}, {size, 0.1f, rim});
+        ground({-mid, 0, 0}, {rim, 0.1f, 2 * covered});
+        ground({mid, 0, 0}, {rim, 0.1f, 2 * covered});
+    }
     std::vector<float> lines;
     for (int k = -n; k <= n; ++k)
         lines.push_back(float(k) * blockSize);

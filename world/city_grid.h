@@ -1,11 +1,11 @@
 #pragma once
 // The city's streets and buildings, made from a few numbers when the scene loads rather
-// than written out object by object: a ground plane, a grid of roads every `blockSize`
-// metres (through the origin), a road along each traffic path, a raised pavement on each
-// block and up to four buildings per block with solid box colliders. A building is left
-// out (the lot stays an open square) where it would stand within `clearance` metres of an
-// object under `keepClear`, so mission points, start points and props stay reachable, or
-// within `plazaRadius` of a plaza.
+// than written out object by object: a grid of roads every `blockSize` metres (through the
+// origin), a road along each traffic path, a raised pavement on each block, ground in the
+// frame the grid leaves at the edges, and up to four buildings per block with solid box
+// colliders. A building is left out (the lot stays an open square) where it would stand
+// within `clearance` metres of an object under `keepClear`, so mission points, start points
+// and props stay reachable, or within `plazaRadius` of a plaza.
 #include <vector>
 
 #include "engine/core/assets.h"

@@ -255,6 +255,15 @@ std::vector<Line> WindowLines(const Results& r) {
           Ms(r.Get(shown, "real_time")) + work(shown), peer, vsLogic(shown));
     t.add("start-up to the logo's first drawn frame (window, GL context, shaders, scenes, logo)",
           "< 150 ms", Num(Div(r.Get(startup, "real_time"), 1000.0), " ms"), "", "");
+    const std::string cold = "BM_FirstHeadlampFrame/after_logo:0",
+                      warm = "BM_FirstHeadlampFrame/after_logo:1";
+    auto firstMs = [&](const std::string& run) { return Div(r.Get(run, "real_time"), 1000.0); };
+    t.add("the first frame with the headlamps on, after the logo / straight into the city", "",
+          Num(firstMs(warm), " ms") + " / " + Num(firstMs(cold), " ms"),
+          "the frame after it: " + Num(r.Get(warm, "next_frame_ms"), " ms") + " / " +
+              Num(r.Get(cold, "next_frame_ms"), " ms"),
+          Ratio(Div(firstMs(warm), r.Get(warm, "next_frame_ms"))) + " / " +
+              Ratio(Div(firstMs(cold), r.Get(cold, "next_frame_ms"))));
     return t.lines;
 }
 

@@ -70,6 +70,40 @@ TEST_F(CityGridTest, RoadsBlocksAndSolidBuildings) {
     EXPECT_EQ(buildings.size(), size_t(city->GetComponent<CityGrid>()->buildingCount));
 }
 
+// Every spot of the square is covered, and the ground lies only where nothing else does
+// (covered ground would be filled and thrown away every frame).
+TEST_F(CityGridTest, GroundOnlyInTheFrameTheGridLeaves) {
+    struct Case {
+        float size, blockSize, roadWidth;
+        size_t groundPieces;
+    };
+    for (Case c : {Case{340, 80, 10, 4},    // lines to +-160, kerbs at +-165: a 5 m frame
+                   Case{330, 80, 10, 0},    // the last kerb on the edge: no ground at all
+                   Case{100, 200, 12, 4}}) {  // one line, no block
+        SceneObject* city = City([&](CityGrid& g) {
+            g.size = c.size;
+            g.blockSize = c.blockSize;
+            g.roadWidth = c.roadWidth;
+        });
+        auto under = [&](const std::string& prefix, float x, float z) {
+            for (auto* o : Named(city, prefix)) {
+                Vec3 p = o->position(), s = o->lossyScale();
+                if (std::abs(x - p.x) <= s.x / 2 && std::abs(z - p.z) <= s.z / 2) return true;
+            }
+            return false;
+        };
+        EXPECT_EQ(Named(city, "Ground").size(), c.groundPieces) << c.size;
+        for (float x = -c.size / 2 + 0.5f; x < c.size / 2; x += 2.5f)
+            for (float z = -c.size / 2 + 0.5f; z < c.size / 2; z += 2.5f) {
+                bool street = under("Road", x, z) || under("Block", x, z);
+                EXPECT_NE(street, under("Ground", x, z) && !under("Road", x, z))
+                    << c.size << ": at " << x << ", " << z;
+            }
+        world.Destroy(city);
+        Frames(1);
+    }
+}
+
 TEST_F(CityGridTest, APlazaLeavesAnOpenSquareAroundItsObject) {
     SceneObject* start = Create("Start");
     start->SetPosition({80, 0, 80});  // a crossing
