@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/core/pool.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/type_registry.h"
 #include "engine/core/world.h"
@@ -821,10 +822,11 @@ BENCHMARK(BM_InvokeChained)->Arg(100)->Arg(10000)->Arg(100000)->UseManualTime();
 
 // --- memory ----------------------------------------------------------------------------
 
-// Heap bytes in use, as the allocator counts them (its own overhead included).
+// Heap bytes in use, as the allocator counts them (its own overhead included), less what the
+// component pool holds unused from earlier benchmarks.
 size_t HeapInUse() {
     struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd;
+    return m.uordblks + m.hblkhd - detail::PoolIdleBytes();
 }
 
 // Bytes a scene object costs, and a component on it: one with an every-frame hook (in a

@@ -21,6 +21,9 @@ void* PoolAllocate(std::size_t size) {
 void PoolFree(void* p, std::size_t) noexcept {
     ::operator delete(p);
 }
+std::size_t PoolIdleBytes() {
+    return 0;
+}
 
 #else
 
@@ -41,6 +44,7 @@ struct Pool {
     FreeBlock* free[kClasses] = {};
     char* cur = nullptr;
     char* end = nullptr;
+    std::size_t idle = 0;
 };
 
 Pool& ThePool() {
@@ -60,17 +64,20 @@ void* PoolAllocate(std::size_t size) {
     std::size_t k = ClassOf(size);
     Pool& p = ThePool();
     std::lock_guard lock(p.mutex);
+    std::size_t bytes = (k + 1) * kAlign;
     if (FreeBlock* b = p.free[k]) {
         p.free[k] = b->next;
+        p.idle -= bytes;
         return b;
     }
-    std::size_t bytes = (k + 1) * kAlign;
     if (std::size_t(p.end - p.cur) < bytes) {
         // The rest of the old slab is left unused: slabs are large and blocks small.
         // On a cache line: a 64-byte component then reads as one line, not two.
         p.cur = static_cast<char*>(::operator new(kSlab, std::align_val_t(kLine)));
         p.end = p.cur + kSlab;
+        p.idle += kSlab;
     }
+    p.idle -= bytes;
     void* out = p.cur;
     p.cur += bytes;
     return out;
@@ -89,6 +96,13 @@ void PoolFree(void* ptr, std::size_t size) noexcept {
     std::size_t k = ClassOf(size);
     b->next = p.free[k];
     p.free[k] = b;
+    p.idle += (k + 1) * kAlign;
+}
+
+std::size_t PoolIdleBytes() {
+    Pool& p = ThePool();
+    std::lock_guard lock(p.mutex);
+    return p.idle;
 }
 
 #endif

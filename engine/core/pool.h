@@ -10,5 +10,8 @@ namespace kerb::detail {
 
 void* PoolAllocate(std::size_t size);
 void PoolFree(void* p, std::size_t size) noexcept;
+// Bytes the pool holds from the heap but has not handed out (freed blocks, slab ends): a
+// heap figure less these is what is in use, whatever earlier work left in the pool.
+std::size_t PoolIdleBytes();
 
 }  // namespace kerb::detail
