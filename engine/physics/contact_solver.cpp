@@ -12,6 +12,7 @@
 
 #include "engine/core/scene_object.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/physics/wheel_rays.h"
 
 namespace kerb {
 
@@ -173,7 +174,7 @@ struct ContactSolver::Impl {
         tuning.m_suspensionCompression = build.dampingCompression;
         tuning.m_suspensionDamping = build.dampingRelaxation;
         tuning.m_maxSuspensionTravelCm = build.suspensionRest * 100.0f;
-        b.raycaster = std::make_unique<btDefaultVehicleRaycaster>(&dynamics);
+        b.raycaster = std::make_unique<WheelRays>(dynamics, *b.bt);
         b.vehicle = std::make_unique<btRaycastVehicle>(tuning, b.bt.get(), b.raycaster.get());
         b.vehicle->setCoordinateSystem(0, 1, 2);
         const btVector3 down(0, -1, 0), axle(-1, 0, 0);

@@ -1,0 +1,121 @@
+#include "engine/physics/wheel_rays.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kerb {
+
+namespace {
+
+// Bullet's ray cast against a convex part never reports a hit for a ray that starts inside
+// it, and never tests a part of a compound whose box the ray misses; these keep the parts
+// skipped here well clear of both edges.
+constexpr btScalar kInside = 0.01f;
+constexpr btScalar kClear = 0.05f;
+
+// Whether the segment a-b comes within the box [lo, hi].
+bool SegmentTouchesBox(const btVector3& a, const btVector3& b, const btVector3& lo,
+                       const btVector3& hi) {
+    btScalar t0 = 0, t1 = 1;
+    for (int k = 0; k < 3; ++k) {
+        btScalar d = b[k] - a[k];
+        if (std::abs(d) < btScalar(1e-12)) {
+            if (a[k] < lo[k] || a[k] > hi[k]) return false;
+            continue;
+        }
+        btScalar u = (lo[k] - a[k]) / d, v = (hi[k] - a[k]) / d;
+        if (u > v) std::swap(u, v);
+        t0 = std::max(t0, u);
+        t1 = std::min(t1, v);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+// Whether p (in the part's own frame) is well inside the part; false when unsure.
+bool WellInside(const btCollisionShape& part, const btVector3& p) {
+    if (part.getShapeType() == BOX_SHAPE_PROXYTYPE) {
+        btVector3 h = static_cast<const btBoxShape&>(part).getHalfExtentsWithMargin();
+        return std::abs(p.x()) < h.x() - kInside && std::abs(p.y()) < h.y() - kInside &&
+               std::abs(p.z()) < h.z() - kInside;
+    }
+    if (part.getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
+        btScalar r = static_cast<const btSphereShape&>(part).getRadius() - kInside;
+        return r > 0 && p.length2() < r * r;
+    }
+    return false;
+}
+
+// Bullet's own walk over its broad phase for a ray (the same boxes tested in the same
+// order), with the car's body left out when it cannot be hit.
+struct RayWalk : btBroadphaseRayCallback {
+    btVector3 from, to;
+    btTransform fromAt, toAt;
+    btCollisionWorld::RayResultCallback& hits;
+    const WheelRays& rays;
+    const btCollisionObject& chassis;
+
+    RayWalk(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& hits,
+            const WheelRays& rays, const btCollisionObject& chassis)
+        : from(from),
+          to(to),
+          fromAt(btQuaternion::getIdentity(), from),
+          toAt(btQuaternion::getIdentity(), to),
+          hits(hits),
+          rays(rays),
+          chassis(chassis) {
+        btVector3 dir = (to - from).normalized();
+        for (int k = 0; k < 3; ++k) {
+            m_rayDirectionInverse[k] = dir[k] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : 1 / dir[k];
+            m_signs[k] = m_rayDirectionInverse[k] < 0;
+        }
+        m_lambda_max = dir.dot(to - from);
+    }
+    bool process(const btBroadphaseProxy* proxy) override {
+        if (hits.m_closestHitFraction == btScalar(0)) return false;  // nothing is nearer
+        auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (!hits.needsCollision(o->getBroadphaseHandle())) return true;
+        if (o == &chassis && !rays.MayHitChassis(from, to)) return true;
+        btCollisionWorld::rayTestSingle(fromAt, toAt, o, o->getCollisionShape(),
+                                        o->getWorldTransform(), hits);
+        return true;
+    }
+};
+
+}  // namespace
+
+bool WheelRays::MayHitChassis(const btVector3& from, const btVector3& to) const {
+    const btCollisionShape* shape = chassis_.getCollisionShape();
+    const btTransform& body = chassis_.getWorldTransform();
+    btVector3 a = body.invXform(from), b = body.invXform(to);
+    if (!shape->isCompound()) return !WellInside(*shape, a);
+    auto* compound = static_cast<const btCompoundShape*>(shape);
+    const btVector3 grow(kClear, kClear, kClear);
+    for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+        const btCollisionShape& part = *compound->getChildShape(i);
+        const btTransform& at = compound->getChildTransform(i);
+        btVector3 lo, hi;
+        part.getAabb(at, lo, hi);
+        if (SegmentTouchesBox(a, b, lo - grow, hi + grow) && !WellInside(part, at.invXform(a)))
+            return true;
+    }
+    return false;
+}
+
+void* WheelRays::castRay(const btVector3& from, const btVector3& to,
+                         btVehicleRaycasterResult& result) {
+    btCollisionWorld::ClosestRayResultCallback hits(from, to);
+    RayWalk walk(from, to, hits, *this, chassis_);
+    world_.getBroadphase()->rayTest(from, to, walk);
+    // What Bullet's own vehicle raycaster makes of the closest hit.
+    if (!hits.hasHit()) return nullptr;
+    const btRigidBody* body = btRigidBody::upcast(hits.m_collisionObject);
+    if (!body || !body->hasContactResponse()) return nullptr;
+    result.m_hitPointInWorld = hits.m_hitPointWorld;
+    result.m_hitNormalInWorld = hits.m_hitNormalWorld;
+    result.m_hitNormalInWorld.normalize();
+    result.m_distFraction = hits.m_closestHitFraction;
+    return const_cast<btRigidBody*>(body);
+}
+
+}  // namespace kerb

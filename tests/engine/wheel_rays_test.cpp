@@ -1,0 +1,121 @@
+// The wheel rays answer as Bullet's own vehicle raycaster does, to the bit, whatever the ray
+// meets: the ground, a part of the car seen from outside, fixed boxes, spheres, other bodies.
+#include <gtest/gtest.h>
+
+#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "engine/physics/wheel_rays.h"
+
+namespace kerb::test {
+namespace {
+
+struct Scene {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    std::vector<std::unique_ptr<btCollisionShape>> shapes;
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+    btCompoundShape carShape;
+    btRigidBody* car = nullptr;
+
+    btRigidBody* Add(btCollisionShape* shape, const btTransform& at, float mass = 0) {
+        btVector3 inertia(0, 0, 0);
+        if (mass > 0) shape->calculateLocalInertia(mass, inertia);
+        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
+        info.m_startWorldTransform = at;
+        bodies.push_back(std::make_unique<btRigidBody>(info));
+        world.addRigidBody(bodies.back().get());
+        return bodies.back().get();
+    }
+    template <class S, class... A>
+    S* Shape(A&&... a) {
+        shapes.push_back(std::make_unique<S>(std::forward<A>(a)...));
+        return static_cast<S*>(shapes.back().get());
+    }
+    static btTransform At(btVector3 p, btQuaternion q = btQuaternion::getIdentity()) {
+        return btTransform(q, p);
+    }
+
+    Scene() {
+        Add(Shape<btStaticPlaneShape>(btVector3(0, 1, 0), 0), At({0, 0.25f, 0}));
+        // A car as the solver builds one: a body, a cabin and a round bumper.
+        carShape.addChildShape(At({0, 0.75f, 0}), Shape<btBoxShape>(btVector3(1, 0.75f, 2.25f)));
+        carShape.addChildShape(At({0, 1.8f, -0.3f}, btQuaternion(btVector3(1, 0, 0), 0.2f)),
+                               Shape<btBoxShape>(btVector3(0.8f, 0.3f, 1)));
+        carShape.addChildShape(At({0, 0.5f, 2.4f}), Shape<btSphereShape>(0.4f));
+        car = Add(&carShape, At({0, 0.3f, 0}), 1200);
+        // What stands around it: a ramp, a thin wall, a kerb, a ball, a kinematic box, a crate.
+        Add(Shape<btBoxShape>(btVector3(1.5f, 0.2f, 3)),
+            At({3, 0.4f, 1}, btQuaternion(btVector3(1, 0, 0), 0.3f)));
+        Add(Shape<btBoxShape>(btVector3(3, 1, 0.02f)), At({0, 1, 4}));
+        Add(Shape<btBoxShape>(btVector3(0.15f, 0.1f, 4)), At({-1.6f, 0.35f, 0}));
+        Add(Shape<btSphereShape>(0.6f), At({-3, 0.8f, -2}));
+        btRigidBody* moving = Add(Shape<btBoxShape>(btVector3(1, 0.7f, 2)), At({3, 1, -4}));
+        moving->setCollisionFlags(moving->getCollisionFlags() |
+                                  btCollisionObject::CF_KINEMATIC_OBJECT);
+        Add(Shape<btBoxShape>(btVector3(0.4f, 0.4f, 0.4f)), At({-2, 0.65f, 2.5f}), 20);
+    }
+    void PlaceCar(const btTransform& at) {
+        car->setWorldTransform(at);
+        world.updateAabbs();
+    }
+};
+
+bool Same(const btVector3& a, const btVector3& b) {
+    return a.x() == b.x() && a.y() == b.y() && a.z() == b.z();
+}
+
+TEST(WheelRays, AnswerAsBulletsVehicleRaycasterDoesToTheBit) {
+    Scene s;
+    WheelRays ours(s.world, *s.car);
+    btDefaultVehicleRaycaster bullet(&s.world);
+    std::mt19937 rng(7);
+    auto in = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+
+    enum { kMissed, kGround, kOwnCar, kOther, kKinds };
+    int seen[kKinds] = {};
+    auto check = [&](const btVector3& from, const btVector3& to) {
+        btVehicleRaycaster::btVehicleRaycasterResult a, b;
+        void* hitA = ours.castRay(from, to, a);
+        void* hitB = bullet.castRay(from, to, b);
+        ASSERT_EQ(hitA, hitB) << "ray " << from.x() << "," << from.y() << "," << from.z()
+                              << " to " << to.x() << "," << to.y() << "," << to.z();
+        if (!hitA) return ++seen[kMissed], void();
+        EXPECT_EQ(a.m_distFraction, b.m_distFraction);
+        EXPECT_TRUE(Same(a.m_hitPointInWorld, b.m_hitPointInWorld));
+        EXPECT_TRUE(Same(a.m_hitNormalInWorld, b.m_hitNormalInWorld));
+        ++seen[hitA == s.bodies[0].get() ? kGround : hitA == s.car ? kOwnCar : kOther];
+    };
+
+    // The car level, tilted on a ramp, on its side and upside down, over the kerb and crate.
+    const btTransform poses[] = {
+        Scene::At({0, 0.3f, 0}),
+        Scene::At({0.5f, 0.6f, 0.2f}, btQuaternion(btVector3(0.3f, 0.2f, 1).normalized(), 0.4f)),
+        Scene::At({0, 1.2f, 0}, btQuaternion(btVector3(0, 0, 1), SIMD_HALF_PI)),
+        Scene::At({-1, 1.8f, 1}, btQuaternion(btVector3(1, 0, 0), SIMD_PI)),
+    };
+    for (const btTransform& pose : poses) {
+        s.PlaceCar(pose);
+        // Wheel rays: from inside the body along its own down, as long as a wheel's reach.
+        for (int k = 0; k < 400; ++k) {
+            btVector3 local(in(-0.95f, 0.95f), in(0.05f, 1.4f), in(-2.2f, 2.2f));
+            btVector3 from = pose * local;
+            check(from, from + pose.getBasis() * btVector3(0, -in(0.3f, 1.5f), 0));
+        }
+        // Any ray about the scene: from outside the car onto it, past it, into what stands near.
+        for (int k = 0; k < 3000; ++k) {
+            btVector3 from(in(-5, 5), in(0, 4), in(-6, 6));
+            check(from, from + btVector3(in(-3, 3), in(-3, 1), in(-3, 3)));
+        }
+    }
+    for (int kind = 0; kind < kKinds; ++kind)
+        EXPECT_GT(seen[kind], 20) << "no case of kind " << kind;
+}
+
+}  // namespace
+}  // namespace kerb::test
