@@ -46,41 +46,21 @@ bool WellInside(const btCollisionShape& part, const btVector3& p) {
     return false;
 }
 
-// Bullet's own walk over its broad phase for a ray (the same boxes tested in the same
-// order), with the car's body left out when it cannot be hit.
-struct RayWalk : btBroadphaseRayCallback {
-    btVector3 from, to;
-    btTransform fromAt, toAt;
-    btCollisionWorld::RayResultCallback& hits;
-    const WheelRays& rays;
-    const btCollisionObject& chassis;
-
-    RayWalk(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& hits,
-            const WheelRays& rays, const btCollisionObject& chassis)
-        : from(from),
-          to(to),
-          fromAt(btQuaternion::getIdentity(), from),
-          toAt(btQuaternion::getIdentity(), to),
-          hits(hits),
-          rays(rays),
-          chassis(chassis) {
-        btVector3 dir = (to - from).normalized();
-        for (int k = 0; k < 3; ++k) {
-            m_rayDirectionInverse[k] = dir[k] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : 1 / dir[k];
-            m_signs[k] = m_rayDirectionInverse[k] < 0;
-        }
-        m_lambda_max = dir.dot(to - from);
-    }
-    bool process(const btBroadphaseProxy* proxy) override {
-        if (hits.m_closestHitFraction == btScalar(0)) return false;  // nothing is nearer
-        auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
-        if (!hits.needsCollision(o->getBroadphaseHandle())) return true;
-        if (o == &chassis && !rays.MayHitChassis(from, to)) return true;
-        btCollisionWorld::rayTestSingle(fromAt, toAt, o, o->getCollisionShape(),
-                                        o->getWorldTransform(), hits);
-        return true;
-    }
-};
+// The segment against an infinite plane: a hit where it crosses from one side to the other,
+// the normal facing the side it came from.
+void RayOnPlane(btCollisionObject& o, const btStaticPlaneShape& plane, const btVector3& from,
+                const btVector3& to, btCollisionWorld::RayResultCallback& hits) {
+    const btTransform& at = o.getWorldTransform();
+    const btVector3& n = plane.getPlaneNormal();
+    btScalar a = n.dot(at.invXform(from)) - plane.getPlaneConstant();
+    btScalar b = n.dot(at.invXform(to)) - plane.getPlaneConstant();
+    if (a * b >= 0) return;
+    btScalar fraction = a / (a - b);
+    if (!(fraction < hits.m_closestHitFraction)) return;
+    btCollisionWorld::LocalRayResult hit(&o, nullptr, at.getBasis() * (a > 0 ? n : -n),
+                                         fraction);
+    hits.addSingleResult(hit, true);
+}
 
 }  // namespace
 
@@ -105,8 +85,33 @@ bool WheelRays::MayHitChassis(const btVector3& from, const btVector3& to) const 
 void* WheelRays::castRay(const btVector3& from, const btVector3& to,
                          btVehicleRaycasterResult& result) {
     btCollisionWorld::ClosestRayResultCallback hits(from, to);
-    RayWalk walk(from, to, hits, *this, chassis_);
-    world_.getBroadphase()->rayTest(from, to, walk);
+    const btTransform fromAt(btQuaternion::getIdentity(), from);
+    const btTransform toAt(btQuaternion::getIdentity(), to);
+    // The ray as Bullet's tree tests boxes against it.
+    btVector3 dir = (to - from).normalized(), inverse;
+    unsigned signs[3];
+    for (int k = 0; k < 3; ++k) {
+        inverse[k] = dir[k] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : 1 / dir[k];
+        signs[k] = inverse[k] < 0;
+    }
+    btScalar length = dir.dot(to - from);
+
+    const btCollisionObjectArray& objects = world_.getCollisionObjectArray();
+    for (int i = 0; i < objects.size() && hits.m_closestHitFraction > 0; ++i) {
+        btCollisionObject* o = objects[i];
+        auto* proxy = static_cast<btDbvtProxy*>(o->getBroadphaseHandle());
+        if (!proxy || !proxy->leaf || !hits.needsCollision(proxy)) continue;
+        const btCollisionShape* shape = o->getCollisionShape();
+        if (shape->getShapeType() == STATIC_PLANE_PROXYTYPE) {
+            RayOnPlane(*o, *static_cast<const btStaticPlaneShape*>(shape), from, to, hits);
+            continue;
+        }
+        btVector3 bounds[2] = {proxy->leaf->volume.Mins(), proxy->leaf->volume.Maxs()};
+        btScalar enter = 1;
+        if (!btRayAabb2(from, inverse, signs, bounds, enter, 0, length)) continue;
+        if (o == &chassis_ && !MayHitChassis(from, to)) continue;
+        btCollisionWorld::rayTestSingle(fromAt, toAt, o, shape, o->getWorldTransform(), hits);
+    }
     // What Bullet's own vehicle raycaster makes of the closest hit.
     if (!hits.hasHit()) return nullptr;
     const btRigidBody* body = btRigidBody::upcast(hits.m_collisionObject);

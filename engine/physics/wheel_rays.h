@@ -1,9 +1,14 @@
 #pragma once
-// The wheel rays of one raycast vehicle, answered exactly as Bullet's own vehicle raycaster
-// answers them (the same hit, fraction, point and normal to the bit) at a fraction of the
-// cost. Most of that cost is a GJK cast of every wheel ray against the car's own body, which
-// the ray starts inside of and so can never hit. Here the body is only tested when the ray
-// could reach one of its parts from outside; everything else is Bullet's own ray test.
+// The wheel rays of one raycast vehicle, answered as Bullet's own vehicle raycaster answers
+// them at a fraction of the cost. Most of that cost was a GJK cast of every wheel ray
+// against the car's own body, which the ray starts inside of and so can never hit, and a
+// walk over Bullet's tree for the two or three objects near the car.
+//
+// Here the objects are tested in turn against their boxes in Bullet's tree, with Bullet's
+// own box test, so the same ones are tested (a tie between two hits at the same fraction
+// may go the other way); the car's body only when the ray could reach one of its parts from
+// outside; the ground plane exactly, where Bullet's two triangles are up to an ulp of the
+// fraction off. Every other test is Bullet's own, to the bit.
 #include <btBulletDynamicsCommon.h>
 
 #include <BulletDynamics/Vehicle/btVehicleRaycaster.h>
@@ -12,12 +17,14 @@ namespace kerb {
 
 class WheelRays : public btVehicleRaycaster {
   public:
-    WheelRays(btCollisionWorld& world, btCollisionObject& chassis) : world_(world), chassis_(chassis) {}
+    // The world's broad phase must be Bullet's tree (btDbvtBroadphase), as the solver's is.
+    WheelRays(btCollisionWorld& world, btCollisionObject& chassis)
+        : world_(world), chassis_(chassis) {}
     void* castRay(const btVector3& from, const btVector3& to,
                   btVehicleRaycasterResult& result) override;
 
     // False when the segment cannot hit the chassis: for every part, it starts well inside
-    // it or passes well clear of its box.
+    // it or passes well clear of the part's box.
     bool MayHitChassis(const btVector3& from, const btVector3& to) const;
 
   private:
