@@ -239,7 +239,6 @@ void ContactSolver::Step(float dt, const std::vector<BodyIn>& bodies,
     for (const FixedIn& in : fixed) {
         auto it = m.fixedOf.find(in.collider);
         Impl::Fixed* f = it == m.fixedOf.end() ? nullptr : it->second;
-        btTransform at = PlacementOf(in.shape);
         if (f && (!SameVolume(f->shape, in.shape) || f->kinematic != in.kinematic)) {
             Forget(in.collider);
             f = nullptr;
@@ -250,7 +249,7 @@ void ContactSolver::Step(float dt, const std::vector<BodyIn>& bodies,
             rec->kinematic = in.kinematic;
             rec->btShape = ShapeFor(in.shape);
             btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, rec->btShape.get());
-            info.m_startWorldTransform = at;
+            info.m_startWorldTransform = PlacementOf(in.shape);
             info.m_friction = 0.5f;
             rec->bt = std::make_unique<btRigidBody>(info);
             if (in.kinematic) {
@@ -265,6 +264,7 @@ void ContactSolver::Step(float dt, const std::vector<BodyIn>& bodies,
         } else if (!(f->shape.center == in.shape.center) ||
                    !(f->shape.axis[0] == in.shape.axis[0]) ||
                    !(f->shape.axis[2] == in.shape.axis[2])) {
+            btTransform at = PlacementOf(in.shape);
             f->bt->setWorldTransform(at);
             // A kinematic volume's velocity comes from how far it moved since the last step.
             if (!f->kinematic) {
@@ -285,14 +285,14 @@ void ContactSolver::Step(float dt, const std::vector<BodyIn>& bodies,
         auto it = m.bodyOf.find(in.body);
         Impl::Body* b = it == m.bodyOf.end() ? nullptr : it->second;
         SceneObject& o = in.body->gameObject();
-        btTransform at(Bt(o.rotation()), Bt(o.position()));
+        auto at = [&o] { return btTransform(Bt(o.rotation()), Bt(o.position())); };
         if (!b) {
             auto rec = std::make_unique<Impl::Body>();
             rec->rb = in.body;
             m.BuildShape(*rec, *in.localShapes);
             rec->shapeKey = in.shapeKey;
             btRigidBody::btRigidBodyConstructionInfo info(in.mass, nullptr, rec->compound.get());
-            info.m_startWorldTransform = at;
+            info.m_startWorldTransform = at();
             info.m_friction = 0.5f;
             rec->bt = std::make_unique<btRigidBody>(info);
             rec->bt->setFlags(rec->bt->getFlags() | BT_DISABLE_WORLD_GRAVITY);
@@ -314,8 +314,8 @@ void ContactSolver::Step(float dt, const std::vector<BodyIn>& bodies,
         if (b->mass != in.mass) m.SetMass(*b, in.mass);
         if (o.transformVersion() != b->written) {
             // The logic moved it: it goes where it was put.
-            b->bt->setWorldTransform(at);
-            b->bt->setInterpolationWorldTransform(at);
+            b->bt->setWorldTransform(at());
+            b->bt->setInterpolationWorldTransform(b->bt->getWorldTransform());
             m.dynamics.updateSingleAabb(b->bt.get());
         }
         Rigidbody& rb = *in.body;

@@ -69,14 +69,21 @@ bool WheelRays::MayHitChassis(const btVector3& from, const btVector3& to) const 
     const btTransform& body = chassis_.getWorldTransform();
     btVector3 a = body.invXform(from), b = body.invXform(to);
     if (!shape->isCompound()) return !WellInside(*shape, a);
-    auto* compound = static_cast<const btCompoundShape*>(shape);
+    auto* compound = const_cast<btCompoundShape*>(static_cast<const btCompoundShape*>(shape));
     const btVector3 grow(kClear, kClear, kClear);
     for (int i = 0; i < compound->getNumChildShapes(); ++i) {
-        const btCollisionShape& part = *compound->getChildShape(i);
-        const btTransform& at = compound->getChildTransform(i);
+        const btCompoundShapeChild& child = compound->getChildList()[i];
+        const btCollisionShape& part = *child.m_childShape;
+        // The part's box as the compound's own tree holds it.
         btVector3 lo, hi;
-        part.getAabb(at, lo, hi);
-        if (SegmentTouchesBox(a, b, lo - grow, hi + grow) && !WellInside(part, at.invXform(a)))
+        if (child.m_node) {
+            lo = child.m_node->volume.Mins();
+            hi = child.m_node->volume.Maxs();
+        } else {
+            part.getAabb(child.m_transform, lo, hi);
+        }
+        if (SegmentTouchesBox(a, b, lo - grow, hi + grow) &&
+            !WellInside(part, child.m_transform.invXform(a)))
             return true;
     }
     return false;
