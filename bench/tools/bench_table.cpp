@@ -170,6 +170,11 @@ std::vector<Line> GameLines(const Results& r) {
           "Bullet: " + Ratio(Div(r.Get("BM_PhysicsStepBullet/8000", "real_time"),
                                  r.Get("BM_PhysicsStepBullet/500", "real_time"))),
           "");
+    const std::string car = "BM_PlayerCarSubstep";
+    t.add("the player's car on Bullet, one substep (wheels, contacts, integration)", "",
+          Num(r.Get(car, "ns_per_substep"), " ns"),
+          "Bullet's own vehicle raycaster: " + Num(r.Get(car, "peer_ns"), " ns"),
+          Ratio(r.Get(car, "vs_bullet")));
     const std::string city1 = "BM_CityFrame/cars:1000", city4 = "BM_CityFrame/cars:4000";
     t.add(
         "city frame, 1,000 traffic cars, 1,000 props, 500 money packs, HUD, a mission: median / "
