@@ -23,11 +23,11 @@ class WheelRays : public btVehicleRaycaster {
     void* castRay(const btVector3& from, const btVector3& to,
                   btVehicleRaycasterResult& result) override;
 
+  private:
     // False when the segment cannot hit the chassis: for every part, it starts well inside
     // it or passes well clear of the part's box.
     bool MayHitChassis(const btVector3& from, const btVector3& to) const;
 
-  private:
     btCollisionWorld& world_;
     btCollisionObject& chassis_;
 };
