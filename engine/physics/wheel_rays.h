@@ -4,11 +4,12 @@
 // against the car's own body, which the ray starts inside of and so can never hit, and a
 // walk over Bullet's tree for the two or three objects near the car.
 //
-// Here the objects are tested in turn against their boxes in Bullet's tree, with Bullet's
-// own box test, so the same ones are tested (a tie between two hits at the same fraction
-// may go the other way); the car's body only when the ray could reach one of its parts from
-// outside; the ground plane exactly, where Bullet's two triangles are up to an ulp of the
-// fraction off. Every other test is Bullet's own, to the bit.
+// Here the objects are taken from Bullet's list and tested against their boxes in its tree
+// with its own box test, so the same ones are tested (in another order: a tie between two
+// hits at the same fraction may go the other way); the car's body only when the ray could
+// reach one of its parts from outside; the ground plane exactly, where Bullet's two
+// triangles are up to an ulp of the fraction off. Every other test is Bullet's own, to the
+// bit.
 #include <btBulletDynamicsCommon.h>
 
 #include <BulletDynamics/Vehicle/btVehicleRaycaster.h>
