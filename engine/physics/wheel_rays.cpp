@@ -74,6 +74,7 @@ bool WheelRays::MayHitChassis(const btVector3& from, const btVector3& to) const 
     for (int i = 0; i < compound->getNumChildShapes(); ++i) {
         const btCompoundShapeChild& child = compound->getChildList()[i];
         const btCollisionShape& part = *child.m_childShape;
+        if (WellInside(part, child.m_transform.invXform(a))) continue;  // a wheel's own ray
         // The part's box as the compound's own tree holds it.
         btVector3 lo, hi;
         if (child.m_node) {
@@ -82,9 +83,7 @@ bool WheelRays::MayHitChassis(const btVector3& from, const btVector3& to) const 
         } else {
             part.getAabb(child.m_transform, lo, hi);
         }
-        if (SegmentTouchesBox(a, b, lo - grow, hi + grow) &&
-            !WellInside(part, child.m_transform.invXform(a)))
-            return true;
+        if (SegmentTouchesBox(a, b, lo - grow, hi + grow)) return true;
     }
     return false;
 }
