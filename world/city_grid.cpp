@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <unordered_map>
 
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
@@ -40,6 +41,44 @@ void CollectPositions(const SceneObject& o, std::vector<Vec3>& out) {
     for (auto* c : o.children())
         CollectPositions(*c, out);
 }
+
+// The points buildings keep `clearance` away from, bucketed in the ground plane: a city has
+// hundreds of lots and thousands of points, and a lot need only look at the cells near it.
+// Cells are at least a lot's half width and the clearance, so a lot looks at a few.
+class ClearPoints {
+  public:
+    ClearPoints(const std::vector<Vec3>& points, float clearance, float lotHalf)
+        : clearance_(clearance), cell_(std::max({clearance, lotHalf, 1.0f})) {
+        for (const Vec3& p : points)
+            // A point at no finite place is never within reach of a lot.
+            if (std::isfinite(p.x) && std::isfinite(p.z))
+                cells_[Key(Cell(p.x), Cell(p.z))].push_back(p);
+    }
+
+    bool Near(Vec3 c, Vec2 half) const {
+        float rx = half.x + clearance_, rz = half.y + clearance_;
+        for (int64_t x = Cell(c.x - rx), x1 = Cell(c.x + rx); x <= x1; ++x)
+            for (int64_t z = Cell(c.z - rz), z1 = Cell(c.z + rz); z <= z1; ++z) {
+                auto it = cells_.find(Key(x, z));
+                if (it == cells_.end()) continue;
+                for (const Vec3& p : it->second)
+                    if (DistanceToRect(p, c, half) < clearance_) return true;
+            }
+        return false;
+    }
+
+  private:
+    int64_t Cell(float v) const {
+        // Far-off points share the edge cells: still tested exactly, only found less directly.
+        return int64_t(std::clamp(std::floor(v / cell_), -1e9f, 1e9f));
+    }
+    static uint64_t Key(int64_t x, int64_t z) {
+        return uint64_t(x) * 0x9E3779B97F4A7C15ull ^ uint64_t(z);
+    }
+
+    float clearance_, cell_;
+    std::unordered_map<uint64_t, std::vector<Vec3>> cells_;
+};
 
 }  // namespace
 
@@ -143,6 +182,7 @@ void CityGrid::OnCreate() {
     Rng rng(seed);
     float inner = blockSize - roadWidth;
     float lot = (inner - 2 * pavementWidth) / 2;
+    ClearPoints keepOff(clear, clearance, lot / 2);
     buildingCount = 0;
     for (size_t i = 0; i + 1 < lines.size(); ++i)
         for (size_t j = 0; j + 1 < lines.size(); ++j) {
@@ -157,10 +197,7 @@ void CityGrid::OnCreate() {
                 Vec3 c =
                     centre + Vec3((q % 2 ? 0.5f : -0.5f) * lot, 0, (q / 2 ? 0.5f : -0.5f) * lot);
                 Vec2 foot(lot * shrink / 2);
-                bool blocked = std::any_of(clear.begin(), clear.end(),
-                                           [&](const Vec3& p) {
-                                               return DistanceToRect(p, c, foot) < clearance;
-                                           }) ||
+                bool blocked = keepOff.Near(c, foot) ||
                                std::any_of(plazas.begin(), plazas.end(), [&](const ObjectRef& p) {
                                    return p && DistanceToRect(p->position(), c, foot) < plazaRadius;
                                });
