@@ -13,7 +13,6 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
-#include <tuple>
 
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
@@ -187,10 +186,10 @@ void LoadAssetTable(World& world, const json& table, const std::string& file, Sc
                     const json& mn = v["mesh"];
                     Mesh* mesh = mn.is_string() ? lib.Find<Mesh>(mn.get<std::string>()) : nullptr;
                     if (!mesh)
-                        r.errors.push_back({file, "", w + ".mesh",
-                                            "unknown mesh " + (mn.is_string()
-                                                                   ? "\"" + mn.get<std::string>() + "\""
-                                                                   : mn.dump())});
+                        r.errors.push_back(
+                            {file, "", w + ".mesh",
+                             "unknown mesh " + (mn.is_string() ? "\"" + mn.get<std::string>() + "\""
+                                                               : mn.dump())});
                     else
                         m->mesh = mesh;
                 }
@@ -215,12 +214,34 @@ struct FieldOverride {
     int scope = 0;  // where its references resolve: the instancing file
 };
 
+// A field value that passed the checks. References are made again once their objects
+// exist; every other value is set as checked, not read from the JSON a second time.
+struct CheckedField {
+    const FieldInfo* info = nullptr;
+    const json* value = nullptr;
+    int scope = 0;  // where its references resolve
+    Value checked;
+    bool refers = false;
+};
+
 struct PlannedComponent {
     const TypeInfo* type = nullptr;
     const json* fields = nullptr;
     bool enabled = true;
     std::vector<FieldOverride> overrides;
+    // By name, in the order they are set: an override wins over the prefab's value.
+    std::map<std::string, CheckedField> checked;
 };
+
+// Whether a field's value names objects or components of the scene being built.
+bool Refers(const FieldInfo& f) {
+    if (f.isEvent) return true;
+    if (f.record)
+        return std::any_of(f.record->begin(), f.record->end(),
+                           [](const FieldInfo& m) { return Refers(m); });
+    auto ref = [](ValueKind k) { return k == ValueKind::Object || k == ValueKind::Component; };
+    return ref(f.kind) || (f.kind == ValueKind::List && ref(f.elementKind));
+}
 
 struct PlannedObject {
     std::string name;
@@ -317,21 +338,25 @@ class Planner {
             if ((d.contains("active") && !d["active"].get<bool>()) || p.switchedOff)
                 o->SetActive(false);
         }
-        std::vector<std::tuple<Component*, const PlannedComponent*, int>> made;
+        std::vector<std::pair<Component*, const PlannedComponent*>> made;
         for (int i : order_)
             for (auto& pc : objects_[i].components) {
                 Component* c = objects_[i].built->AddComponent(*pc.type);
                 if (!pc.enabled) c->SetEnabled(false);
-                made.emplace_back(c, &pc, objects_[i].scope);
+                made.emplace_back(c, &pc);
             }
         // Fields last, so that references to components anywhere in the file resolve.
-        for (auto& [c, pc, scope] : made) {
-            for (auto& [name, field] : FieldsOf(*pc, scope)) {
-                const FieldInfo* f = pc->type->FindField(name);
-                Value val;
-                std::string err;
-                scope_ = field.second;
-                if (ToValue(*f, *field.first, val, err, true) && !f->set(*c, val))
+        for (auto& [c, pc] : made) {
+            for (auto& [name, field] : pc->checked) {
+                const Value* val = &field.checked;
+                Value live;
+                if (field.refers) {
+                    std::string err;
+                    scope_ = field.scope;
+                    if (!ToValue(*field.info, *field.value, live, err, true)) continue;
+                    val = &live;
+                }
+                if (!field.info->set(*c, *val))
                     Log::Error(fmt::format("{}: {}: {}: value not accepted", scopes_[0].file,
                                            c->gameObject().Path(), name));
             }
@@ -339,20 +364,6 @@ class Planner {
     }
 
   private:
-    // A component's field values by name, each with the scope it resolves in: the
-    // instancing file's override wins over the prefab's value.
-    std::map<std::string, std::pair<const json*, int>> FieldsOf(const PlannedComponent& pc,
-                                                                int scope) const {
-        std::map<std::string, std::pair<const json*, int>> out;
-        if (pc.fields)
-            for (auto& [name, v] : pc.fields->items())
-                out[name] = {&v, scope};
-        for (auto& o : pc.overrides)
-            for (auto& [name, v] : o.fields->items())
-                out[name] = {&v, o.scope};
-        return out;
-    }
-
     // `path` as the file of `scope` names it.
     std::string Shown(const std::string& path, int scope) const {
         if (scope == 0) return path;
@@ -779,7 +790,7 @@ class Planner {
   public:
     void CheckFields() {
         for (size_t i = 0; i < objects_.size(); ++i) {
-            const auto& p = objects_[i];
+            auto& p = objects_[i];
             for (auto& pc : p.components) {
                 auto check = [&](const json& fields, int scope, const std::string& at) {
                     for (auto& [name, v] : fields.items()) {
@@ -802,6 +813,8 @@ class Planner {
                             Error(scope, at, pc.type->name() + "." + name, err);
                         else if (std::string bad = pc.type->CheckField(name, val); !bad.empty())
                             Error(scope, at, pc.type->name() + "." + name, bad);
+                        else
+                            pc.checked[name] = {f, &v, scope, std::move(val), Refers(*f)};
                     }
                 };
                 if (pc.fields) check(*pc.fields, p.scope, Shown(int(i), p.scope));
@@ -1145,7 +1158,7 @@ class Planner {
     std::vector<PendingParent> pendingParents_;
     std::vector<Instance> instances_;
     std::vector<int> order_;
-    std::map<std::string, const json*> prefabs_;  // by file; null when unusable
+    std::map<std::string, const json*> prefabs_;        // by file; null when unusable
     std::vector<scene_documents::Document> documents_;  // the prefabs' files, kept alive
     std::deque<json> copies_;             // instances' roots with their own keys; stable
     std::vector<std::string> expanding_;  // the prefab files being planned, outermost first
