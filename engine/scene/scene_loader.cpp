@@ -95,6 +95,12 @@ std::optional<Color> ReadColor(const json& j) {
     return Color{f[0], f[1], f[2], f[3]};
 }
 
+// The member `key` of an object, or nullptr: one lookup where contains() and [] take two.
+const json* Member(const json& o, const char* key) {
+    auto it = o.find(key);
+    return it == o.end() ? nullptr : &*it;
+}
+
 AssetKind KindOfTable(const std::string& key, bool& ok) {
     ok = true;
     if (key == "materials") return AssetKind::Material;
@@ -327,16 +333,17 @@ class Planner {
             SceneObject* o = world_.CreateObject(p.name, parent);
             p.built = o;
             const json& d = *p.desc;
-            if (d.contains("tag")) o->SetTag(d["tag"].get<std::string>());
-            if (d.contains("layer")) o->SetLayer(d["layer"].get<int>());
-            if (auto v = d.contains("position") ? ReadVec3(d["position"]) : std::nullopt)
-                o->SetLocalPosition(*v);
-            if (auto v = d.contains("rotation") ? ReadVec3(d["rotation"]) : std::nullopt)
-                o->SetLocalEulerAngles(*v);
-            if (auto v = d.contains("scale") ? ReadVec3(d["scale"]) : std::nullopt)
-                o->SetLocalScale(*v);
-            if ((d.contains("active") && !d["active"].get<bool>()) || p.switchedOff)
-                o->SetActive(false);
+            if (const json* tag = Member(d, "tag")) o->SetTag(tag->get<std::string>());
+            if (const json* layer = Member(d, "layer")) o->SetLayer(layer->get<int>());
+            auto vec3 = [&](const char* key) {
+                const json* v = Member(d, key);
+                return v ? ReadVec3(*v) : std::nullopt;
+            };
+            if (auto v = vec3("position")) o->SetLocalPosition(*v);
+            if (auto v = vec3("rotation")) o->SetLocalEulerAngles(*v);
+            if (auto v = vec3("scale")) o->SetLocalScale(*v);
+            const json* active = Member(d, "active");
+            if ((active && !active->get<bool>()) || p.switchedOff) o->SetActive(false);
         }
         std::vector<std::pair<Component*, const PlannedComponent*>> made;
         for (int i : order_)
@@ -380,26 +387,29 @@ class Planner {
             Error(scope, path, key, msg);
             bad.insert(key);
         };
-        if (o.contains("tag") && !o["tag"].is_string()) fail("tag", "a tag must be a string");
-        if (o.contains("layer") &&
-            (!o["layer"].is_number_integer() || o["layer"].get<int64_t>() < 0 ||
-             o["layer"].get<int64_t>() > 31))
+        if (const json* tag = Member(o, "tag"); tag && !tag->is_string())
+            fail("tag", "a tag must be a string");
+        if (const json* layer = Member(o, "layer");
+            layer && (!layer->is_number_integer() || layer->get<int64_t>() < 0 ||
+                      layer->get<int64_t>() > 31))
             fail("layer", "a layer is a whole number from 0 to 31");
-        if (o.contains("active") && !o["active"].is_boolean())
+        if (const json* active = Member(o, "active"); active && !active->is_boolean())
             fail("active", "must be true or false");
         for (const char* k : {"position", "rotation", "scale"})
-            if (o.contains(k) && !ReadVec3(o[k])) fail(k, "must be [x, y, z] of finite numbers");
+            if (const json* v = Member(o, k); v && !ReadVec3(*v))
+                fail(k, "must be [x, y, z] of finite numbers");
         return bad;
     }
 
     // Registers `id` for object `index` in `scope`.
     void AddId(const json& o, int scope, int index, const std::string& shown) {
-        if (!o.contains("id")) return;
-        if (!o["id"].is_string() || o["id"].get<std::string>().empty()) {
+        const json* given = Member(o, "id");
+        if (!given) return;
+        if (!given->is_string() || given->get_ref<const std::string&>().empty()) {
             Error(scope, shown, "id", "an id must be a non-empty string");
             return;
         }
-        std::string id = o["id"].get<std::string>();
+        std::string id = given->get<std::string>();
         auto& ids = scopes_[scope].ids;
         if (ids.count(id)) {
             Error(scope, shown, "id",
@@ -411,13 +421,14 @@ class Planner {
     }
 
     void PlanObject(const json& o, int parent, int depth, int scope) {
-        std::string where = parent >= 0 ? Shown(parent, scope) + "/?" : "?";
+        // Where an object without a usable name stands; made only for the fault.
+        auto where = [&] { return parent >= 0 ? Shown(parent, scope) + "/?" : "?"; };
         if (!o.is_object()) {
-            Error(scope, where, "", "an object must be a JSON object");
+            Error(scope, where(), "", "an object must be a JSON object");
             return;
         }
         if (depth > SceneLoader::kMaxDepth) {
-            Error(scope, where, "children",
+            Error(scope, where(), "children",
                   fmt::format("objects nested deeper than {}", SceneLoader::kMaxDepth));
             return;
         }
@@ -426,11 +437,12 @@ class Planner {
             return;
         }
         PlannedObject p;
-        if (!o.contains("name") || !o["name"].is_string() || o["name"].get<std::string>().empty()) {
-            Error(scope, where, "name", "every object needs a non-empty name");
+        const json* name = Member(o, "name");
+        if (!name || !name->is_string() || name->get_ref<const std::string&>().empty()) {
+            Error(scope, where(), "name", "every object needs a non-empty name");
             return;
         }
-        p.name = o["name"].get<std::string>();
+        p.name = name->get<std::string>();
         if (p.name.find('/') != std::string::npos) {
             Error(scope, p.name, "name", "a name may not contain \"/\"");
             return;
@@ -449,21 +461,21 @@ class Planner {
             if (!keys.count(k)) Error(scope, path, k, "unknown key");
         AddId(o, scope, index, path);
         CheckPlacement(o, scope, path);
-        if (o.contains("parent")) {
+        if (const json* ref = Member(o, "parent")) {
             if (parent >= 0)
                 Error(scope, path, "parent", "a nested object has its parent already");
             else if (scope > 0 && scopes_[scope].root == index)
                 Error(scope, path, "parent", "a prefab's root has no parent of its own");
-            else if (!o["parent"].is_string())
+            else if (!ref->is_string())
                 Error(scope, path, "parent", "must be a path or $id");
             else
-                pendingParents_.push_back({index, o["parent"].get<std::string>(), scope});
+                pendingParents_.push_back({index, ref->get<std::string>(), scope});
         }
-        if (o.contains("children")) {
-            if (!o["children"].is_array())
+        if (const json* children = Member(o, "children")) {
+            if (!children->is_array())
                 Error(scope, path, "children", "must be a list of objects");
             else
-                for (auto& c : o["children"])
+                for (auto& c : *children)
                     PlanObject(c, index, depth + 1, scope);
         }
     }
@@ -664,18 +676,19 @@ class Planner {
 
     void PlanComponents(int index) {
         auto& p = objects_[index];
-        const json& d = *p.desc;
-        if (!d.contains("components")) return;
-        if (!d["components"].is_array()) {
+        const json* list = Member(*p.desc, "components");
+        if (!list) return;
+        if (!list->is_array()) {
             ErrorOn(index, "components", "must be a list");
             return;
         }
-        for (auto& c : d["components"]) {
-            if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
+        for (auto& c : *list) {
+            const json* type = c.is_object() ? Member(c, "type") : nullptr;
+            if (!type || !type->is_string()) {
                 ErrorOn(index, "components", "each component needs a \"type\"");
                 continue;
             }
-            std::string tn = c["type"].get<std::string>();
+            const std::string& tn = type->get_ref<const std::string&>();
             const TypeInfo* t = TypeRegistry::Get().Find(tn);
             if (!t) {
                 ErrorOn(index, tn, fmt::format("unknown component type \"{}\"", tn));
@@ -691,18 +704,17 @@ class Planner {
                     ErrorOn(index, tn + "." + k, "unknown key (type, fields, enabled)");
             PlannedComponent pc;
             pc.type = t;
-            if (c.contains("enabled")) {
-                if (!c["enabled"].is_boolean())
+            if (const json* enabled = Member(c, "enabled")) {
+                if (!enabled->is_boolean())
                     ErrorOn(index, tn + ".enabled", "must be true or false");
                 else
-                    pc.enabled = c["enabled"].get<bool>();
+                    pc.enabled = enabled->get<bool>();
             }
-            if (c.contains("fields")) {
-                if (!c["fields"].is_object()) {
+            if (const json* fields = Member(c, "fields")) {
+                if (!fields->is_object())
                     ErrorOn(index, tn + ".fields", "must be an object of field values");
-                } else {
-                    pc.fields = &c["fields"];
-                }
+                else
+                    pc.fields = fields;
             }
             p.components.push_back(pc);
         }
