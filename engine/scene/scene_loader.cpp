@@ -257,9 +257,19 @@ struct PlannedObject {
     int scope = 0;             // the file (scene or prefab instance) its description comes from
     bool switchedOff = false;  // by the instancing file
     const json* desc = nullptr;
+    // An instance's root: the prefab's root, whose children and components it uses in place
+    // (desc holds the rest, with the instance's own keys).
+    const json* prefabRoot = nullptr;
     std::vector<PlannedComponent> components;
     SceneObject* built = nullptr;
 };
+
+// A member of an object's description, or of its prefab's root when the instance's copy
+// left it there.
+const json* Key(const json& desc, const json* prefabRoot, const char* key) {
+    const json* v = Member(desc, key);
+    return v || !prefabRoot ? v : Member(*prefabRoot, key);
+}
 
 // The scene file itself (scope 0) or one instance of a prefab. A prefab's paths start at
 // its root's name; in an instance they name the instance's objects.
@@ -420,7 +430,8 @@ class Planner {
         if (scope == objects_[index].scope) objects_[index].id = id;
     }
 
-    void PlanObject(const json& o, int parent, int depth, int scope) {
+    void PlanObject(const json& o, int parent, int depth, int scope,
+                    const json* prefabRoot = nullptr) {
         // Where an object without a usable name stands; made only for the fault.
         auto where = [&] { return parent >= 0 ? Shown(parent, scope) + "/?" : "?"; };
         if (!o.is_object()) {
@@ -448,6 +459,7 @@ class Planner {
             return;
         }
         p.desc = &o;
+        p.prefabRoot = prefabRoot;
         p.parent = parent;
         p.scope = scope;
         int index = int(objects_.size());
@@ -471,7 +483,7 @@ class Planner {
             else
                 pendingParents_.push_back({index, ref->get<std::string>(), scope});
         }
-        if (const json* children = Member(o, "children")) {
+        if (const json* children = Key(o, prefabRoot, "children")) {
             if (!children->is_array())
                 Error(scope, path, "children", "must be a list of objects");
             else
@@ -509,14 +521,19 @@ class Planner {
             return;
         }
         auto bad = CheckPlacement(o, scope, shown);
-        json& merged = copies_.emplace_back(*root);
+        // The root's own keys with the instance's over them; its children and components (the
+        // bulk of a prefab) stay where they are, unless the root is itself an instance.
+        bool nested = root->contains("prefab");
+        json& merged = copies_.emplace_back(json::object());
+        for (auto& [k, v] : root->items())
+            if (nested || (k != "children" && k != "components")) merged[k] = v;
         for (const char* k : {"name", "tag", "layer", "active", "position", "rotation", "scale"})
             if (o.contains(k) && !bad.count(k)) merged[k] = o[k];
         int s = int(scopes_.size());
         int index = int(objects_.size());
         scopes_.push_back({file, scope, index, (*root)["name"].get<std::string>(), {}});
         expanding_.push_back(file);
-        PlanObject(merged, parent, depth, s);
+        PlanObject(merged, parent, depth, s, nested ? nullptr : root);
         expanding_.pop_back();
         if (int(objects_.size()) <= index) return;  // the prefab's root was refused
         shown = Shown(index, scope);
@@ -676,7 +693,7 @@ class Planner {
 
     void PlanComponents(int index) {
         auto& p = objects_[index];
-        const json* list = Member(*p.desc, "components");
+        const json* list = Key(*p.desc, p.prefabRoot, "components");
         if (!list) return;
         if (!list->is_array()) {
             ErrorOn(index, "components", "must be a list");
