@@ -19,6 +19,7 @@
 #include "app/trace.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
+#include "engine/core/script_words.h"
 #include "engine/physics/collider.h"
 #include "engine/ui/widgets.h"
 
@@ -57,17 +58,6 @@ class Dice {
     uint64_t state_;
 };
 
-// A script word: quoted when it holds a blank, a quote or a backslash.
-std::string Word(const std::string& s) {
-    if (!s.empty() && s.find_first_of(" \t\"\\#") == std::string::npos) return s;
-    std::string q = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '\\') q += '\\';
-        q += c;
-    }
-    return q + "\"";
-}
-
 bool Parses(const std::string& line) {
     Script s;
     return !ParseScript(line, "probe", s).has_value();
@@ -96,14 +86,15 @@ Choices Gather(World& world, const Runner& runner, bool withDrags) {
         if (!o.ActiveInHierarchy()) return;
         for (auto* b : o.GetComponents<Button>())
             if (b->interactable && b->IsActiveAndEnabled())
-                if (auto p = PathOf(runner, o); !p.empty()) c.clicks.push_back("click " + Word(p));
+                if (auto p = PathOf(runner, o); !p.empty())
+                    c.clicks.push_back("click " + QuoteScriptWord(p));
         for (auto* t : o.GetComponents<Toggle>()) {
             if (!t->interactable || !t->IsActiveAndEnabled()) continue;
             ToggleGroup* g = t->group.get();
             // A tap on a grouped toggle that may not be switched off only switches it on.
             if (g && !g->allowSwitchOff && t->isOn()) continue;
             if (auto p = PathOf(runner, o); !p.empty())
-                c.toggles.push_back("toggle " + Word(p) + (t->isOn() ? " off" : " on"));
+                c.toggles.push_back("toggle " + QuoteScriptWord(p) + (t->isOn() ? " off" : " on"));
         }
         if (player) {
             // Driving to a trigger, in one go: what a careful drive there would do.
@@ -114,12 +105,12 @@ Choices Gather(World& world, const Runner& runner, bool withDrags) {
                 for (auto* col : o.GetComponents<Collider>())
                     if (col->isTrigger && col->IsActiveAndEnabled())
                         if (auto p = PathOf(runner, o); !p.empty()) {
-                            c.places.push_back("place #Player at " + Word(p));
+                            c.places.push_back("place #Player at " + QuoteScriptWord(p));
                             break;
                         }
         }
         if (withDrags && o.GetComponent<EventTrigger>())
-            if (auto p = PathOf(runner, o); !p.empty()) c.drags.push_back(Word(p));
+            if (auto p = PathOf(runner, o); !p.empty()) c.drags.push_back(QuoteScriptWord(p));
     });
     if (withDrags) c.drags.push_back("screen");
     return c;
@@ -237,8 +228,8 @@ extern "C" void OnCrash(int sig) {
 }
 
 std::string ReplayCommand(const MonkeyOptions& o, const std::string& file) {
-    std::string cmd = fmt::format("kerb play {} --memory --seed {}", Word(file), o.seed);
-    if (!o.start.empty()) cmd += " --start " + Word(o.start);
+    std::string cmd = fmt::format("kerb play {} --memory --seed {}", QuoteScriptWord(file), o.seed);
+    if (!o.start.empty()) cmd += " --start " + QuoteScriptWord(o.start);
     if (o.ads != "ready") cmd += " --ads " + o.ads;
     return cmd;
 }

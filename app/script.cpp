@@ -11,56 +11,9 @@
 #include <cmath>
 #include <cstring>
 
-namespace kerb::app {
+#include "engine/core/script_words.h"
 
-bool SplitWords(std::string_view line, std::vector<std::string>& words, std::vector<bool>& quoted,
-                std::string& error) {
-    words.clear();
-    quoted.clear();
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r'))
-            ++i;
-        if (i >= line.size()) break;
-        std::string w;
-        if (line[i] == '"') {
-            ++i;
-            bool closed = false;
-            while (i < line.size()) {
-                char c = line[i++];
-                if (c == '\\' && i < line.size() && (line[i] == '"' || line[i] == '\\')) {
-                    w += line[i++];
-                } else if (c == '"') {
-                    closed = true;
-                    break;
-                } else {
-                    w += c;
-                }
-            }
-            if (!closed) {
-                error = "unclosed quote";
-                return false;
-            }
-            if (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') {
-                error = "a quoted value must be followed by a space";
-                return false;
-            }
-            words.push_back(std::move(w));
-            quoted.push_back(true);
-        } else {
-            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') {
-                if (line[i] == '"') {
-                    error = "a quote inside a word";
-                    return false;
-                }
-                w += line[i++];
-            }
-            words.push_back(std::move(w));
-            quoted.push_back(false);
-        }
-    }
-    return true;
-}
+namespace kerb::app {
 
 namespace {
 
@@ -137,7 +90,7 @@ std::optional<ParseError> ParseScript(std::string_view text, const std::string& 
         c.text = std::string(line.substr(first));
         std::vector<std::string> w;
         std::string err;
-        if (!SplitWords(line, w, c.quoted, err)) return ParseError{lineNo, err};
+        if (!SplitScriptWords(line, w, c.quoted, err)) return ParseError{lineNo, err};
         auto want = [&](size_t n, const char* usage) -> std::optional<ParseError> {
             if (w.size() != n) return ParseError{lineNo, fmt::format("usage: {}", usage)};
             return std::nullopt;

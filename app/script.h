@@ -57,10 +57,6 @@ struct Script {
     std::vector<Command> commands;
 };
 
-// Splits a line into words; quotes group and may hold \" and \\. False on an open quote.
-bool SplitWords(std::string_view line, std::vector<std::string>& words, std::vector<bool>& quoted,
-                std::string& error);
-
 // Parses a whole script; on failure the first error (with its line) is returned. A UTF-8
 // byte-order mark at the start is skipped; a script without a single command is refused.
 std::optional<ParseError> ParseScript(std::string_view text, const std::string& file, Script& out);

@@ -20,7 +20,8 @@ target_link_libraries(kerb_fuzz_scene PRIVATE kerb_app)
 kerb_link_game(kerb_fuzz_scene)
 
 # The parser alone (the rest of kerb_app, the runner, needs the whole game).
-add_executable(kerb_fuzz_script ${KERB_FUZZ_SRC}/script_fuzz.cpp ${PROJECT_SOURCE_DIR}/app/script.cpp)
+add_executable(kerb_fuzz_script ${KERB_FUZZ_SRC}/script_fuzz.cpp ${PROJECT_SOURCE_DIR}/app/script.cpp
+                                ${PROJECT_SOURCE_DIR}/engine/core/script_words.cpp)
 target_link_options(kerb_fuzz_script PRIVATE -fsanitize=fuzzer)
 target_link_libraries(kerb_fuzz_script PRIVATE kerb_options fmt::fmt)
 

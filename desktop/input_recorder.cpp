@@ -3,19 +3,10 @@
 #include <fmt/format.h>
 
 #include "engine/core/scene_object.h"
+#include "engine/core/script_words.h"
 #include "engine/core/world.h"
 
 namespace kerb::desktop {
-
-std::string ScriptWord(const std::string& w) {
-    if (!w.empty() && w.find_first_of(" \t\"\\") == std::string::npos) return w;
-    std::string q = "\"";
-    for (char c : w) {
-        if (c == '"' || c == '\\') q += '\\';
-        q += c;
-    }
-    return q + "\"";
-}
 
 namespace {
 // Seconds that name a whole number of 1/60 s frames when read back.
@@ -67,7 +58,7 @@ void InputRecorder::Finish() {
 }
 
 void InputRecorder::Key(const std::string& name) {
-    Line("key " + ScriptWord(name));
+    Line("key " + QuoteScriptWord(name));
 }
 
 void InputRecorder::KeyDown(const std::string& name) {
@@ -81,19 +72,19 @@ void InputRecorder::KeyUp(const std::string& name) {
     if (it == held_.end()) return;
     uint64_t began = it->second;
     held_.erase(it);
-    Close(fmt::format("hold {} {}", ScriptWord(name), Seconds(world_.frame() - began)), began);
+    Close(fmt::format("hold {} {}", QuoteScriptWord(name), Seconds(world_.frame() - began)), began);
 }
 
 void InputRecorder::Axis(const std::string& name, float value) {
-    Line(fmt::format("axis {} {}", ScriptWord(name), value));
+    Line(fmt::format("axis {} {}", QuoteScriptWord(name), value));
 }
 
 void InputRecorder::Click(SceneObject& button) {
-    Line("click " + ScriptWord(button.Path()));
+    Line("click " + QuoteScriptWord(button.Path()));
 }
 
 void InputRecorder::Toggle(SceneObject& toggle, bool on) {
-    Line(fmt::format("toggle {} {}", ScriptWord(toggle.Path()), on ? "on" : "off"));
+    Line(fmt::format("toggle {} {}", QuoteScriptWord(toggle.Path()), on ? "on" : "off"));
 }
 
 void InputRecorder::Press() {
@@ -107,8 +98,8 @@ void InputRecorder::Drag(SceneObject* target, Vec2 delta, uint64_t frames) {
     // between press and release, less one, move, and the frame after the release is its own.
     uint64_t began = world_.frame() - frames;
     uint64_t moving = frames > 1 ? frames - 1 : 1;
-    Close(fmt::format("drag {} {} {} {}", target ? ScriptWord(target->Path()) : "screen", delta.x,
-                      delta.y, Seconds(moving)),
+    Close(fmt::format("drag {} {} {} {}", target ? QuoteScriptWord(target->Path()) : "screen",
+                      delta.x, delta.y, Seconds(moving)),
           began);
     last_ = world_.frame() + 1;
 }

@@ -52,7 +52,4 @@ class InputRecorder : public InputObserver {
     std::vector<std::string> waiting_;
 };
 
-// A path or name as a script word: quoted when it holds a space or a quote.
-std::string ScriptWord(const std::string& word);
-
 }  // namespace kerb::desktop

@@ -41,6 +41,74 @@ void CollectPositions(const SceneObject& o, std::vector<Vec3>& out) {
         CollectPositions(*c, out);
 }
 
+// The points buildings keep `clearance` away from, sorted into square cells of the ground
+// plane: a city has hundreds of lots and thousands of points, and a lot need only look at
+// the few cells its reach touches. A cell is at least a lot's reach wide, so that is at most
+// four by four of them; a far-off point widens the cells rather than making more of them.
+class ClearPoints {
+  public:
+    ClearPoints(const std::vector<Vec3>& points, float clearance, float lotHalf)
+        : clearance_(clearance) {
+        std::vector<const Vec3*> kept;
+        for (const Vec3& p : points)
+            // A point at no finite place is never within reach of a lot.
+            if (std::isfinite(p.x) && std::isfinite(p.z)) kept.push_back(&p);
+        if (kept.empty()) return;
+        lo_ = hi_ = Vec2(kept[0]->x, kept[0]->z);
+        for (const Vec3* p : kept) {
+            lo_ = glm::min(lo_, Vec2(p->x, p->z));
+            hi_ = glm::max(hi_, Vec2(p->x, p->z));
+        }
+        Vec2 span = hi_ - lo_;
+        cell_ = std::max({clearance + lotHalf, span.x / kMaxCells, span.y / kMaxCells, 1.0f});
+        nx_ = Index(span.x) + 1;
+        nz_ = Index(span.y) + 1;
+        // Counted, then placed: each cell's points lie together.
+        start_.assign(size_t(nx_ * nz_) + 1, 0);
+        for (const Vec3* p : kept)
+            ++start_[CellOf(*p) + 1];
+        for (size_t i = 1; i < start_.size(); ++i)
+            start_[i] += start_[i - 1];
+        points_.resize(kept.size());
+        std::vector<uint32_t> next(start_.begin(), start_.end() - 1);
+        for (const Vec3* p : kept)
+            points_[next[CellOf(*p)]++] = *p;
+    }
+
+    bool Near(Vec3 c, Vec2 half) const {
+        if (points_.empty()) return false;
+        // A quarter cell more than the reach: no rounding of the sums can miss a point.
+        Vec2 reach = half + Vec2(clearance_ + cell_ / 4);
+        int x0 = Index(c.x - reach.x - lo_.x), x1 = Index(c.x + reach.x - lo_.x);
+        int z0 = Index(c.z - reach.y - lo_.y), z1 = Index(c.z + reach.y - lo_.y);
+        for (int x = std::max(x0, 0); x <= std::min(x1, nx_ - 1); ++x)
+            for (int z = std::max(z0, 0); z <= std::min(z1, nz_ - 1); ++z) {
+                size_t cell = size_t(x * nz_ + z);
+                for (uint32_t i = start_[cell]; i < start_[cell + 1]; ++i)
+                    if (DistanceToRect(points_[i], c, half) < clearance_) return true;
+            }
+        return false;
+    }
+
+  private:
+    static constexpr float kMaxCells = 64;  // per side
+
+    // The cell of an offset from the low corner; out of the grid is -1 or past its end.
+    int Index(float offset) const {
+        return int(std::clamp(std::floor(offset / cell_), -1.0f, kMaxCells + 1));
+    }
+    size_t CellOf(const Vec3& p) const {
+        return size_t(Index(p.x - lo_.x) * nz_ + Index(p.z - lo_.y));
+    }
+
+    float clearance_;
+    float cell_ = 1;
+    Vec2 lo_{0}, hi_{0};
+    int nx_ = 0, nz_ = 0;
+    std::vector<uint32_t> start_;  // cell k's points are points_[start_[k], start_[k + 1])
+    std::vector<Vec3> points_;
+};
+
 }  // namespace
 
 void CityGrid::OnCreate() {
@@ -143,6 +211,7 @@ void CityGrid::OnCreate() {
     Rng rng(seed);
     float inner = blockSize - roadWidth;
     float lot = (inner - 2 * pavementWidth) / 2;
+    ClearPoints keepOff(clear, clearance, lot / 2);
     buildingCount = 0;
     for (size_t i = 0; i + 1 < lines.size(); ++i)
         for (size_t j = 0; j + 1 < lines.size(); ++j) {
@@ -157,10 +226,7 @@ void CityGrid::OnCreate() {
                 Vec3 c =
                     centre + Vec3((q % 2 ? 0.5f : -0.5f) * lot, 0, (q / 2 ? 0.5f : -0.5f) * lot);
                 Vec2 foot(lot * shrink / 2);
-                bool blocked = std::any_of(clear.begin(), clear.end(),
-                                           [&](const Vec3& p) {
-                                               return DistanceToRect(p, c, foot) < clearance;
-                                           }) ||
+                bool blocked = keepOff.Near(c, foot) ||
                                std::any_of(plazas.begin(), plazas.end(), [&](const ObjectRef& p) {
                                    return p && DistanceToRect(p->position(), c, foot) < plazaRadius;
                                });

@@ -215,6 +215,12 @@ std::vector<Line> GameLines(const Results& r) {
                : "-",
           "the same play inside a running process: " + Num(inProcessMs, " ms"),
           Ratio(Div(demoMs, inProcessMs)));
+    // BM_SceneLoad's cases are Menu, City, Garage, Race.
+    const std::vector<std::string> loads = {"BM_SceneLoad/1", "BM_SceneLoad/3", "BM_SceneLoad/2"};
+    t.add("loading a scene into the running game (files read before): City / Race / Garage", "",
+          Row(r, loads, "load_us", " µs"),
+          "parsing the same file: " + Row(r, loads, "parse_us", " µs"),
+          Row(r, loads, "ratio", "", true));
     auto versionMs = r.Get("BM_VersionProcess", "median_ms");
     auto trueMs = r.Get("BM_VersionProcess", "true_median_ms");
     t.add("`kerb --version`, whole process (median)", "≤ 3 ms", Num(versionMs, " ms"),

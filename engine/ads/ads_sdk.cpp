@@ -79,14 +79,14 @@ void AdsSdk::Install(std::shared_ptr<PlacementNet> placementNet,
     if (!placementNet || !locationNet) return;  // keep the fake rather than serve nothing
     placementNet_ = std::move(placementNet);
     locationNet_ = std::move(locationNet);
+    // Asked once here: the cross cast is dear for a question of every frame.
+    oneObject_ = dynamic_cast<PlacementNet*>(locationNet_.get()) == placementNet_.get();
     fake_.reset();
 }
 
 void AdsSdk::Dispatch() {
-    // One object may serve both networks; deliver its answers once.
     placementNet_->Dispatch();
-    if (dynamic_cast<PlacementNet*>(locationNet_.get()) != placementNet_.get())
-        locationNet_->Dispatch();
+    if (!oneObject_) locationNet_->Dispatch();
 }
 
 }  // namespace kerb::ads

@@ -137,6 +137,7 @@ class AdsSdk {
     std::shared_ptr<FakeAds> fake_;
     std::shared_ptr<PlacementNet> placementNet_;
     std::shared_ptr<LocationNet> locationNet_;
+    bool oneObject_ = true;  // both networks are one object: its answers go out once
 };
 
 }  // namespace kerb::ads

@@ -22,9 +22,9 @@ struct Touch {
 class Input {
   public:
     // --- reading (the logic) -------------------------------------------------------------
-    bool GetKeyUp(std::string_view key) const { return released_.count(std::string(key)) > 0; }
-    bool GetKeyDown(std::string_view key) const { return pressed_.count(std::string(key)) > 0; }
-    bool GetKey(std::string_view key) const { return held_.count(std::string(key)) > 0; }
+    bool GetKeyUp(std::string_view key) const { return released_.find(key) != released_.end(); }
+    bool GetKeyDown(std::string_view key) const { return pressed_.find(key) != pressed_.end(); }
+    bool GetKey(std::string_view key) const { return held_.find(key) != held_.end(); }
     int touchCount() const { return int(touches_.size()); }
     const Touch& GetTouch(int i) const { return touches_.at(size_t(i)); }
     const std::vector<Touch>& touches() const { return touches_; }

@@ -13,7 +13,6 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
-#include <tuple>
 
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
@@ -94,6 +93,12 @@ std::optional<Color> ReadColor(const json& j) {
     size_t n;
     if (!ReadFloats(j, f, 3, 4, n)) return std::nullopt;
     return Color{f[0], f[1], f[2], f[3]};
+}
+
+// The member `key` of an object, or nullptr: one lookup where contains() and [] take two.
+const json* Member(const json& o, const char* key) {
+    auto it = o.find(key);
+    return it == o.end() ? nullptr : &*it;
 }
 
 AssetKind KindOfTable(const std::string& key, bool& ok) {
@@ -187,10 +192,10 @@ void LoadAssetTable(World& world, const json& table, const std::string& file, Sc
                     const json& mn = v["mesh"];
                     Mesh* mesh = mn.is_string() ? lib.Find<Mesh>(mn.get<std::string>()) : nullptr;
                     if (!mesh)
-                        r.errors.push_back({file, "", w + ".mesh",
-                                            "unknown mesh " + (mn.is_string()
-                                                                   ? "\"" + mn.get<std::string>() + "\""
-                                                                   : mn.dump())});
+                        r.errors.push_back(
+                            {file, "", w + ".mesh",
+                             "unknown mesh " + (mn.is_string() ? "\"" + mn.get<std::string>() + "\""
+                                                               : mn.dump())});
                     else
                         m->mesh = mesh;
                 }
@@ -215,12 +220,34 @@ struct FieldOverride {
     int scope = 0;  // where its references resolve: the instancing file
 };
 
+// A field value that passed the checks. References are made again once their objects
+// exist; every other value is set as checked, not read from the JSON a second time.
+struct CheckedField {
+    const FieldInfo* info = nullptr;
+    const json* value = nullptr;
+    int scope = 0;  // where its references resolve
+    Value checked;
+    bool refers = false;
+};
+
 struct PlannedComponent {
     const TypeInfo* type = nullptr;
     const json* fields = nullptr;
     bool enabled = true;
     std::vector<FieldOverride> overrides;
+    // By name, in the order they are set: an override wins over the prefab's value.
+    std::map<std::string, CheckedField> checked;
 };
+
+// Whether a field's value names objects or components of the scene being built.
+bool Refers(const FieldInfo& f) {
+    if (f.isEvent) return true;
+    if (f.record)
+        return std::any_of(f.record->begin(), f.record->end(),
+                           [](const FieldInfo& m) { return Refers(m); });
+    auto ref = [](ValueKind k) { return k == ValueKind::Object || k == ValueKind::Component; };
+    return ref(f.kind) || (f.kind == ValueKind::List && ref(f.elementKind));
+}
 
 struct PlannedObject {
     std::string name;
@@ -230,9 +257,19 @@ struct PlannedObject {
     int scope = 0;             // the file (scene or prefab instance) its description comes from
     bool switchedOff = false;  // by the instancing file
     const json* desc = nullptr;
+    // An instance's root: the prefab's root, whose children and components it uses in place
+    // (desc holds the rest, with the instance's own keys).
+    const json* prefabRoot = nullptr;
     std::vector<PlannedComponent> components;
     SceneObject* built = nullptr;
 };
+
+// A member of an object's description, or of its prefab's root when the instance's copy
+// left it there.
+const json* Key(const json& desc, const json* prefabRoot, const char* key) {
+    const json* v = Member(desc, key);
+    return v || !prefabRoot ? v : Member(*prefabRoot, key);
+}
 
 // The scene file itself (scope 0) or one instance of a prefab. A prefab's paths start at
 // its root's name; in an instance they name the instance's objects.
@@ -306,32 +343,37 @@ class Planner {
             SceneObject* o = world_.CreateObject(p.name, parent);
             p.built = o;
             const json& d = *p.desc;
-            if (d.contains("tag")) o->SetTag(d["tag"].get<std::string>());
-            if (d.contains("layer")) o->SetLayer(d["layer"].get<int>());
-            if (auto v = d.contains("position") ? ReadVec3(d["position"]) : std::nullopt)
-                o->SetLocalPosition(*v);
-            if (auto v = d.contains("rotation") ? ReadVec3(d["rotation"]) : std::nullopt)
-                o->SetLocalEulerAngles(*v);
-            if (auto v = d.contains("scale") ? ReadVec3(d["scale"]) : std::nullopt)
-                o->SetLocalScale(*v);
-            if ((d.contains("active") && !d["active"].get<bool>()) || p.switchedOff)
-                o->SetActive(false);
+            if (const json* tag = Member(d, "tag")) o->SetTag(tag->get<std::string>());
+            if (const json* layer = Member(d, "layer")) o->SetLayer(layer->get<int>());
+            auto vec3 = [&](const char* key) {
+                const json* v = Member(d, key);
+                return v ? ReadVec3(*v) : std::nullopt;
+            };
+            if (auto v = vec3("position")) o->SetLocalPosition(*v);
+            if (auto v = vec3("rotation")) o->SetLocalEulerAngles(*v);
+            if (auto v = vec3("scale")) o->SetLocalScale(*v);
+            const json* active = Member(d, "active");
+            if ((active && !active->get<bool>()) || p.switchedOff) o->SetActive(false);
         }
-        std::vector<std::tuple<Component*, const PlannedComponent*, int>> made;
+        std::vector<std::pair<Component*, const PlannedComponent*>> made;
         for (int i : order_)
             for (auto& pc : objects_[i].components) {
                 Component* c = objects_[i].built->AddComponent(*pc.type);
                 if (!pc.enabled) c->SetEnabled(false);
-                made.emplace_back(c, &pc, objects_[i].scope);
+                made.emplace_back(c, &pc);
             }
         // Fields last, so that references to components anywhere in the file resolve.
-        for (auto& [c, pc, scope] : made) {
-            for (auto& [name, field] : FieldsOf(*pc, scope)) {
-                const FieldInfo* f = pc->type->FindField(name);
-                Value val;
-                std::string err;
-                scope_ = field.second;
-                if (ToValue(*f, *field.first, val, err, true) && !f->set(*c, val))
+        for (auto& [c, pc] : made) {
+            for (auto& [name, field] : pc->checked) {
+                const Value* val = &field.checked;
+                Value live;
+                if (field.refers) {
+                    std::string err;
+                    scope_ = field.scope;
+                    if (!ToValue(*field.info, *field.value, live, err, true)) continue;
+                    val = &live;
+                }
+                if (!field.info->set(*c, *val))
                     Log::Error(fmt::format("{}: {}: {}: value not accepted", scopes_[0].file,
                                            c->gameObject().Path(), name));
             }
@@ -339,20 +381,6 @@ class Planner {
     }
 
   private:
-    // A component's field values by name, each with the scope it resolves in: the
-    // instancing file's override wins over the prefab's value.
-    std::map<std::string, std::pair<const json*, int>> FieldsOf(const PlannedComponent& pc,
-                                                                int scope) const {
-        std::map<std::string, std::pair<const json*, int>> out;
-        if (pc.fields)
-            for (auto& [name, v] : pc.fields->items())
-                out[name] = {&v, scope};
-        for (auto& o : pc.overrides)
-            for (auto& [name, v] : o.fields->items())
-                out[name] = {&v, o.scope};
-        return out;
-    }
-
     // `path` as the file of `scope` names it.
     std::string Shown(const std::string& path, int scope) const {
         if (scope == 0) return path;
@@ -369,26 +397,29 @@ class Planner {
             Error(scope, path, key, msg);
             bad.insert(key);
         };
-        if (o.contains("tag") && !o["tag"].is_string()) fail("tag", "a tag must be a string");
-        if (o.contains("layer") &&
-            (!o["layer"].is_number_integer() || o["layer"].get<int64_t>() < 0 ||
-             o["layer"].get<int64_t>() > 31))
+        if (const json* tag = Member(o, "tag"); tag && !tag->is_string())
+            fail("tag", "a tag must be a string");
+        if (const json* layer = Member(o, "layer");
+            layer && (!layer->is_number_integer() || layer->get<int64_t>() < 0 ||
+                      layer->get<int64_t>() > 31))
             fail("layer", "a layer is a whole number from 0 to 31");
-        if (o.contains("active") && !o["active"].is_boolean())
+        if (const json* active = Member(o, "active"); active && !active->is_boolean())
             fail("active", "must be true or false");
         for (const char* k : {"position", "rotation", "scale"})
-            if (o.contains(k) && !ReadVec3(o[k])) fail(k, "must be [x, y, z] of finite numbers");
+            if (const json* v = Member(o, k); v && !ReadVec3(*v))
+                fail(k, "must be [x, y, z] of finite numbers");
         return bad;
     }
 
     // Registers `id` for object `index` in `scope`.
     void AddId(const json& o, int scope, int index, const std::string& shown) {
-        if (!o.contains("id")) return;
-        if (!o["id"].is_string() || o["id"].get<std::string>().empty()) {
+        const json* given = Member(o, "id");
+        if (!given) return;
+        if (!given->is_string() || given->get_ref<const std::string&>().empty()) {
             Error(scope, shown, "id", "an id must be a non-empty string");
             return;
         }
-        std::string id = o["id"].get<std::string>();
+        std::string id = given->get<std::string>();
         auto& ids = scopes_[scope].ids;
         if (ids.count(id)) {
             Error(scope, shown, "id",
@@ -399,14 +430,16 @@ class Planner {
         if (scope == objects_[index].scope) objects_[index].id = id;
     }
 
-    void PlanObject(const json& o, int parent, int depth, int scope) {
-        std::string where = parent >= 0 ? Shown(parent, scope) + "/?" : "?";
+    void PlanObject(const json& o, int parent, int depth, int scope,
+                    const json* prefabRoot = nullptr) {
+        // Where an object without a usable name stands; made only for the fault.
+        auto where = [&] { return parent >= 0 ? Shown(parent, scope) + "/?" : "?"; };
         if (!o.is_object()) {
-            Error(scope, where, "", "an object must be a JSON object");
+            Error(scope, where(), "", "an object must be a JSON object");
             return;
         }
         if (depth > SceneLoader::kMaxDepth) {
-            Error(scope, where, "children",
+            Error(scope, where(), "children",
                   fmt::format("objects nested deeper than {}", SceneLoader::kMaxDepth));
             return;
         }
@@ -415,16 +448,18 @@ class Planner {
             return;
         }
         PlannedObject p;
-        if (!o.contains("name") || !o["name"].is_string() || o["name"].get<std::string>().empty()) {
-            Error(scope, where, "name", "every object needs a non-empty name");
+        const json* name = Member(o, "name");
+        if (!name || !name->is_string() || name->get_ref<const std::string&>().empty()) {
+            Error(scope, where(), "name", "every object needs a non-empty name");
             return;
         }
-        p.name = o["name"].get<std::string>();
+        p.name = name->get<std::string>();
         if (p.name.find('/') != std::string::npos) {
             Error(scope, p.name, "name", "a name may not contain \"/\"");
             return;
         }
         p.desc = &o;
+        p.prefabRoot = prefabRoot;
         p.parent = parent;
         p.scope = scope;
         int index = int(objects_.size());
@@ -438,21 +473,21 @@ class Planner {
             if (!keys.count(k)) Error(scope, path, k, "unknown key");
         AddId(o, scope, index, path);
         CheckPlacement(o, scope, path);
-        if (o.contains("parent")) {
+        if (const json* ref = Member(o, "parent")) {
             if (parent >= 0)
                 Error(scope, path, "parent", "a nested object has its parent already");
             else if (scope > 0 && scopes_[scope].root == index)
                 Error(scope, path, "parent", "a prefab's root has no parent of its own");
-            else if (!o["parent"].is_string())
+            else if (!ref->is_string())
                 Error(scope, path, "parent", "must be a path or $id");
             else
-                pendingParents_.push_back({index, o["parent"].get<std::string>(), scope});
+                pendingParents_.push_back({index, ref->get<std::string>(), scope});
         }
-        if (o.contains("children")) {
-            if (!o["children"].is_array())
+        if (const json* children = Key(o, prefabRoot, "children")) {
+            if (!children->is_array())
                 Error(scope, path, "children", "must be a list of objects");
             else
-                for (auto& c : o["children"])
+                for (auto& c : *children)
                     PlanObject(c, index, depth + 1, scope);
         }
     }
@@ -486,14 +521,19 @@ class Planner {
             return;
         }
         auto bad = CheckPlacement(o, scope, shown);
-        json& merged = copies_.emplace_back(*root);
+        // The root's own keys with the instance's over them; its children and components (the
+        // bulk of a prefab) stay where they are, unless the root is itself an instance.
+        bool nested = root->contains("prefab");
+        json& merged = copies_.emplace_back(json::object());
+        for (auto& [k, v] : root->items())
+            if (nested || (k != "children" && k != "components")) merged[k] = v;
         for (const char* k : {"name", "tag", "layer", "active", "position", "rotation", "scale"})
             if (o.contains(k) && !bad.count(k)) merged[k] = o[k];
         int s = int(scopes_.size());
         int index = int(objects_.size());
         scopes_.push_back({file, scope, index, (*root)["name"].get<std::string>(), {}});
         expanding_.push_back(file);
-        PlanObject(merged, parent, depth, s);
+        PlanObject(merged, parent, depth, s, nested ? nullptr : root);
         expanding_.pop_back();
         if (int(objects_.size()) <= index) return;  // the prefab's root was refused
         shown = Shown(index, scope);
@@ -653,18 +693,19 @@ class Planner {
 
     void PlanComponents(int index) {
         auto& p = objects_[index];
-        const json& d = *p.desc;
-        if (!d.contains("components")) return;
-        if (!d["components"].is_array()) {
+        const json* list = Key(*p.desc, p.prefabRoot, "components");
+        if (!list) return;
+        if (!list->is_array()) {
             ErrorOn(index, "components", "must be a list");
             return;
         }
-        for (auto& c : d["components"]) {
-            if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
+        for (auto& c : *list) {
+            const json* type = c.is_object() ? Member(c, "type") : nullptr;
+            if (!type || !type->is_string()) {
                 ErrorOn(index, "components", "each component needs a \"type\"");
                 continue;
             }
-            std::string tn = c["type"].get<std::string>();
+            const std::string& tn = type->get_ref<const std::string&>();
             const TypeInfo* t = TypeRegistry::Get().Find(tn);
             if (!t) {
                 ErrorOn(index, tn, fmt::format("unknown component type \"{}\"", tn));
@@ -680,18 +721,17 @@ class Planner {
                     ErrorOn(index, tn + "." + k, "unknown key (type, fields, enabled)");
             PlannedComponent pc;
             pc.type = t;
-            if (c.contains("enabled")) {
-                if (!c["enabled"].is_boolean())
+            if (const json* enabled = Member(c, "enabled")) {
+                if (!enabled->is_boolean())
                     ErrorOn(index, tn + ".enabled", "must be true or false");
                 else
-                    pc.enabled = c["enabled"].get<bool>();
+                    pc.enabled = enabled->get<bool>();
             }
-            if (c.contains("fields")) {
-                if (!c["fields"].is_object()) {
+            if (const json* fields = Member(c, "fields")) {
+                if (!fields->is_object())
                     ErrorOn(index, tn + ".fields", "must be an object of field values");
-                } else {
-                    pc.fields = &c["fields"];
-                }
+                else
+                    pc.fields = fields;
             }
             p.components.push_back(pc);
         }
@@ -779,7 +819,7 @@ class Planner {
   public:
     void CheckFields() {
         for (size_t i = 0; i < objects_.size(); ++i) {
-            const auto& p = objects_[i];
+            auto& p = objects_[i];
             for (auto& pc : p.components) {
                 auto check = [&](const json& fields, int scope, const std::string& at) {
                     for (auto& [name, v] : fields.items()) {
@@ -802,6 +842,8 @@ class Planner {
                             Error(scope, at, pc.type->name() + "." + name, err);
                         else if (std::string bad = pc.type->CheckField(name, val); !bad.empty())
                             Error(scope, at, pc.type->name() + "." + name, bad);
+                        else
+                            pc.checked[name] = {f, &v, scope, std::move(val), Refers(*f)};
                     }
                 };
                 if (pc.fields) check(*pc.fields, p.scope, Shown(int(i), p.scope));
@@ -1145,7 +1187,7 @@ class Planner {
     std::vector<PendingParent> pendingParents_;
     std::vector<Instance> instances_;
     std::vector<int> order_;
-    std::map<std::string, const json*> prefabs_;  // by file; null when unusable
+    std::map<std::string, const json*> prefabs_;        // by file; null when unusable
     std::vector<scene_documents::Document> documents_;  // the prefabs' files, kept alive
     std::deque<json> copies_;             // instances' roots with their own keys; stable
     std::vector<std::string> expanding_;  // the prefab files being planned, outermost first

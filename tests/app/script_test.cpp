@@ -6,8 +6,9 @@
 
 #include "app/runner.h"
 #include "app/script.h"
-#include "engine/core/type_registry.h"
 #include "engine/audio/audio.h"
+#include "engine/core/script_words.h"
+#include "engine/core/type_registry.h"
 #include "engine/input/input.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/ui/widgets.h"
@@ -115,8 +116,31 @@ TEST(ScriptParse, QuotesMayHoldEscapes) {
     std::vector<std::string> w;
     std::vector<bool> q;
     std::string e;
-    ASSERT_TRUE(app::SplitWords(R"(expect text A "say \"hi\" \\ now")", w, q, e));
+    ASSERT_TRUE(SplitScriptWords(R"(expect text A "say \"hi\" \\ now")", w, q, e));
     EXPECT_EQ(w[3], "say \"hi\" \\ now");
+}
+
+// What the recorder and the monkey write reads back as the same word, bare when it can be.
+TEST(ScriptParse, QuotedWordsReadBackAsWritten) {
+    struct Case {
+        const char* word;
+        const char* written;
+    };
+    for (Case c : {Case{"Canvas/BtnOk", "Canvas/BtnOk"},
+                   Case{"Canvas/Brief/Btn Ok", "\"Canvas/Brief/Btn Ok\""},
+                   Case{"say \"hi\"", "\"say \\\"hi\\\"\""}, Case{"a\\b", "\"a\\\\b\""},
+                   Case{"#Player", "\"#Player\""}, Case{"tab\there", "\"tab\there\""},
+                   Case{"cr\r", "\"cr\r\""}, Case{"", "\"\""}}) {
+        std::string written = QuoteScriptWord(c.word);
+        EXPECT_EQ(written, c.written);
+        std::vector<std::string> w;
+        std::vector<bool> q;
+        std::string e;
+        ASSERT_TRUE(SplitScriptWords("click " + written + " on", w, q, e)) << written << ": " << e;
+        ASSERT_EQ(w.size(), 3u) << written;
+        EXPECT_EQ(w[1], c.word);
+        EXPECT_EQ(q[1], written != c.word);
+    }
 }
 
 TEST(ScriptParse, AByteOrderMarkIsSkipped) {

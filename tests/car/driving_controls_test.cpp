@@ -223,6 +223,12 @@ TEST_F(SteeringWheelTest, DebugLineShowsInputAngleAndHold) {
     wheel->wheelAngle = -250.5f;
     Frames(1);
     EXPECT_EQ(text->text(), "Input value: -0.5 Angle value: -251 Pressed: True");
+    // Written over by something else while the wheel holds still: the line comes back.
+    Frames(1);
+    std::string line = text->text();
+    text->SetText("something else");
+    Frames(1);
+    EXPECT_EQ(text->text(), line);
 }
 
 TEST_F(TestWorld, SteeringWheelWithoutPictureWarnsAndStaysCentred) {

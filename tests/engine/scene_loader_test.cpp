@@ -254,6 +254,28 @@ TEST_F(Prefabs, InstancesAreBuiltWithTheirOwnNamesPlacesFieldsAndChildren) {
     EXPECT_EQ(pa->count, 1);
 }
 
+// A prefab whose root is an instance of another, with a child of its own: its instances get
+// the inner prefab's children and components and that child, under their own name and place.
+TEST_F(Prefabs, APrefabsRootMayItselfBeAnInstance) {
+    Write("prefabs/post.json",
+          R"({"object": {"prefab": "prefabs/lamp.json", "name": "Post", "position": [0, 0, 2],
+                         "children": [{"name": "Flag"}]}})");
+    auto r = SceneLoader::Build(world, Scene(R"(
+        {"prefab": "prefabs/post.json"},
+        {"prefab": "prefabs/post.json", "name": "Post2", "position": [3, 0, 0]})"));
+    ASSERT_TRUE(r.ok()) << r.Summary();
+    for (const char* name : {"Post", "Post2"}) {
+        SceneObject* post = world.FindAny(name);
+        ASSERT_TRUE(post) << name;
+        ASSERT_TRUE(post->GetComponent<Panel>()) << name;
+        EXPECT_EQ(post->GetComponent<Panel>()->other.get(), post->Find("Bulb")) << name;
+        EXPECT_EQ(post->childCount(), 3) << name;
+        EXPECT_TRUE(post->Find("Flag")) << name;
+    }
+    EXPECT_NEAR(world.FindAny("Post")->localPosition().z, 2, 1e-6);
+    EXPECT_NEAR(world.FindAny("Post2")->localPosition().x, 3, 1e-6);
+}
+
 TEST_F(Prefabs, FaultsNameTheFileTheyAreIn) {
     Write("prefabs/bad.json", R"({"object": {"name": "Bad", "components": [
         {"type": "Panel", "fields": {"count": "x", "other": "Street/Lamp"}}]}})");
@@ -328,7 +350,8 @@ TEST_F(Prefabs, EachFileIsParsedOncePerRunUntilItChanges) {
         {"prefab": "prefabs/lamp.json"}, {"prefab": "prefabs/lamp.json", "name": "Lamp2"}]})");
     const size_t before = scene_documents::ParseCount();
     auto parses = [&] { return scene_documents::ParseCount() - before; };
-    EXPECT_EQ(SceneLoader::RegisterFolder(world, dir_.string()), std::vector<std::string>{"Street"});
+    EXPECT_EQ(SceneLoader::RegisterFolder(world, dir_.string()),
+              std::vector<std::string>{"Street"});
     EXPECT_EQ(parses(), 0u) << "the name is read from the file's opening";
     ASSERT_TRUE(world.LoadSceneNow("Street"));
     EXPECT_EQ(parses(), 2u) << "the scene and its prefab, once each";
@@ -356,7 +379,8 @@ TEST_F(Prefabs, AFileRegisteredUnderOneNameNeverLoadsAsAnother) {
     Write("street.json", R"({"scene": "Street", "objects": [{"name": "Kerb"}]})");
     SceneLoader::RegisterFolder(world, dir_.string());
     ASSERT_TRUE(world.LoadSceneNow("Street"));
-    Write("street.json", R"({"scene": "Avenue", "objects": [{"name": "Tree"}, {"name": "Bench"}]})");
+    Write("street.json",
+          R"({"scene": "Avenue", "objects": [{"name": "Tree"}, {"name": "Bench"}]})");
     EXPECT_FALSE(world.LoadSceneNow("Street"));
     EXPECT_EQ(world.FindAny("Tree"), nullptr);
     ASSERT_FALSE(Errors().empty());

@@ -1,6 +1,7 @@
 // The advertising front over the fake networks: interval, alternation, fallback, rewards,
 // the single instance across scene loads, and the SDK callbacks.
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -423,6 +424,39 @@ TEST(FakeAdsModes, LoadsAndCachesAnswerByModeAtTheNextDispatch) {
     }
     EXPECT_EQ(ads::ParseFakeAdsMode("alternating"), FakeAdsMode::Alternating);
     EXPECT_FALSE(ads::ParseFakeAdsMode("sometimes").has_value());
+}
+
+// Networks installed as two objects each get their held answers; one object serving both
+// gets its own once a frame.
+TEST(AdsSdkInstall, EachInstalledNetworkIsDispatched) {
+    ads::AdsSdk sdk;
+    auto placement = std::make_shared<ads::FakeAds>(), location = std::make_shared<ads::FakeAds>();
+    sdk.Install(placement, location);
+    EXPECT_EQ(sdk.fake(), nullptr);
+    std::string loc(ads::kDefaultLocation);
+    sdk.locationNet().CacheInterstitial(loc);
+    struct Loaded : ads::PlacementNetLoadListener {
+        int got = 0;
+        void OnPlacementNetAdLoaded(const std::string&) override { ++got; }
+        void OnPlacementNetFailedToLoad(const std::string&, ads::PlacementNetLoadError,
+                                        const std::string&) override {}
+    } loaded;
+    placement->Initialize("id", false, nullptr);
+    placement->CompleteInitialization();
+    sdk.placementNet().Load("a", &loaded);
+    ASSERT_GT(location->pendingAnswers(), 0u);
+    ASSERT_GT(placement->pendingAnswers(), 0u);
+    sdk.Dispatch();
+    EXPECT_EQ(location->pendingAnswers(), 0u);
+    EXPECT_EQ(placement->pendingAnswers(), 0u);
+    EXPECT_TRUE(location->HasInterstitial(loc));
+    EXPECT_EQ(loaded.got, 1);
+
+    auto both = std::make_shared<ads::FakeAds>();
+    sdk.Install(both, both);
+    sdk.locationNet().CacheInterstitial(loc);
+    sdk.Dispatch();
+    EXPECT_TRUE(both->HasInterstitial(loc));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/script.h"
+#include "engine/core/script_words.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -27,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> words;
     std::vector<bool> quoted;
     std::string error;
-    if (kerb::app::SplitWords(text.substr(0, 4096), words, quoted, error) &&
+    if (kerb::SplitScriptWords(text.substr(0, 4096), words, quoted, error) &&
         words.size() != quoted.size())
         __builtin_trap();
     return 0;

@@ -77,8 +77,8 @@ TEST_F(CityGridTest, GroundOnlyInTheFrameTheGridLeaves) {
         float size, blockSize, roadWidth;
         size_t groundPieces;
     };
-    for (Case c : {Case{340, 80, 10, 4},    // lines to +-160, kerbs at +-165: a 5 m frame
-                   Case{330, 80, 10, 0},    // the last kerb on the edge: no ground at all
+    for (Case c : {Case{340, 80, 10, 4},      // lines to +-160, kerbs at +-165: a 5 m frame
+                   Case{330, 80, 10, 0},      // the last kerb on the edge: no ground at all
                    Case{100, 200, 12, 4}}) {  // one line, no block
         SceneObject* city = City([&](CityGrid& g) {
             g.size = c.size;
@@ -100,6 +100,53 @@ TEST_F(CityGridTest, GroundOnlyInTheFrameTheGridLeaves) {
                     << c.size << ": at " << x << ", " << z;
             }
         world.Destroy(city);
+        Frames(1);
+    }
+}
+
+// Points anywhere keep the lots near them empty: scattered over the city and on lot edges,
+// alone and beside one far outside the city (which widens the lookup's cells) and one at no
+// finite place at all.
+TEST_F(CityGridTest, EveryKeepClearPointIsKeptClearWhereverItLies) {
+    std::vector<Vec3> scattered;
+    uint32_t r = 12345;
+    auto next = [&] {
+        r = r * 1664525u + 1013904223u;
+        return float(r >> 8) / float(1u << 24) * 340 - 170;
+    };
+    for (int i = 0; i < 40; ++i)
+        scattered.push_back({next(), 0, next()});
+    for (float edge : {-120.0f, -40.0f, 40.0f, 120.0f})
+        scattered.push_back({edge + 20, 0, edge - 20});
+    std::vector<Vec3> withStrays = scattered;
+    withStrays.push_back({1e6f, 0, -1e6f});
+    withStrays.push_back({std::nanf(""), 0, 0});
+
+    for (const auto& points : {scattered, withStrays}) {
+        SceneObject* marks = Create("Marks");
+        for (Vec3 p : points)
+            Create("M", marks)->SetPosition(p);
+        SceneObject* city = City([&](CityGrid& g) {
+            g.size = 340;
+            g.clearance = 6;
+            g.keepClear.push_back(marks);
+        });
+        int built = 0;
+        for (auto* b : city->children()) {
+            if (b->name().find("Building") == std::string::npos) continue;
+            ++built;
+            Vec3 c = b->position(), s = b->lossyScale();
+            for (Vec3 p : points) {
+                float dx = std::max(std::abs(p.x - c.x) - s.x / 2, 0.0f);
+                float dz = std::max(std::abs(p.z - c.z) - s.z / 2, 0.0f);
+                EXPECT_FALSE(std::sqrt(dx * dx + dz * dz) < 6)
+                    << b->name() << " stands within reach of (" << p.x << ", " << p.z << ")";
+            }
+        }
+        EXPECT_GT(built, 0);
+        EXPECT_LT(built, 64) << "some lots are kept clear";
+        world.Destroy(city);
+        world.Destroy(marks);
         Frames(1);
     }
 }
