@@ -214,6 +214,7 @@ void BroadPhase::Rebuild(float cell) {
     cell_ = cell;
     inv_ = 1.0f / cell;
     cells_.clear();
+    cellMark_.clear();
     overflow_.clear();
     oversized_.clear();
     memberships_ = 0;
@@ -261,6 +262,7 @@ int BroadPhase::FindOrAddCell(int32_t x, int32_t z) {
         if (c < 0) {
             c = int(cells_.size());
             table_[h] = c;
+            cellMark_.push_back(0);
             Cell& cell = cells_.emplace_back();
             cell.x = x;
             cell.z = z;

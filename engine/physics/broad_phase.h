@@ -3,7 +3,7 @@
 // to the next. An entry is placed in the cells its box covers when it is added, moves to
 // other cells only when its box leaves them, and goes when it is removed, so an entry that
 // stays put costs nothing; pairs are looked up only for the entries that changed, against
-// all. Entries of one group (the colliders of one body, or all those without one) never
+// all, walking each cell they are in once. Entries of one group (the colliders of one body, or all those without one) never
 // pair, and an entry that shares no cell with another group's is not looked up in the grid
 // at all. The city is flat, so height is only compared box against box. A pair sharing several
 // cells is reported only from the cell holding the low corner of their overlap, so no pair is
@@ -112,6 +112,8 @@ class BroadPhase {
     template <class F>
     void ForEachCellOf(const Place& p, F&& fn);
     template <class F>
+    void ForEachCellIndexOf(const Place& p, F&& fn);
+    template <class F>
     void ForEachItem(const Cell& cell, F&& fn) const;
 
     std::vector<Entry> entries_;
@@ -123,6 +125,10 @@ class BroadPhase {
     size_t decidedFor_ = 0;     // entries when the automatic size was taken
     std::vector<Cell> cells_;   // every cell met since the last rebuild
     std::vector<std::vector<int32_t>> overflow_;
+    std::vector<uint32_t> cellMark_;  // the query a cell was last touched in
+    std::vector<int32_t> touched_;
+    std::vector<int32_t> overflowScratch_;
+    static constexpr int kMaxCellItems = 64;
     std::vector<int32_t> table_;  // open addressing: cell index or -1
     uint64_t tableMask_ = 0;
     int tableBits_ = 0;
@@ -143,6 +149,19 @@ void BroadPhase::ForEachItem(const Cell& cell, F&& fn) const {
 }
 
 template <class F>
+void BroadPhase::ForEachCellIndexOf(const Place& p, F&& fn) {
+    int n = p.cellCount();
+    if (n <= kInlineCells) {
+        for (int k = 0; k < n; ++k)
+            fn(p.cells[k]);
+        return;
+    }
+    for (int32_t x = p.x0; x <= p.x1; ++x)
+        for (int32_t z = p.z0; z <= p.z1; ++z)
+            fn(FindCell(x, z));
+}
+
+template <class F>
 void BroadPhase::ForEachCellOf(const Place& p, F&& fn) {
     int n = p.cellCount();
     if (n <= kInlineCells) {
@@ -160,6 +179,7 @@ void BroadPhase::ForEachPairOf(const std::vector<int>& changed, F&& fn) {
     Settle();
     if (++query_ == 0) {  // wrapped: old marks could read as this query's
         std::fill(mark_.begin(), mark_.end(), 0u);
+        std::fill(cellMark_.begin(), cellMark_.end(), 0u);
         query_ = 1;
     }
     const uint32_t q = query_;
@@ -167,26 +187,21 @@ void BroadPhase::ForEachPairOf(const std::vector<int>& changed, F&& fn) {
     for (int d : changed)
         mark[d] = q;
     const Entry* entries = entries_.data();
-    // A pair of two changed entries is reported from the lower one.
-    auto fresh = [&](int d, int e) { return (mark[e] != q) | (e > d); };
+    // The cells of changed entries with another group's entry beside them, each once; the
+    // entries kept aside, against the changed ones here.
+    touched_.clear();
     const size_t n = changed.size();
     for (size_t k = 0; k < n; ++k) {
-        // Entries and cells are scattered: ask for the next ones early.
-        if (k + 8 < n) Prefetch(changed[k + 8]);
-        if (k + 4 < n) {
-            const Place& ahead = places_[size_t(changed[k + 4])];
-            int count = ahead.where == kInCells && ahead.crowd > 0
-                            ? std::min(ahead.cellCount(), kInlineCells)
-                            : 0;
-            for (int c = 0; c < count; ++c)
-                __builtin_prefetch(&cells_[size_t(ahead.cells[c])]);
-        }
+        if (k + 8 < n) __builtin_prefetch(&places_[size_t(changed[k + 8])]);
         const int d = changed[k];
         const Place& p = places_[size_t(d)];
         if (p.where == kOut) continue;
         const Box a = entries[d].box;
         const uint64_t group = entries[d].group;
-        auto pairs = [&](int e) { return (entries[e].group != group) & fresh(d, e); };
+        // A pair of two changed entries is reported from the lower one.
+        auto pairs = [&](int e) {
+            return (entries[e].group != group) & ((mark[e] != q) | (e > d));
+        };
         if (p.where == kAside) {
             for (size_t e = 0; e < entries_.size(); ++e)
                 if ((places_[e].where != kOut) & pairs(int(e)) & Overlap(a, entries[e].box))
@@ -196,19 +211,53 @@ void BroadPhase::ForEachPairOf(const std::vector<int>& changed, F&& fn) {
         for (int32_t o : oversized_)
             if (pairs(o) & Overlap(a, entries[o].box)) fn(d, int(o));
         if (p.crowd == 0) continue;  // alone in its cells, or with its own group only
-        const bool single = p.x0 == p.x1 && p.z0 == p.z1;
-        ForEachCellOf(p, [&](const Cell& cell) {
-            auto visit = [&](int32_t e) {
-                const Box& b = entries[e].box;
-                if (!(pairs(e) & Overlap(a, b))) return;
-                // With one cell to itself, the overlap can only start in it.
-                if (!single && (CellOf(std::max(a.min.x, b.min.x)) != cell.x ||
-                                CellOf(std::max(a.min.z, b.min.z)) != cell.z))
-                    return;
-                fn(d, int(e));
-            };
-            ForEachItem(cell, visit);
+        ForEachCellIndexOf(p, [&](int c) {
+            if (cellMark_[size_t(c)] == q) return;
+            cellMark_[size_t(c)] = q;
+            touched_.push_back(c);
         });
+    }
+    // Each touched cell once: its pairs with a changed side, reported from the cell holding
+    // the low corner of their overlap.
+    int32_t items[kMaxCellItems];
+    const size_t cells = touched_.size();
+    for (size_t k = 0; k < cells; ++k) {
+        if (k + 4 < cells) __builtin_prefetch(&cells_[size_t(touched_[k + 4])]);
+        const Cell& cell = cells_[size_t(touched_[k])];
+        const int32_t* list = cell.items;
+        int count = cell.count;
+        if (count > Cell::kInline) {
+            if (size_t(count) > std::size(items)) {
+                overflowScratch_.assign(cell.items, cell.items + Cell::kInline);
+                const auto& more = overflow_[size_t(cell.more)];
+                overflowScratch_.insert(overflowScratch_.end(), more.begin(), more.end());
+                list = overflowScratch_.data();
+            } else {
+                std::copy(cell.items, cell.items + Cell::kInline, items);
+                const auto& more = overflow_[size_t(cell.more)];
+                std::copy(more.begin(), more.end(), items + Cell::kInline);
+                list = items;
+            }
+        }
+        for (int i = 0; i < count; ++i) {
+            const int32_t ia = list[i];
+            const Box a = entries[ia].box;
+            const uint64_t group = entries[ia].group;
+            const bool changedA = mark[ia] == q;
+            for (int j = i + 1; j < count; ++j) {
+                const int32_t ib = list[j];
+                const Box& b = entries[ib].box;
+                if (!((changedA | (mark[ib] == q)) & (entries[ib].group != group) & Overlap(a, b)))
+                    continue;
+                if (CellOf(std::max(a.min.x, b.min.x)) != cell.x ||
+                    CellOf(std::max(a.min.z, b.min.z)) != cell.z)
+                    continue;  // reported from another cell
+                if (changedA)
+                    fn(int(ia), int(ib));
+                else
+                    fn(int(ib), int(ia));
+            }
+        }
     }
 }
 
