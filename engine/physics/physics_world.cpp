@@ -618,8 +618,8 @@ void PhysicsWorld::Impl::Reshape(int index, bool rebody, PoseWalk& walk) {
     }
     hash |= 1;  // never 0, which reads as never shaped
     // The body depends on the chain (a re-parented object may have another) and on which
-    // bodies are registered.
-    if (rebody || hash != src.chain) {
+    // bodies are registered; a chain too deep to hash whole is looked up each time.
+    if (rebody || deep || hash != src.chain) {
         bodyOf[i] = RegisteredBody(&o, [](const Rigidbody* b) { return b->index_; });
         // Colliders of one body, or of none, never pair.
         broad.SetGroup(index, uint64_t(reinterpret_cast<uintptr_t>(bodyOf[i])));
