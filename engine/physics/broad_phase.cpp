@@ -91,7 +91,6 @@ void BroadPhase::Put(int id, const Place& where) {
             Insert(cells_[size_t(c)], id, p);
             if (k < kInlineCells) p.cells[k] = c;
         }
-    memberships_ += size_t(k);
 }
 
 void BroadPhase::Take(int id) {
@@ -103,7 +102,6 @@ void BroadPhase::Take(int id) {
         oversized_.pop_back();
     } else if (p.where == kInCells) {
         ForEachCellOf(p, [&](Cell& cell) { Erase(cell, id); });
-        memberships_ -= size_t(p.cellCount());
     }
     p.where = kOut;
 }
@@ -124,7 +122,6 @@ void BroadPhase::Insert(Cell& cell, int32_t id, Place& p) {
         ++places_[size_t(e)].crowd;
         ++p.crowd;
     });
-    if (cell.count == 0) ++usedCells_;
     if (cell.count < Cell::kInline) {
         cell.items[cell.count++] = id;
         return;
@@ -156,7 +153,7 @@ void BroadPhase::Erase(Cell& cell, int32_t id) {
     }
     --cell.count;
     if (last != id) Replace(cell, id, last);
-    if (cell.count == 0) --usedCells_;
+    if (cell.count == 0) FreeCell(int(&cell - cells_.data()));
 }
 
 void BroadPhase::Replace(Cell& cell, int32_t from, int32_t to) {
@@ -205,20 +202,17 @@ void BroadPhase::Settle() {
         }
     }
     float cell = std::clamp(want, 0.25f, 1.0e4f);
-    // Cells met long ago pile up as boxes move on: start afresh when they outnumber the
-    // cells in use by far.
-    if (cell != cell_ || cells_.size() > 2 * memberships_ + 256) Rebuild(cell);
+    if (cell != cell_) Rebuild(cell);
 }
 
 void BroadPhase::Rebuild(float cell) {
     cell_ = cell;
     inv_ = 1.0f / cell;
     cells_.clear();
+    freeCells_.clear();
     cellMark_.clear();
     overflow_.clear();
     oversized_.clear();
-    memberships_ = 0;
-    usedCells_ = 0;
     ResetTable(entries_.size() * 2 + 16);
     for (size_t i = 0; i < entries_.size(); ++i)
         places_[i].where = kOut;
@@ -235,8 +229,7 @@ void BroadPhase::ResetTable(size_t expected) {
 }
 
 int BroadPhase::FindCell(int32_t x, int32_t z) const {
-    uint64_t h = (CellKey(x, z) * 0x9E3779B97F4A7C15ull) >> (64 - tableBits_);
-    for (;; h = (h + 1) & tableMask_) {
+    for (uint64_t h = Home(x, z);; h = (h + 1) & tableMask_) {
         int c = table_[h];
         if (c < 0) return -1;
         const Cell& cell = cells_[size_t(c)];
@@ -244,33 +237,61 @@ int BroadPhase::FindCell(int32_t x, int32_t z) const {
     }
 }
 
+uint64_t BroadPhase::Home(int32_t x, int32_t z) const {
+    return (CellKey(x, z) * 0x9E3779B97F4A7C15ull) >> (64 - tableBits_);
+}
+
 int BroadPhase::FindOrAddCell(int32_t x, int32_t z) {
     if ((cells_.size() + 1) * 2 > table_.size()) {
-        // Grow: rehash every cell met so far, keeping their indices.
+        // Grow: rehash the cells in use, keeping their indices.
         ResetTable(cells_.size() * 2 + 16);
         for (size_t c = 0; c < cells_.size(); ++c) {
-            uint64_t h =
-                (CellKey(cells_[c].x, cells_[c].z) * 0x9E3779B97F4A7C15ull) >> (64 - tableBits_);
+            if (cells_[c].count == 0) continue;  // free
+            uint64_t h = Home(cells_[c].x, cells_[c].z);
             while (table_[h] >= 0)
                 h = (h + 1) & tableMask_;
             table_[h] = int(c);
         }
     }
-    uint64_t h = (CellKey(x, z) * 0x9E3779B97F4A7C15ull) >> (64 - tableBits_);
-    for (;; h = (h + 1) & tableMask_) {
+    for (uint64_t h = Home(x, z);; h = (h + 1) & tableMask_) {
         int c = table_[h];
         if (c < 0) {
-            c = int(cells_.size());
+            if (freeCells_.empty()) {
+                c = int(cells_.size());
+                cellMark_.push_back(0);
+                cells_.emplace_back();
+            } else {
+                c = freeCells_.back();
+                freeCells_.pop_back();
+            }
             table_[h] = c;
-            cellMark_.push_back(0);
-            Cell& cell = cells_.emplace_back();
-            cell.x = x;
-            cell.z = z;
+            cells_[size_t(c)].x = x;
+            cells_[size_t(c)].z = z;
             return c;
         }
         const Cell& cell = cells_[size_t(c)];
         if (cell.x == x && cell.z == z) return c;
     }
+}
+
+// An empty cell leaves the table (moving later entries of its run back, as linear probing
+// needs) and its slot is used for the next new cell, so cells met long ago do not pile up.
+void BroadPhase::FreeCell(int c) {
+    uint64_t i = Home(cells_[size_t(c)].x, cells_[size_t(c)].z);
+    while (table_[i] != c)
+        i = (i + 1) & tableMask_;
+    for (uint64_t j = i;;) {
+        j = (j + 1) & tableMask_;
+        int e = table_[j];
+        if (e < 0) break;
+        uint64_t home = Home(cells_[size_t(e)].x, cells_[size_t(e)].z);
+        bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+        if (stays) continue;
+        table_[i] = e;
+        i = j;
+    }
+    table_[i] = -1;
+    freeCells_.push_back(c);
 }
 
 }  // namespace kerb

@@ -51,7 +51,7 @@ class BroadPhase {
     void ForEachPairOf(const std::vector<int>& changed, F&& fn);
 
     float cellSize() const { return cell_; }
-    size_t cellCount() const { return usedCells_; }  // cells holding boxes
+    size_t cellCount() const { return cells_.size() - freeCells_.size(); }  // holding boxes
     size_t oversizedCount() const { return oversized_.size(); }
 
   private:
@@ -104,7 +104,9 @@ class BroadPhase {
     void Rebuild(float cell);
     float AutoCellSize();
     void ResetTable(size_t expected);
+    uint64_t Home(int32_t x, int32_t z) const;
     int FindOrAddCell(int32_t x, int32_t z);
+    void FreeCell(int c);
     int FindCell(int32_t x, int32_t z) const;
     void Insert(Cell& cell, int32_t id, Place& p);
     void Erase(Cell& cell, int32_t id);
@@ -123,7 +125,8 @@ class BroadPhase {
     float wanted_ = 0;          // SetCellSize's; 0: automatic
     float cell_ = 0, inv_ = 0;  // 0 until decided; nothing is placed before
     size_t decidedFor_ = 0;     // entries when the automatic size was taken
-    std::vector<Cell> cells_;   // every cell met since the last rebuild
+    std::vector<Cell> cells_;   // the cells holding entries, and free ones
+    std::vector<int32_t> freeCells_;
     std::vector<std::vector<int32_t>> overflow_;
     std::vector<uint32_t> cellMark_;  // the query a cell was last touched in
     std::vector<int32_t> touched_;
@@ -132,8 +135,6 @@ class BroadPhase {
     std::vector<int32_t> table_;  // open addressing: cell index or -1
     uint64_t tableMask_ = 0;
     int tableBits_ = 0;
-    size_t memberships_ = 0;  // (entry, cell) pairs in use
-    size_t usedCells_ = 0;
     std::vector<int32_t> oversized_;
     std::vector<float> scratch_;
 };
