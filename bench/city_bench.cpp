@@ -395,7 +395,8 @@ void BM_CityFrameSplit(benchmark::State& state) {
     state.counters["frame_no_physics_us"] = Summarise(rest).median;
     state.counters["physics_step_us"] = Summarise(physics).median;
     // Colliders whose shape a step took again (moved, changed or dynamic), of all of them.
-    state.counters["changed_per_step"] = physics.empty() ? 0 : double(changed) / double(physics.size());
+    state.counters["changed_per_step"] =
+        physics.empty() ? 0 : double(changed) / double(physics.size());
     state.counters["colliders"] = double(w.physics().colliderCount());
 }
 BENCHMARK(BM_CityFrameSplit)

@@ -3,13 +3,13 @@
 // to the next. An entry is placed in the cells its box covers when it is added, moves to
 // other cells only when its box leaves them, and goes when it is removed, so an entry that
 // stays put costs nothing; pairs are looked up only for the entries that changed, against
-// all, walking each cell they are in once. Entries of one group (the colliders of one body, or all those without one) never
-// pair, and an entry that shares no cell with another group's is not looked up in the grid
-// at all. The city is flat, so height is only compared box against box. A pair sharing several
-// cells is reported only from the cell holding the low corner of their overlap, so no pair is
-// reported twice and no set of seen pairs is kept. Boxes covering more than kMaxCellsPerBox
-// cells (ground planes, huge volumes) are kept aside and tested against every box; boxes
-// that are not finite are left out.
+// all, walking each cell they are in once. Entries of one group (the colliders of one body,
+// or all those without one) never pair, and an entry that shares no cell with another
+// group's is not looked up in the grid at all. The city is flat, so height is only compared
+// box against box. A pair sharing several cells is reported only from the cell holding the
+// low corner of their overlap, so no pair is reported twice and no set of seen pairs is
+// kept. Boxes covering more than kMaxCellsPerBox cells (ground planes, huge volumes) are
+// kept aside and tested against every box; boxes that are not finite are left out.
 //
 // Which pairs are found does not depend on the cell size, so it is decided rarely: when
 // pairs are first asked for, and again once the number of entries has doubled or halved.

@@ -717,10 +717,12 @@ void PhysicsWorld::Impl::Refresh() {
             __builtin_prefetch(&shapes[ahead]);
             broad.Prefetch(int(ahead));
         }
-        if (k + 4 < count) proxies[size_t(changed[k + 4])].collider->gameObject().PrefetchTransform();
+        auto object = [&](size_t ahead) -> const SceneObject& {
+            return proxies[size_t(changed[ahead])].collider->gameObject();
+        };
+        if (k + 4 < count) object(k + 4).PrefetchTransform();
         if (k + 2 < count)
-            if (const SceneObject* up = proxies[size_t(changed[k + 2])].collider->gameObject().parent())
-                up->PrefetchTransform();
+            if (const SceneObject* up = object(k + 2).parent()) up->PrefetchTransform();
         Reshape(changed[k], rebody, walk);
     }
 }

@@ -475,8 +475,8 @@ struct StillCase {
 TEST_F(Physics, ChangesOtherThanMovesAreSeenAtTheNextStep) {
     auto box = [](SceneObject* o) { return o->GetComponent<BoxCollider>(); };
     const std::vector<StillCase> cases = {
-        {"the gate grows over the car", [&](SceneObject* g, SceneObject*) { box(g)->size = Vec3(9); },
-         {"Gate enter Car"}},
+        {"the gate grows over the car",
+         [&](SceneObject* g, SceneObject*) { box(g)->size = Vec3(9); }, {"Gate enter Car"}},
         {"the gate's centre shifts onto the car",
          [&](SceneObject* g, SceneObject*) { box(g)->center = Vec3(3, 0, 0); },
          {"Gate enter Car"}},
@@ -512,7 +512,8 @@ TEST_F(Physics, ChangesOtherThanMovesAreSeenAtTheNextStep) {
     auto* car = Car("Car", Vec3(1, 0, 0));
     car->GetComponent<Rigidbody>()->isKinematic = true;
     Step(3);
-    EXPECT_EQ(Heard(), (std::vector<std::string>{"Gate enter Car", "Gate stay Car", "Gate stay Car"}));
+    EXPECT_EQ(Heard(),
+              (std::vector<std::string>{"Gate enter Car", "Gate stay Car", "Gate stay Car"}));
     box(gate)->isTrigger = false;
     Step();
     EXPECT_EQ(Heard(), (std::vector<std::string>{"Gate exit Car", "Gate hit Car"}));
