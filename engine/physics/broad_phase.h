@@ -35,8 +35,6 @@ class BroadPhase {
     void Set(int id, const Box& b);
     void SetGroup(int id, uint64_t group);
     void Remove(int id);
-    const Box& box(int id) const { return entries_[size_t(id)].box; }
-    uint64_t group(int id) const { return entries_[size_t(id)].group; }
     void Prefetch(int id) const {
         __builtin_prefetch(&entries_[size_t(id)]);
         __builtin_prefetch(&places_[size_t(id)]);
