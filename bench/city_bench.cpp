@@ -379,12 +379,14 @@ void BM_CityFrameSplit(benchmark::State& state) {
     float fixed = w.clock().fixedDeltaTime;
     w.SetFixedDeltaTime(1e9f);
     std::vector<double> rest, physics;
+    size_t changed = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         city->Frame();
         auto t1 = std::chrono::steady_clock::now();
         w.physics().Step(fixed);
         auto t2 = std::chrono::steady_clock::now();
+        changed += w.physics().changedCount();
         state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
         rest.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
         physics.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
@@ -392,6 +394,10 @@ void BM_CityFrameSplit(benchmark::State& state) {
     w.SetFixedDeltaTime(fixed);
     state.counters["frame_no_physics_us"] = Summarise(rest).median;
     state.counters["physics_step_us"] = Summarise(physics).median;
+    // Colliders whose shape a step took again (moved, changed or dynamic), of all of them.
+    state.counters["changed_per_step"] =
+        physics.empty() ? 0 : double(changed) / double(physics.size());
+    state.counters["colliders"] = double(w.physics().colliderCount());
 }
 BENCHMARK(BM_CityFrameSplit)
     ->ArgName("cars")

@@ -15,10 +15,9 @@ namespace kerb {
 
 class World;
 
-// The engine's caches of world placements (World::TakeMoved), as bits; the physics step
-// compares its colliders' parent chains instead, which measured cheaper.
-enum MovedFor : uint8_t { kMovedForRender = 1 };
-constexpr int kMovedCaches = 1;
+// The engine's caches of world placements (World::TakeMoved), as bits.
+enum MovedFor : uint8_t { kMovedForRender = 1, kMovedForPhysics = 2 };
+constexpr int kMovedCaches = 2;
 
 class SceneObject {
   public:

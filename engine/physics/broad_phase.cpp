@@ -10,14 +10,171 @@ uint64_t CellKey(int32_t x, int32_t z) {
 }
 }  // namespace
 
-float BroadPhase::AutoCellSize(const std::vector<Box>& boxes) {
-    if (autoAge_ > 0 && boxes.size() == autoBoxes_) {
-        --autoAge_;
-        return autoCell_;
+int BroadPhase::Add(const Box& b, uint64_t group) {
+    int id = int(entries_.size());
+    entries_.push_back({b, group});
+    places_.emplace_back();
+    mark_.push_back(0);
+    if (cell_ > 0) Put(id, PlaceOf(b));
+    return id;
+}
+
+void BroadPhase::Set(int id, const Box& b) {
+    entries_[size_t(id)].box = b;
+    if (!(cell_ > 0)) return;  // placed when the size is decided
+    Place next = PlaceOf(b);
+    const Place& now = places_[size_t(id)];
+    if (next.where == now.where && next.x0 == now.x0 && next.x1 == now.x1 && next.z0 == now.z0 &&
+        next.z1 == now.z1)
+        return;  // the same cells
+    Take(id);
+    Put(id, next);
+}
+
+void BroadPhase::SetGroup(int id, uint64_t group) {
+    Entry& e = entries_[size_t(id)];
+    if (e.group == group) return;
+    Place where = places_[size_t(id)];
+    Take(id);  // its neighbours count it again under its new group
+    e.group = group;
+    Put(id, where);
+}
+
+void BroadPhase::Remove(int id) {
+    Take(id);
+    int last = int(entries_.size()) - 1;
+    if (id != last) {
+        Renumber(last, id);
+        entries_[size_t(id)] = entries_[size_t(last)];
+        places_[size_t(id)] = places_[size_t(last)];
+        mark_[size_t(id)] = mark_[size_t(last)];
     }
+    entries_.pop_back();
+    places_.pop_back();
+    mark_.pop_back();
+}
+
+void BroadPhase::SetCellSize(float metres) {
+    wanted_ = metres > 0 ? metres : 0;
+    if (wanted_ == 0) decidedFor_ = 0;  // taken afresh at the next look-up
+}
+
+BroadPhase::Place BroadPhase::PlaceOf(const Box& b) const {
+    Place p;
+    // x - x is 0 for a finite x and NaN otherwise; one test for all six.
+    float nonFinite = (b.min.x - b.min.x) + (b.min.y - b.min.y) + (b.min.z - b.min.z) +
+                      (b.max.x - b.max.x) + (b.max.y - b.max.y) + (b.max.z - b.max.z);
+    if (nonFinite != 0) return p;
+    p.x0 = CellOf(b.min.x);
+    p.x1 = CellOf(b.max.x);
+    p.z0 = CellOf(b.min.z);
+    p.z1 = CellOf(b.max.z);
+    int64_t cells = (int64_t(p.x1) - p.x0 + 1) * (int64_t(p.z1) - p.z0 + 1);
+    p.where = cells > kMaxCellsPerBox ? kAside : kInCells;
+    return p;
+}
+
+void BroadPhase::Put(int id, const Place& where) {
+    Place& p = places_[size_t(id)];
+    p = where;
+    p.crowd = 0;  // counted as it goes in
+    if (p.where == kAside) {
+        p.aside = int32_t(oversized_.size());
+        oversized_.push_back(id);
+        return;
+    }
+    if (p.where != kInCells) return;
+    int k = 0;
+    for (int32_t x = p.x0; x <= p.x1; ++x)
+        for (int32_t z = p.z0; z <= p.z1; ++z, ++k) {
+            int c = FindOrAddCell(x, z);
+            Insert(cells_[size_t(c)], id, p);
+            if (k < kInlineCells) p.cells[k] = c;
+        }
+}
+
+void BroadPhase::Take(int id) {
+    Place& p = places_[size_t(id)];
+    if (p.where == kAside) {
+        int32_t moved = oversized_.back();
+        oversized_[size_t(p.aside)] = moved;
+        places_[size_t(moved)].aside = p.aside;
+        oversized_.pop_back();
+    } else if (p.where == kInCells) {
+        ForEachCellOf(p, [&](Cell& cell) { Erase(cell, id); });
+    }
+    p.where = kOut;
+}
+
+void BroadPhase::Renumber(int from, int to) {
+    Place& p = places_[size_t(from)];
+    if (p.where == kAside) {
+        oversized_[size_t(p.aside)] = to;
+    } else if (p.where == kInCells) {
+        ForEachCellOf(p, [&](Cell& cell) { Replace(cell, from, to); });
+    }
+}
+
+void BroadPhase::Insert(Cell& cell, int32_t id, Place& p) {
+    const uint64_t group = entries_[size_t(id)].group;
+    ForEachItem(cell, [&](int32_t e) {
+        if (entries_[size_t(e)].group == group) return;
+        ++places_[size_t(e)].crowd;
+        ++p.crowd;
+    });
+    if (cell.count < Cell::kInline) {
+        cell.items[cell.count++] = id;
+        return;
+    }
+    if (cell.more < 0) {
+        cell.more = int32_t(overflow_.size());
+        overflow_.emplace_back();
+    }
+    overflow_[size_t(cell.more)].push_back(id);
+    ++cell.count;
+}
+
+void BroadPhase::Erase(Cell& cell, int32_t id) {
+    const uint64_t group = entries_[size_t(id)].group;
+    Place& p = places_[size_t(id)];
+    ForEachItem(cell, [&](int32_t e) {
+        if (entries_[size_t(e)].group == group) return;
+        --places_[size_t(e)].crowd;
+        --p.crowd;
+    });
+    // The last entry fills the hole.
+    int32_t last;
+    if (cell.count > Cell::kInline) {
+        std::vector<int32_t>& more = overflow_[size_t(cell.more)];
+        last = more.back();
+        more.pop_back();
+    } else {
+        last = cell.items[cell.count - 1];
+    }
+    --cell.count;
+    if (last != id) Replace(cell, id, last);
+    if (cell.count == 0) FreeCell(int(&cell - cells_.data()));
+}
+
+void BroadPhase::Replace(Cell& cell, int32_t from, int32_t to) {
+    int inl = std::min(cell.count, Cell::kInline);
+    for (int k = 0; k < inl; ++k)
+        if (cell.items[k] == from) {
+            cell.items[k] = to;
+            return;
+        }
+    for (int32_t& e : overflow_[size_t(cell.more)])
+        if (e == from) {
+            e = to;
+            return;
+        }
+}
+
+float BroadPhase::AutoCellSize() {
     // Twice the median width keeps most boxes within one to four cells.
     scratch_.clear();
-    for (auto& b : boxes) {
+    for (auto& e : entries_) {
+        const Box& b = e.box;
         float w = std::max(b.max.x - b.min.x, b.max.z - b.min.z);
         if (std::isfinite(w)) scratch_.push_back(w);
     }
@@ -27,45 +184,89 @@ float BroadPhase::AutoCellSize(const std::vector<Box>& boxes) {
         std::nth_element(scratch_.begin(), mid, scratch_.end());
         size = 2.0f * *mid;
     }
-    autoCell_ = size;
-    autoBoxes_ = boxes.size();
-    autoAge_ = kMedianEvery;
     return size;
 }
 
-void BroadPhase::ResetCells(size_t expected) {
+void BroadPhase::Settle() {
+    float want = wanted_;
+    size_t n = entries_.size();
+    if (want == 0) {
+        bool stale = decidedFor_ == 0 || n > 2 * decidedFor_ || 2 * n < decidedFor_;
+        if (!stale && cell_ > 0) {
+            want = cell_;
+        } else if (n == 0) {
+            return;  // nothing to take a size from yet
+        } else {
+            want = AutoCellSize();
+            decidedFor_ = n;
+        }
+    }
+    float cell = std::clamp(want, 0.25f, 1.0e4f);
+    if (cell != cell_) Rebuild(cell);
+}
+
+void BroadPhase::Rebuild(float cell) {
+    cell_ = cell;
+    inv_ = 1.0f / cell;
+    cells_.clear();
+    freeCells_.clear();
+    cellMark_.clear();
+    overflow_.clear();
+    oversized_.clear();
+    ResetTable(entries_.size() * 2 + 16);
+    for (size_t i = 0; i < entries_.size(); ++i)
+        places_[i].where = kOut;
+    for (size_t i = 0; i < entries_.size(); ++i)
+        Put(int(i), PlaceOf(entries_[i].box));
+}
+
+void BroadPhase::ResetTable(size_t expected) {
     tableBits_ = 4;
     while ((size_t(1) << tableBits_) < expected * 2)
         ++tableBits_;
     tableMask_ = (uint64_t(1) << tableBits_) - 1;
     table_.assign(size_t(1) << tableBits_, -1);
-    cells_.clear();
-    hasCells_ = true;
+}
+
+int BroadPhase::FindCell(int32_t x, int32_t z) const {
+    for (uint64_t h = Home(x, z);; h = (h + 1) & tableMask_) {
+        int c = table_[h];
+        if (c < 0) return -1;
+        const Cell& cell = cells_[size_t(c)];
+        if (cell.x == x && cell.z == z) return c;
+    }
+}
+
+uint64_t BroadPhase::Home(int32_t x, int32_t z) const {
+    return (CellKey(x, z) * 0x9E3779B97F4A7C15ull) >> (64 - tableBits_);
 }
 
 int BroadPhase::FindOrAddCell(int32_t x, int32_t z) {
     if ((cells_.size() + 1) * 2 > table_.size()) {
-        // Grow: rehash every cell seen so far, keeping their indices.
-        std::vector<Cell> keep;
-        keep.swap(cells_);
-        ResetCells(keep.size() * 2 + 16);
-        cells_.swap(keep);
+        // Grow: rehash the cells in use, keeping their indices.
+        ResetTable(cells_.size() * 2 + 16);
         for (size_t c = 0; c < cells_.size(); ++c) {
-            uint64_t h =
-                (CellKey(cells_[c].x, cells_[c].z) * 0x9E3779B97F4A7C15ull) >> (64 - tableBits_);
+            if (cells_[c].count == 0) continue;  // free
+            uint64_t h = Home(cells_[c].x, cells_[c].z);
             while (table_[h] >= 0)
                 h = (h + 1) & tableMask_;
             table_[h] = int(c);
         }
     }
-    uint64_t key = CellKey(x, z);
-    uint64_t h = (key * 0x9E3779B97F4A7C15ull) >> (64 - tableBits_);
-    for (;; h = (h + 1) & tableMask_) {
+    for (uint64_t h = Home(x, z);; h = (h + 1) & tableMask_) {
         int c = table_[h];
         if (c < 0) {
-            c = int(cells_.size());
+            if (freeCells_.empty()) {
+                c = int(cells_.size());
+                cellMark_.push_back(0);
+                cells_.emplace_back();
+            } else {
+                c = freeCells_.back();
+                freeCells_.pop_back();
+            }
             table_[h] = c;
-            cells_.push_back({x, z, 0, 0});
+            cells_[size_t(c)].x = x;
+            cells_[size_t(c)].z = z;
             return c;
         }
         const Cell& cell = cells_[size_t(c)];
@@ -73,121 +274,24 @@ int BroadPhase::FindOrAddCell(int32_t x, int32_t z) {
     }
 }
 
-void BroadPhase::Build(const std::vector<Box>& boxes, float cellSize) {
-    boxes_ = &boxes;
-    size_t n = boxes.size();
-    if (!(cellSize > 0)) cellSize = AutoCellSize(boxes);
-    float cell = std::clamp(cellSize, 0.25f, 1.0e4f);
-    if (cell != cell_ || !hasCells_) {
-        cell_ = cell;
-        inv_ = 1.0f / cell_;
-        hasCells_ = false;
+// An empty cell leaves the table (moving later entries of its run back, as linear probing
+// needs) and its slot is used for the next new cell, so cells met long ago do not pile up.
+void BroadPhase::FreeCell(int c) {
+    uint64_t i = Home(cells_[size_t(c)].x, cells_[size_t(c)].z);
+    while (table_[i] != c)
+        i = (i + 1) & tableMask_;
+    for (uint64_t j = i;;) {
+        j = (j + 1) & tableMask_;
+        int e = table_[j];
+        if (e < 0) break;
+        uint64_t home = Home(cells_[size_t(e)].x, cells_[size_t(e)].z);
+        bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+        if (stays) continue;
+        table_[i] = e;
+        i = j;
     }
-
-    ranges_.swap(lastRanges_);
-    boxCells_.swap(lastBoxCells_);
-    boxFirst_.swap(lastBoxFirst_);
-    ranges_.resize(n);
-    oversized_.clear();
-    size_t records = 0;
-    Range* ranges = ranges_.data();
-    for (size_t i = 0; i < n; ++i) {
-        const Box& b = boxes[i];
-        Range r{0, 0, 0, 0, false, false};
-        // x - x is 0 for a finite x and NaN otherwise; one test for all six.
-        float nonFinite = (b.min.x - b.min.x) + (b.min.y - b.min.y) + (b.min.z - b.min.z) +
-                          (b.max.x - b.max.x) + (b.max.y - b.max.y) + (b.max.z - b.max.z);
-        r.valid = nonFinite == 0;
-        if (r.valid) {
-            r.x0 = CellOf(b.min.x);
-            r.x1 = CellOf(b.max.x);
-            r.z0 = CellOf(b.min.z);
-            r.z1 = CellOf(b.max.z);
-            int64_t cells = (int64_t(r.x1) - r.x0 + 1) * (int64_t(r.z1) - r.z0 + 1);
-            if (cells > kMaxCellsPerBox) {
-                r.oversized = true;
-                oversized_.push_back(int(i));
-            } else {
-                records += size_t(cells);
-            }
-        }
-        ranges[i] = r;
-    }
-
-    // Cells seen long ago pile up as boxes move on: start afresh when they outnumber the
-    // cells in use by far. Until then a box in the same cells as last time keeps its ids.
-    bool reuse = hasCells_;
-    if (!hasCells_ || cells_.size() > 2 * records + 256) {
-        ResetCells(records + 16);
-        reuse = false;
-    }
-    size_t lastN = reuse ? std::min(lastRanges_.size(), n) : 0;
-    // Four spare entries: a box's cells are copied four at a time, without a loop to end.
-    boxCells_.resize(records + 4);
-    recordBox_.resize(records + 4);
-    boxFirst_.resize(n + 1);
-    int* out = boxCells_.data();
-    int* owner = recordBox_.data();
-    int* first = boxFirst_.data();
-    const Range* last = lastRanges_.data();
-    const int* lastCells = lastBoxCells_.data();
-    const int* lastFirst = lastBoxFirst_.data();
-    int k = 0;
-    for (size_t i = 0; i < n; ++i) {
-        first[i] = k;
-        const Range& r = ranges[i];
-        if (!r.valid || r.oversized) continue;
-        if (i < lastN && last[i] == r) {
-            int e = lastFirst[i], count = lastFirst[i + 1] - e;
-            if (count <= 4) {
-                for (int q = 0; q < 4; ++q) {
-                    out[k + q] = lastCells[e + q];
-                    owner[k + q] = int(i);
-                }
-                k += count;
-                continue;
-            }
-            for (int q = 0; q < count; ++q, ++k) {
-                out[k] = lastCells[e + q];
-                owner[k] = int(i);
-            }
-            continue;
-        }
-        for (int32_t x = r.x0; x <= r.x1; ++x)
-            for (int32_t z = r.z0; z <= r.z1; ++z, ++k) {
-                out[k] = FindOrAddCell(x, z);
-                owner[k] = int(i);
-            }
-    }
-    first[n] = k;
-
-    // Each cell's boxes side by side, in box order; only the cells in use are visited.
-    Cell* cells = cells_.data();
-    touched_.resize(records);
-    int* touched = touched_.data();
-    int used = 0;
-    for (int e = 0; e < k; ++e) {
-        int c = out[e];
-        if (cells[c].count++ == 0) touched[used++] = c;
-    }
-    busy_.clear();
-    int sum = 0;
-    for (int t = 0; t < used; ++t) {
-        Cell& cell = cells[touched[t]];
-        cell.first = sum;
-        sum += cell.count;
-        if (cell.count >= 2) busy_.push_back(cell);
-        cell.count = 0;  // refilled below
-    }
-    single_ = size_t(used) - busy_.size();
-    cellItems_.resize(size_t(sum));
-    int* items = cellItems_.data();
-    for (int e = 0; e < k; ++e) {
-        Cell& cell = cells[out[e]];
-        items[cell.first + cell.count++] = owner[e];
-    }
-    for (int t = 0; t < used; ++t)
-        cells[touched[t]].count = 0;  // zero for the next build's count
+    table_[i] = -1;
+    freeCells_.push_back(c);
 }
 
 }  // namespace kerb

@@ -1,15 +1,19 @@
 #pragma once
-// Broad phase: a uniform grid over the ground plane (x, z), refilled every step. The city is
-// flat, so height is only compared box against box. Each box goes into every cell it
-// covers; a pair sharing several cells is reported only from the cell holding the low
-// corner of their overlap, so no pair is reported twice and no set of seen pairs is kept.
-// Boxes covering more than kMaxCellsPerBox cells (ground planes, huge volumes) are kept
-// aside and tested against every box.
+// Broad phase: a uniform grid over the ground plane (x, z) whose entries stay from one step
+// to the next. An entry is placed in the cells its box covers when it is added, moves to
+// other cells only when its box leaves them, and goes when it is removed, so an entry that
+// stays put costs nothing; pairs are looked up only for the entries that changed, against
+// all, walking each cell they are in once. Entries of one group (the colliders of one body,
+// or all those without one) never pair, and an entry that shares no cell with another
+// group's is not looked up in the grid at all. The city is flat, so height is only compared
+// box against box. A pair sharing several cells is reported only from the cell holding the
+// low corner of their overlap, so no pair is reported twice and no set of seen pairs is
+// kept. Boxes covering more than kMaxCellsPerBox cells (ground planes, huge volumes) are
+// kept aside and tested against every box; boxes that are not finite are left out.
 //
-// Which pairs are found does not depend on the cell size, so the grid keeps what it can
-// between builds: the cells (a box whose cell range is unchanged keeps its cells without
-// hashing them again) and the automatic cell size (the median is taken again every few
-// builds or when the number of boxes changes).
+// Which pairs are found does not depend on the cell size, so it is decided rarely: when
+// pairs are first asked for, and again once the number of entries has doubled or halved.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -25,28 +29,52 @@ class BroadPhase {
     };
     static constexpr int kMaxCellsPerBox = 64;
 
-    // `cellSize` <= 0 picks twice the median box width. Boxes must outlive the pair walk.
-    void Build(const std::vector<Box>& boxes, float cellSize);
-    // fn(i, j) with i < j, once for every pair of boxes that overlap (touching counts).
+    // Entries are numbered 0 .. size() - 1. Remove moves the last entry into the hole, as
+    // the owner's list of them does.
+    int Add(const Box& b, uint64_t group = 0);
+    void Set(int id, const Box& b);
+    void SetGroup(int id, uint64_t group);
+    void Remove(int id);
+    void Prefetch(int id) const {
+        __builtin_prefetch(&entries_[size_t(id)]);
+        __builtin_prefetch(&places_[size_t(id)]);
+    }
+    size_t size() const { return entries_.size(); }
+
+    // `metres` <= 0 (the default) picks twice the median box width.
+    void SetCellSize(float metres);
+    // fn(i, j) once for every pair of overlapping boxes (touching counts) of two groups of
+    // which i or j is in `changed` (distinct entries); i is the one in `changed`, or both are.
     template <class F>
-    void ForEachPair(F&& fn) const;
+    void ForEachPairOf(const std::vector<int>& changed, F&& fn);
 
     float cellSize() const { return cell_; }
-    size_t cellCount() const { return busy_.size() + single_; }  // cells holding boxes
+    size_t cellCount() const { return cells_.size() - freeCells_.size(); }  // holding boxes
     size_t oversizedCount() const { return oversized_.size(); }
 
   private:
-    struct Range {
-        int32_t x0, x1, z0, z1;
-        bool valid;
-        bool oversized;
-        bool operator==(const Range&) const = default;
+    enum : uint8_t { kOut, kInCells, kAside };
+    static constexpr int kInlineCells = 4;
+    struct Entry {
+        Box box;
+        uint64_t group;
     };
-    struct Cell {
+    struct Place {
+        int32_t x0 = 0, x1 = -1, z0 = 0, z1 = -1;
+        uint8_t where = kOut;
+        int32_t crowd = 0;  // entries of other groups in its cells, once per cell shared
+        int32_t aside = -1;                // index in oversized_ when kAside
+        int32_t cells[kInlineCells] = {};  // its cells, when it has this many or fewer
+        int cellCount() const { return (x1 - x0 + 1) * (z1 - z0 + 1); }
+    };
+    // A cell is one cache line: its first entries inline, the rest (rare) in overflow_.
+    struct alignas(64) Cell {
+        static constexpr int kInline = 12;
         int32_t x, z;
-        int first, count;
+        int32_t count = 0;
+        int32_t more = -1;  // its list in overflow_, once it has needed one
+        int32_t items[kInline];
     };
-    static constexpr int kMedianEvery = 8;  // builds between two looks at the median width
 
     int32_t CellOf(float v) const {
         float t = v * inv_;
@@ -60,66 +88,174 @@ class BroadPhase {
         if (c > 1e9f) return 1000000000;
         return int32_t(c);
     }
-    float AutoCellSize(const std::vector<Box>& boxes);
-    void ResetCells(size_t expected);
-    int FindOrAddCell(int32_t x, int32_t z);
+    // Without early outs: the pair loops branch once on the whole test, which rarely
+    // passes, instead of on each comparison, which the predictor cannot learn.
     static bool Overlap(const Box& a, const Box& b) {
-        return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.z <= b.max.z &&
-               b.min.z <= a.max.z && a.min.y <= b.max.y && b.min.y <= a.max.y;
+        return (a.min.x <= b.max.x) & (b.min.x <= a.max.x) & (a.min.z <= b.max.z) &
+               (b.min.z <= a.max.z) & (a.min.y <= b.max.y) & (b.min.y <= a.max.y);
     }
+    Place PlaceOf(const Box& b) const;
+    void Put(int id, const Place& p);
+    void Take(int id);
+    void Renumber(int from, int to);
+    void Settle();
+    void Rebuild(float cell);
+    float AutoCellSize();
+    void ResetTable(size_t expected);
+    uint64_t Home(int32_t x, int32_t z) const;
+    int FindOrAddCell(int32_t x, int32_t z);
+    void FreeCell(int c);
+    int FindCell(int32_t x, int32_t z) const;
+    void Insert(Cell& cell, int32_t id, Place& p);
+    void Erase(Cell& cell, int32_t id);
+    void Replace(Cell& cell, int32_t from, int32_t to);
+    template <class F>
+    void ForEachCellOf(const Place& p, F&& fn);
+    template <class F>
+    void ForEachCellIndexOf(const Place& p, F&& fn);
+    template <class F>
+    void ForEachItem(const Cell& cell, F&& fn) const;
 
-    const std::vector<Box>* boxes_ = nullptr;
-    float cell_ = 1, inv_ = 1;
-    bool hasCells_ = false;  // cells_ and the table were made with cell_
-    float autoCell_ = 0;     // last automatic size, and when it was taken
-    size_t autoBoxes_ = 0;
-    int autoAge_ = 0;
-    std::vector<Range> ranges_, lastRanges_;
-    // Each box's cells, box after box; where each box's run starts (n + 1 entries).
-    std::vector<int> boxCells_, lastBoxCells_;
-    std::vector<int> boxFirst_, lastBoxFirst_;
-    std::vector<int> recordBox_;  // the box of each entry of boxCells_
-    std::vector<int> table_;      // open addressing: cell index or -1
+    std::vector<Entry> entries_;
+    std::vector<Place> places_;
+    std::vector<uint32_t> mark_;  // the query an entry was last listed as changed in
+    uint32_t query_ = 0;
+    float wanted_ = 0;          // SetCellSize's; 0: automatic
+    float cell_ = 0, inv_ = 0;  // 0 until decided; nothing is placed before
+    size_t decidedFor_ = 0;     // entries when the automatic size was taken
+    std::vector<Cell> cells_;   // the cells holding entries, and free ones
+    std::vector<int32_t> freeCells_;
+    std::vector<std::vector<int32_t>> overflow_;
+    std::vector<uint32_t> cellMark_;  // the query a cell was last touched in
+    std::vector<int32_t> touched_;
+    std::vector<int32_t> overflowScratch_;
+    static constexpr int kMaxCellItems = 64;
+    std::vector<int32_t> table_;  // open addressing: cell index or -1
     uint64_t tableMask_ = 0;
     int tableBits_ = 0;
-    std::vector<Cell> cells_;   // every cell seen since the last reset
-    std::vector<int> touched_;  // cells holding boxes, in the order they were met
-    std::vector<Cell> busy_;    // cells holding two boxes or more, as filled this build
-    size_t single_ = 0;         // cells holding one box
-    std::vector<int> cellItems_;
-    std::vector<int> oversized_;
+    std::vector<int32_t> oversized_;
     std::vector<float> scratch_;
 };
 
 template <class F>
-void BroadPhase::ForEachPair(F&& fn) const {
-    const std::vector<Box>& boxes = *boxes_;
-    for (const Cell& cell : busy_) {
-        const int* items = cellItems_.data() + cell.first;
-        int n = cell.count;
-        int32_t cx = cell.x, cz = cell.z;
-        for (int a = 0; a < n; ++a) {
-            const Box& A = boxes[size_t(items[a])];
-            for (int b = a + 1; b < n; ++b) {
-                const Box& B = boxes[size_t(items[b])];
-                if (!Overlap(A, B)) continue;
-                if (CellOf(std::max(A.min.x, B.min.x)) != cx ||
-                    CellOf(std::max(A.min.z, B.min.z)) != cz)
-                    continue;  // reported from another cell
-                fn(items[a], items[b]);
+void BroadPhase::ForEachItem(const Cell& cell, F&& fn) const {
+    int inl = std::min(cell.count, Cell::kInline);
+    for (int k = 0; k < inl; ++k)
+        fn(cell.items[k]);
+    if (cell.count > Cell::kInline)
+        for (int32_t e : overflow_[size_t(cell.more)])
+            fn(e);
+}
+
+template <class F>
+void BroadPhase::ForEachCellIndexOf(const Place& p, F&& fn) {
+    int n = p.cellCount();
+    if (n <= kInlineCells) {
+        for (int k = 0; k < n; ++k)
+            fn(p.cells[k]);
+        return;
+    }
+    for (int32_t x = p.x0; x <= p.x1; ++x)
+        for (int32_t z = p.z0; z <= p.z1; ++z)
+            fn(FindCell(x, z));
+}
+
+template <class F>
+void BroadPhase::ForEachCellOf(const Place& p, F&& fn) {
+    int n = p.cellCount();
+    if (n <= kInlineCells) {
+        for (int k = 0; k < n; ++k)
+            fn(cells_[size_t(p.cells[k])]);
+        return;
+    }
+    for (int32_t x = p.x0; x <= p.x1; ++x)
+        for (int32_t z = p.z0; z <= p.z1; ++z)
+            fn(cells_[size_t(FindCell(x, z))]);
+}
+
+template <class F>
+void BroadPhase::ForEachPairOf(const std::vector<int>& changed, F&& fn) {
+    Settle();
+    if (++query_ == 0) {  // wrapped: old marks could read as this query's
+        std::fill(mark_.begin(), mark_.end(), 0u);
+        std::fill(cellMark_.begin(), cellMark_.end(), 0u);
+        query_ = 1;
+    }
+    const uint32_t q = query_;
+    uint32_t* mark = mark_.data();
+    for (int d : changed)
+        mark[d] = q;
+    const Entry* entries = entries_.data();
+    // The cells of changed entries with another group's entry beside them, each once; the
+    // entries kept aside, against the changed ones here.
+    touched_.clear();
+    const size_t n = changed.size();
+    for (size_t k = 0; k < n; ++k) {
+        if (k + 8 < n) __builtin_prefetch(&places_[size_t(changed[k + 8])]);
+        const int d = changed[k];
+        const Place& p = places_[size_t(d)];
+        if (p.where == kOut) continue;
+        const Box a = entries[d].box;
+        const uint64_t group = entries[d].group;
+        // A pair of two changed entries is reported from the lower one.
+        auto pairs = [&](int e) {
+            return (entries[e].group != group) & ((mark[e] != q) | (e > d));
+        };
+        if (p.where == kAside) {
+            for (size_t e = 0; e < entries_.size(); ++e)
+                if ((places_[e].where != kOut) & pairs(int(e)) & Overlap(a, entries[e].box))
+                    fn(d, int(e));
+            continue;
+        }
+        for (int32_t o : oversized_)
+            if (pairs(o) & Overlap(a, entries[o].box)) fn(d, int(o));
+        if (p.crowd == 0) continue;  // alone in its cells, or with its own group only
+        ForEachCellIndexOf(p, [&](int c) {
+            if (cellMark_[size_t(c)] == q) return;
+            cellMark_[size_t(c)] = q;
+            touched_.push_back(c);
+        });
+    }
+    // Each touched cell once: its pairs with a changed side, reported from the cell holding
+    // the low corner of their overlap.
+    int32_t items[kMaxCellItems];
+    const size_t cells = touched_.size();
+    for (size_t k = 0; k < cells; ++k) {
+        if (k + 4 < cells) __builtin_prefetch(&cells_[size_t(touched_[k + 4])]);
+        const Cell& cell = cells_[size_t(touched_[k])];
+        const int32_t* list = cell.items;
+        int count = cell.count;
+        if (count > Cell::kInline) {
+            if (size_t(count) > std::size(items)) {
+                overflowScratch_.assign(cell.items, cell.items + Cell::kInline);
+                const auto& more = overflow_[size_t(cell.more)];
+                overflowScratch_.insert(overflowScratch_.end(), more.begin(), more.end());
+                list = overflowScratch_.data();
+            } else {
+                std::copy(cell.items, cell.items + Cell::kInline, items);
+                const auto& more = overflow_[size_t(cell.more)];
+                std::copy(more.begin(), more.end(), items + Cell::kInline);
+                list = items;
             }
         }
-    }
-    for (int o : oversized_) {
-        const Box& O = boxes[size_t(o)];
-        for (size_t i = 0; i < boxes.size(); ++i) {
-            if (int(i) == o || !ranges_[i].valid) continue;
-            if (ranges_[i].oversized && int(i) < o) continue;  // that pair came with the other one
-            if (!Overlap(O, boxes[i])) continue;
-            if (int(i) < o)
-                fn(int(i), o);
-            else
-                fn(o, int(i));
+        for (int i = 0; i < count; ++i) {
+            const int32_t ia = list[i];
+            const Box a = entries[ia].box;
+            const uint64_t group = entries[ia].group;
+            const bool changedA = mark[ia] == q;
+            for (int j = i + 1; j < count; ++j) {
+                const int32_t ib = list[j];
+                const Box& b = entries[ib].box;
+                if (!((changedA | (mark[ib] == q)) & (entries[ib].group != group) & Overlap(a, b)))
+                    continue;
+                if (CellOf(std::max(a.min.x, b.min.x)) != cell.x ||
+                    CellOf(std::max(a.min.z, b.min.z)) != cell.z)
+                    continue;  // reported from another cell
+                if (changedA)
+                    fn(int(ia), int(ib));
+                else
+                    fn(int(ib), int(ia));
+            }
         }
     }
 }

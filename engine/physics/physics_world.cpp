@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
+#include "engine/core/handle.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/type_registry.h"
@@ -39,6 +41,37 @@ uint64_t PairKey(uint32_t s1, uint32_t s2) {
     return s1 < s2 ? (uint64_t(s1) << 32) | s2 : (uint64_t(s2) << 32) | s1;
 }
 
+// PoseOf over a chain of objects (chain[0] the object, chain[n - 1] its root), sharing the
+// part of the chain the previous call had: the same operations in the same order, so the
+// same bits. Valid while no transform changes.
+class PoseWalk {
+  public:
+    static constexpr int kMax = 32;
+    WorldPose Of(const SceneObject* const* chain, int n) {
+        int shared = 0;
+        while (shared < count_ && shared < n && nodes_[shared] == chain[n - 1 - shared])
+            ++shared;
+        // Carried in a local: reading back what was just stored stalls.
+        WorldPose w = shared == 0 ? WorldPose{} : acc_[shared - 1];
+        for (int k = shared; k < n; ++k) {
+            const SceneObject* p = chain[n - 1 - k];
+            w.position = w.position + w.rotation * (w.scale * p->localPosition());
+            w.rotation = w.rotation * p->localRotation();
+            w.scale = w.scale * p->localScale();
+            acc_[k] = w;
+            nodes_[k] = p;
+        }
+        count_ = n;
+        w.rotation = glm::normalize(w.rotation);
+        return w;
+    }
+
+  private:
+    const SceneObject* nodes_[kMax];
+    WorldPose acc_[kMax];
+    int count_ = 0;
+};
+
 }  // namespace
 
 struct PhysicsWorld::Impl {
@@ -49,24 +82,17 @@ struct PhysicsWorld::Impl {
         bool warnedBadPose;
         uint8_t volume;  // kBox, kSphere or kOtherVolume: what its shape is made from
         bool warnedSize = false;
+        uint32_t slot = 0;      // its object's, in the world's table of objects
+        int nextOnObject = -1;  // the next proxy of the same object
     };
     static constexpr uint8_t kOtherVolume = 0, kBox = 1, kSphere = 2;
-    // What a proxy's shape and body were found from at the last step. The same chain of
-    // objects up to the root at the same transform versions, with the same volume, gives
-    // the same shape; the same chain with no body registered or removed since gives the
-    // same body.
-    struct ShapeSource {
-        static constexpr int kLinks = 6;
-        const SceneObject* chain[kLinks];
-        // Low halves of the versions: the same low half after 2^32 changes within one step
-        // cannot happen, and the city keeps one of these per collider.
-        uint32_t version[kLinks];
-        uint64_t bodies = 0;  // bodyGeneration when the body was found
+    // What a proxy's shape and body were made from. Nothing tells when a collider's fields
+    // are written, so they are compared each step; moves come from the world's moved list.
+    struct Source {
         Vec3 center{0}, size{0};
         float radius = 0;
-        uint8_t links = 0;  // 0: nothing kept
-        bool shapeKept = false;
-        bool bodyKept = false;
+        bool trigger = false;
+        uint64_t chain = 0;  // the objects up to the root, hashed; 0: never shaped
     };
     struct Contact {
         uint64_t key;
@@ -74,6 +100,7 @@ struct PhysicsWorld::Impl {
         Collider* b;
         bool trigger;
         bool entered;  // its enter has been delivered; an exit before that is not news
+        int pa, pb;    // a's and b's proxies
     };
     struct Found {
         uint64_t key;
@@ -99,7 +126,6 @@ struct PhysicsWorld::Impl {
     bool delivering = false;
     uint64_t steps = 0;
     Vec3 gravity{0, -9.81f, 0};
-    float cellSize = 0;
     float stepDt = 0.02f;  // the last step's, for how far bodies may get in the next
 
     // Resolution: bodies near something solid go to the solver with the fixed volumes near
@@ -118,16 +144,22 @@ struct PhysicsWorld::Impl {
     std::vector<std::vector<ColliderShape>> localShapes;  // by entry of bodyIn
     std::vector<uint8_t> dynamicOf;  // by proxy: attached to a non-kinematic body
 
-    // step scratch, by proxy index
-    std::vector<BroadPhase::Box> boxes;
+    // Kept from step to step, by proxy index; the broad phase's entries are numbered alike.
+    std::vector<Source> sources;
     std::vector<ColliderShape> shapes;
     std::vector<Rigidbody*> bodyOf;
     std::vector<uint8_t> triggerOf;  // read once per step: the pair loop must not chase colliders
-    std::vector<ShapeSource> sources;
+    std::vector<uint32_t> listedAt;  // the refresh a proxy was last listed as changed in
+    std::vector<int32_t> firstOnSlot;  // by object slot: its first proxy, or -1
+    BroadPhase broad;
     uint64_t bodyGeneration = 0;  // counts bodies registered and removed
+    uint64_t bodiesSeen = ~uint64_t(0);
+    uint32_t refreshes = 0;
+
+    // step scratch
+    std::vector<int> changed;  // proxies whose shape, box and flags are taken again
     std::vector<Found> found;
     std::vector<Contact> next;
-    BroadPhase broad;
 
     // delivery scratch
     std::vector<ComponentRef> receivers;
@@ -148,13 +180,15 @@ struct PhysicsWorld::Impl {
         }
         return false;
     }
-    void Forget(int proxy) {
-        if (proxy >= 0 && size_t(proxy) < sources.size()) sources[size_t(proxy)].links = 0;
-    }
+    void Link(int proxy);
+    void Unlink(int proxy);
+    void MoveProxy(int from, int to);
     void Solve(float dt);
     void Integrate(Rigidbody* b, float dt);
     void GatherLocalShapes(Rigidbody* b, std::vector<ColliderShape>& out, uint64_t& key);
-    void BuildShapes();
+    void Refresh();
+    bool VolumeChanged(size_t i) const;
+    void Reshape(int i, bool rebody, PoseWalk& walk);
     void FindPairs();
     void DiffContacts();
     void Deliver();
@@ -225,13 +259,16 @@ void PhysicsWorld::SetGravity(Vec3 g) {
     impl_->gravity = g;
 }
 void PhysicsWorld::SetCellSize(float metres) {
-    impl_->cellSize = metres > 0 ? metres : 0;
+    impl_->broad.SetCellSize(metres);
 }
 float PhysicsWorld::groundHeight() const {
     return impl_->solver.groundHeight;
 }
 void PhysicsWorld::SetGroundHeight(float y) {
     if (std::isfinite(y)) impl_->solver.groundHeight = y;
+}
+size_t PhysicsWorld::changedCount() const {
+    return impl_->changed.size();
 }
 size_t PhysicsWorld::solvedBodyCount() const {
     return impl_->solver.bodyCount();
@@ -250,12 +287,65 @@ VehicleState PhysicsWorld::DriveVehicle(Rigidbody& body, const VehicleBuild& bui
 
 void PhysicsWorld::Add(Collider* c) {
     if (!c || c->proxy_ >= 0) return;
-    c->proxy_ = int(impl_->proxies.size());
+    Impl& m = *impl_;
+    int i = int(m.proxies.size());
+    c->proxy_ = i;
     uint8_t volume = dynamic_cast<BoxCollider*>(c)      ? Impl::kBox
                      : dynamic_cast<SphereCollider*>(c) ? Impl::kSphere
                                                         : Impl::kOtherVolume;
-    impl_->proxies.push_back({c, impl_->nextSerial++, 0, false, volume});
-    impl_->Forget(c->proxy_);
+    SceneObject& o = c->gameObject();
+    m.proxies.push_back({c, m.nextSerial++, 0, false, volume, false, detail::IdOf(&o).index});
+    m.sources.emplace_back();  // never shaped: taken at the next step
+    m.shapes.emplace_back();
+    m.bodyOf.push_back(nullptr);
+    m.triggerOf.push_back(0);
+    m.dynamicOf.push_back(0);
+    m.listedAt.push_back(0);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    m.broad.Add({Vec3(nan), Vec3(nan)});
+    m.Link(i);
+    o.WatchPlacement(kMovedForPhysics);
+}
+
+void PhysicsWorld::Impl::Link(int i) {
+    Proxy& p = proxies[size_t(i)];
+    if (p.slot >= firstOnSlot.size()) firstOnSlot.resize(size_t(p.slot) + 1, -1);
+    p.nextOnObject = firstOnSlot[p.slot];
+    firstOnSlot[p.slot] = i;
+}
+
+void PhysicsWorld::Impl::Unlink(int i) {
+    for (int32_t* link = &firstOnSlot[proxies[size_t(i)].slot]; *link >= 0;
+         link = &proxies[size_t(*link)].nextOnObject)
+        if (*link == i) {
+            *link = proxies[size_t(i)].nextOnObject;
+            return;
+        }
+}
+
+// The proxy at `from` takes the place of the one at `to` (removed, unlinked), as the broad
+// phase's entries do.
+void PhysicsWorld::Impl::MoveProxy(int from, int to) {
+    size_t f = size_t(from), t = size_t(to);
+    for (int32_t* link = &firstOnSlot[proxies[f].slot]; *link >= 0;
+         link = &proxies[size_t(*link)].nextOnObject)
+        if (*link == from) {
+            *link = to;
+            break;
+        }
+    if (proxies[f].contacts > 0)
+        for (Contact& k : contacts) {
+            if (k.pa == from) k.pa = to;
+            if (k.pb == from) k.pb = to;
+        }
+    proxies[t] = proxies[f];
+    proxies[t].collider->proxy_ = to;
+    sources[t] = sources[f];
+    shapes[t] = shapes[f];
+    bodyOf[t] = bodyOf[f];
+    triggerOf[t] = triggerOf[f];
+    dynamicOf[t] = dynamicOf[f];
+    listedAt[t] = listedAt[f];
 }
 
 void PhysicsWorld::Remove(Collider* c) {
@@ -287,10 +377,17 @@ void PhysicsWorld::Remove(Collider* c) {
     m.nearFixed.erase(std::remove_if(m.nearFixed.begin(), m.nearFixed.end(),
                                      [c](const Impl::NearFixed& f) { return f.collider == c; }),
                       m.nearFixed.end());
-    m.proxies[size_t(idx)] = m.proxies.back();
-    m.proxies[size_t(idx)].collider->proxy_ = idx;
-    m.Forget(idx);  // another collider's now
+    m.Unlink(idx);
+    int last = int(m.proxies.size()) - 1;
+    if (idx != last) m.MoveProxy(last, idx);
+    m.broad.Remove(idx);
     m.proxies.pop_back();
+    m.sources.pop_back();
+    m.shapes.pop_back();
+    m.bodyOf.pop_back();
+    m.triggerOf.pop_back();
+    m.dynamicOf.pop_back();
+    m.listedAt.pop_back();
     c->proxy_ = -1;
     m.Deliver();  // at once, or after the event now being delivered
 }
@@ -298,6 +395,7 @@ void PhysicsWorld::Remove(Collider* c) {
 void PhysicsWorld::Add(Rigidbody* b) {
     if (!b || b->index_ >= 0) return;
     b->index_ = int(impl_->bodies.size());
+    b->kinematicSeen_ = b->isKinematic;
     impl_->bodies.push_back(b);
     impl_->bodyGeneration++;
 }
@@ -323,7 +421,7 @@ void PhysicsWorld::Step(float dt) {
         m.stepDt = dt;
         m.Solve(dt);
     }
-    m.BuildShapes();
+    m.Refresh();
     m.FindPairs();
     m.DiffContacts();
     m.Deliver();
@@ -475,37 +573,6 @@ void PhysicsWorld::Impl::Integrate(Rigidbody* b, float dt) {
 
 namespace {
 
-// PoseOf over a chain of objects (chain[0] the object, chain[n - 1] its root), sharing the
-// part of the chain the previous call had: the same operations in the same order, so the
-// same bits. Valid while no transform changes.
-class PoseWalk {
-  public:
-    static constexpr int kMax = 32;
-    WorldPose Of(const SceneObject* const* chain, int n) {
-        int shared = 0;
-        while (shared < count_ && shared < n && nodes_[shared] == chain[n - 1 - shared])
-            ++shared;
-        // Carried in a local: reading back what was just stored stalls.
-        WorldPose w = shared == 0 ? WorldPose{} : acc_[shared - 1];
-        for (int k = shared; k < n; ++k) {
-            const SceneObject* p = chain[n - 1 - k];
-            w.position = w.position + w.rotation * (w.scale * p->localPosition());
-            w.rotation = w.rotation * p->localRotation();
-            w.scale = w.scale * p->localScale();
-            acc_[k] = w;
-            nodes_[k] = p;
-        }
-        count_ = n;
-        w.rotation = glm::normalize(w.rotation);
-        return w;
-    }
-
-  private:
-    const SceneObject* nodes_[kMax];
-    WorldPose acc_[kMax];
-    int count_ = 0;
-};
-
 // How far apart two solved bodies may rest and still be in contact.
 constexpr float kContactSlop = 0.01f;  // each side
 ColliderShape Grown(ColliderShape s) {
@@ -520,110 +587,149 @@ bool SameBits(const Vec3& a, const Vec3& b) {
 
 }  // namespace
 
-void PhysicsWorld::Impl::BuildShapes() {
+bool PhysicsWorld::Impl::VolumeChanged(size_t i) const {
+    const Collider* c = proxies[i].collider;
+    const Source& src = sources[i];
+    if (c->isTrigger != src.trigger || !SameBits(c->center, src.center)) return true;
+    if (proxies[i].volume == kBox)
+        return !SameBits(static_cast<const BoxCollider*>(c)->size, src.size);
+    return std::memcmp(&static_cast<const SphereCollider*>(c)->radius, &src.radius,
+                       sizeof(float)) != 0;
+}
+
+// The shape, box and flags of a changed proxy, from its objects as they are now.
+void PhysicsWorld::Impl::Reshape(int index, bool rebody, PoseWalk& walk) {
+    size_t i = size_t(index);
+    Proxy& p = proxies[i];
+    Source& src = sources[i];
+    Collider* c = p.collider;
+    const SceneObject& o = c->gameObject();
+    const SceneObject* chain[PoseWalk::kMax];
+    int depth = 0;
+    bool deep = false;
+    uint64_t hash = 0x9E3779B97F4A7C15ull;
+    for (const SceneObject* q = &o; q; q = q->parent()) {
+        if (depth == PoseWalk::kMax) {
+            deep = true;
+            break;
+        }
+        hash = (hash ^ uint64_t(reinterpret_cast<uintptr_t>(q))) * 0xff51afd7ed558ccdull;
+        chain[depth++] = q;
+    }
+    hash |= 1;  // never 0, which reads as never shaped
+    // The body depends on the chain (a re-parented object may have another) and on which
+    // bodies are registered; a chain too deep to hash whole is looked up each time.
+    if (rebody || deep || hash != src.chain) {
+        bodyOf[i] = RegisteredBody(&o, [](const Rigidbody* b) { return b->index_; });
+        // Colliders of one body, or of none, never pair.
+        broad.SetGroup(index, uint64_t(reinterpret_cast<uintptr_t>(bodyOf[i])));
+    }
+    src.chain = hash;
+    src.trigger = c->isTrigger;
+    src.center = c->center;
+    if (p.volume == kBox) src.size = static_cast<const BoxCollider*>(c)->size;
+    if (p.volume == kSphere) src.radius = static_cast<const SphereCollider*>(c)->radius;
+    triggerOf[i] = c->isTrigger;
+
+    ColliderShape& shape = shapes[i];
+    shape = c->ShapeAt(deep ? PoseOf(o) : walk.Of(chain, depth));
+    BroadPhase::Box box;
+    shape.Bounds(box.min, box.max);
+    Rigidbody* body = bodyOf[i];
+    bool dynamic = body && !body->isKinematic && !c->isTrigger;
+    dynamicOf[i] = dynamic;
+    if (dynamic && Finite(box.min) && Finite(box.max)) {
+        // Its box reaches as far as it may get in a step, so that what it could hit in the
+        // next one is found now; the narrow phase still tests the true shape.
+        Vec3 v = Finite(body->velocity) ? body->velocity : Vec3(0);
+        float reach = 0.5f + 2.0f * glm::length(v) * stepDt;
+        float ground = solver.groundHeight;
+        float lowest = box.min.y;
+        if (lowest < ground + reach &&
+            (body->useGravity || lowest < ground - 1e-3f || v.y < 0 || body->driveStep_ >= steps))
+            body->near_ = true;
+        box.min -= Vec3(reach);
+        box.max += Vec3(reach);
+    }
+    if (!Finite(box.min) || !Finite(box.max)) {
+        // The broad phase leaves non-finite boxes out; say so once per collider.
+        if (!p.warnedBadPose)
+            Log::Warning(fmt::format(
+                "Collider on \"{}\" has a placement that is not a number; it is left out of "
+                "physics",
+                o.Path()));
+        p.warnedBadPose = true;
+    }
+    broad.Set(index, box);
+}
+
+// Lists the proxies whose shape may have changed since the last step and takes their shapes
+// again: those on objects that moved (or under one that did), new ones, those whose volume
+// or trigger flag was written, and every dynamic one (its box follows its velocity). All
+// of them when a body came, went or changed kind.
+void PhysicsWorld::Impl::Refresh() {
+    if (++refreshes == 0) {  // wrapped: old marks could read as this refresh's
+        std::fill(listedAt.begin(), listedAt.end(), 0u);
+        refreshes = 1;
+    }
+    changed.clear();
+    bool rebody = bodyGeneration != bodiesSeen;
+    bodiesSeen = bodyGeneration;
+    for (Rigidbody* b : bodies)
+        if (b->kinematicSeen_ != b->isKinematic) {
+            b->kinematicSeen_ = b->isKinematic;
+            rebody = true;
+        }
     size_t n = proxies.size();
-    boxes.resize(n);
-    shapes.resize(n);
-    bodyOf.resize(n);
-    triggerOf.resize(n);
-    dynamicOf.resize(n);
-    sources.resize(n);
+    if (rebody) {
+        for (size_t i = 0; i < n; ++i) {
+            listedAt[i] = refreshes;
+            changed.push_back(int(i));
+        }
+    } else {
+        // Marked first and listed in proxy order below: colliders and objects were made
+        // (and sit on the heap) mostly in that order, which the shape loop then walks.
+        const uint32_t now = refreshes;
+        world.TakeMoved(kMovedForPhysics, [this, now](SceneObject&, uint32_t slot) {
+            if (slot >= firstOnSlot.size()) return;
+            for (int32_t i = firstOnSlot[slot]; i >= 0; i = proxies[size_t(i)].nextOnObject)
+                listedAt[size_t(i)] = now;
+        });
+        for (size_t i = 0; i < n; ++i) {
+            // Colliders are scattered on the heap: ask for the next ones early.
+            if (i + 8 < n) __builtin_prefetch(proxies[i + 8].collider);
+            if (listedAt[i] == now || dynamicOf[i] || sources[i].chain == 0 ||
+                proxies[i].volume == kOtherVolume || VolumeChanged(i)) {
+                listedAt[i] = now;
+                changed.push_back(int(i));
+            }
+        }
+    }
+    if (rebody) world.TakeMoved(kMovedForPhysics, [](SceneObject&, uint32_t) {});
     PoseWalk walk;
-    for (size_t i = 0; i < n; ++i) {
+    const size_t count = changed.size();
+    for (size_t k = 0; k < count; ++k) {
         // Colliders and objects are scattered on the heap: ask for the next ones early.
-        if (i + 8 < n) __builtin_prefetch(proxies[i + 8].collider);
-        if (i + 4 < n) proxies[i + 4].collider->gameObject().PrefetchTransform();
-        if (i + 2 < n)
-            if (const SceneObject* up = proxies[i + 2].collider->gameObject().parent())
-                up->PrefetchTransform();
-        Proxy& p = proxies[i];
-        ShapeSource& src = sources[i];
-        Collider* c = p.collider;
-        triggerOf[i] = c->isTrigger;
-        const SceneObject& o = c->gameObject();
-
-        // The chain up to the root, compared with the one the last shape came from.
-        const SceneObject* chain[PoseWalk::kMax];
-        int depth = 0;
-        bool deep = false, sameObjects = src.links > 0, sameVersions = sameObjects;
-        for (const SceneObject* q = &o; q; q = q->parent()) {
-            if (depth == PoseWalk::kMax) {
-                deep = true;
-                break;
-            }
-            if (sameObjects) {
-                if (depth >= src.links || src.chain[depth] != q)
-                    sameObjects = sameVersions = false;
-                else if (src.version[depth] != uint32_t(q->transformVersion()))
-                    sameVersions = false;
-            }
-            chain[depth++] = q;
+        if (k + 8 < count) {
+            size_t ahead = size_t(changed[k + 8]);
+            __builtin_prefetch(proxies[ahead].collider);
+            __builtin_prefetch(&sources[ahead]);
+            __builtin_prefetch(&shapes[ahead]);
+            broad.Prefetch(int(ahead));
         }
-        if (deep || depth != src.links) sameObjects = sameVersions = false;
-
-        if (!(sameObjects && src.bodyKept && src.bodies == bodyGeneration)) {
-            bodyOf[i] = RegisteredBody(&o, [](const Rigidbody* b) { return b->index_; });
-            src.bodyKept = true;
-            src.bodies = bodyGeneration;
-        }
-
-        bool sameVolume = false;
-        if (p.volume == kBox) {
-            auto* box = static_cast<const BoxCollider*>(c);
-            sameVolume = SameBits(box->center, src.center) && SameBits(box->size, src.size);
-        } else if (p.volume == kSphere) {
-            auto* sphere = static_cast<const SphereCollider*>(c);
-            sameVolume = SameBits(sphere->center, src.center) &&
-                         std::memcmp(&sphere->radius, &src.radius, sizeof(float)) == 0;
-        }
-        if (!(sameVersions && src.shapeKept && sameVolume)) {
-            shapes[i] = c->ShapeAt(deep ? PoseOf(o) : walk.Of(chain, depth));
-            shapes[i].Bounds(boxes[i].min, boxes[i].max);
-            // Kept only when the whole chain fits.
-            src.shapeKept = p.volume != kOtherVolume && !deep && depth <= ShapeSource::kLinks;
-            src.links = src.shapeKept ? uint8_t(depth) : 0;
-            for (int k = 0; k < src.links; ++k) {
-                src.chain[k] = chain[k];
-                src.version[k] = uint32_t(chain[k]->transformVersion());
-            }
-            if (!src.shapeKept) src.bodyKept = false;
-            src.center = c->center;
-            if (p.volume == kBox) src.size = static_cast<const BoxCollider*>(c)->size;
-            if (p.volume == kSphere) src.radius = static_cast<const SphereCollider*>(c)->radius;
-        }
-        Rigidbody* body = bodyOf[i];
-        bool dynamic = body && !body->isKinematic && !c->isTrigger;
-        dynamicOf[i] = dynamic;
-        if (dynamic && Finite(boxes[i].min) && Finite(boxes[i].max)) {
-            // Its box reaches as far as it may get in a step, so that what it could hit
-            // in the next one is found now; the narrow phase still tests the true shape.
-            Vec3 v = Finite(body->velocity) ? body->velocity : Vec3(0);
-            float reach = 0.5f + 2.0f * glm::length(v) * stepDt;
-            float ground = solver.groundHeight;
-            float lowest = boxes[i].min.y;
-            if (lowest < ground + reach && (body->useGravity || lowest < ground - 1e-3f ||
-                                            v.y < 0 || body->driveStep_ >= steps))
-                body->near_ = true;
-            boxes[i].min -= Vec3(reach);
-            boxes[i].max += Vec3(reach);
-            src.shapeKept = false;  // the box is not the shape's own
-        }
-        if (!Finite(boxes[i].min) || !Finite(boxes[i].max)) {
-            // The broad phase leaves non-finite boxes out; say so once per collider.
-            if (!p.warnedBadPose)
-                Log::Warning(
-                    fmt::format("Collider on \"{}\" has a placement that is not a number; it is "
-                                "left out of physics",
-                                o.Path()));
-            p.warnedBadPose = true;
-        }
+        auto object = [&](size_t ahead) -> const SceneObject& {
+            return proxies[size_t(changed[ahead])].collider->gameObject();
+        };
+        if (k + 4 < count) object(k + 4).PrefetchTransform();
+        if (k + 2 < count)
+            if (const SceneObject* up = object(k + 2).parent()) up->PrefetchTransform();
+        Reshape(changed[k], rebody, walk);
     }
 }
 
 void PhysicsWorld::Impl::FindPairs() {
     found.clear();
-    broad.Build(boxes, cellSize);
-    broad.ForEachPair([&](int i, int j) {
+    broad.ForEachPairOf(changed, [&](int i, int j) {
         Rigidbody* bi = bodyOf[size_t(i)];
         Rigidbody* bj = bodyOf[size_t(j)];
         if (bi == bj) return;  // both static, or parts of one body
@@ -655,6 +761,15 @@ void PhysicsWorld::Impl::FindPairs() {
     });
     std::sort(found.begin(), found.end(),
               [](const Found& x, const Found& y) { return x.key < y.key; });
+    // Contacts between two unchanged proxies hold as they were: their pairs are not looked
+    // up again. Contacts are kept by key, so these come sorted.
+    const uint32_t now = refreshes;
+    size_t fresh = found.size();
+    for (const Contact& k : contacts)
+        if (listedAt[size_t(k.pa)] != now && listedAt[size_t(k.pb)] != now)
+            found.push_back({k.key, k.pa, k.pb, k.trigger});
+    std::inplace_merge(found.begin(), found.begin() + std::ptrdiff_t(fresh), found.end(),
+                       [](const Found& x, const Found& y) { return x.key < y.key; });
 }
 
 void PhysicsWorld::Impl::DiffContacts() {
@@ -672,7 +787,7 @@ void PhysicsWorld::Impl::DiffContacts() {
         Collider* b = proxies[size_t(f.b)].collider;
         proxies[size_t(f.a)].contacts++;
         proxies[size_t(f.b)].contacts++;
-        next.push_back({f.key, a, b, f.trigger, false});
+        next.push_back({f.key, a, b, f.trigger, false, f.a, f.b});
         PushEvent(f.trigger ? EventKind::TriggerEnter : EventKind::CollisionEnter, f.key, true, a,
                   b, bodyOf[size_t(f.a)], bodyOf[size_t(f.b)]);
     };

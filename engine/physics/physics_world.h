@@ -20,8 +20,11 @@
 //   collider and its object still exist (during event delivery it waits behind the events
 //   already queued). A contact whose enter was never delivered ends without an exit.
 // - Colliders are seen where their objects are at each step, however they got there.
-// - Broad phase: a uniform grid over the ground plane (broad_phase.h); narrow phase: boxes
-//   as oriented boxes (separating axes), spheres exactly (shapes.cpp).
+// - Broad phase: a uniform grid over the ground plane (broad_phase.h) kept from step to
+//   step; narrow phase: boxes as oriented boxes (separating axes), spheres exactly
+//   (shapes.cpp). A step looks again only at colliders that moved (with their object or an
+//   ancestor), were written to, are new or have a dynamic body; the pairs of two others hold
+//   as they were.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -64,6 +67,8 @@ class PhysicsWorld {
     // vehicle did at the last step.
     VehicleState DriveVehicle(Rigidbody& body, const VehicleBuild& build,
                               const VehicleDrive& drive);
+    // Colliders whose shape was taken again at the last step (the rest were unchanged).
+    size_t changedCount() const;
     // Dynamic bodies and fixed volumes handed to the contact solver at the last step.
     size_t solvedBodyCount() const;
     size_t solvedFixedCount() const;

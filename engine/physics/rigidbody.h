@@ -50,6 +50,7 @@ class Rigidbody final : public Component {
     Vec3 pendingForce_{0};
     int index_ = -1;     // in the physics world's body list while enabled
     bool near_ = false;  // something solid (or the ground) was close at the last step
+    bool kinematicSeen_ = false;  // isKinematic as the last step saw it
     bool warnedMass_ = false;
     bool warnedPose_ = false;
     uint64_t driveStep_ = 0;  // the step a vehicle was last driven for

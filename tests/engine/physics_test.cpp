@@ -2,6 +2,7 @@
 // world changing under them.
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <random>
 #include <set>
 #include <string>
@@ -463,6 +464,106 @@ TEST_F(Physics, EventsComeInRegistrationOrder) {
     EXPECT_EQ(Events(), std::vector<std::string>{"2 Car enter C"});
 }
 
+// Colliders whose objects stay put are not looked at again, unless something else about them
+// changed: each of these is seen at the next step, with a parked car beside or in a gate.
+struct StillCase {
+    const char* name;
+    std::function<void(SceneObject* gate, SceneObject* car)> act;
+    std::vector<std::string> want;
+};
+
+TEST_F(Physics, ChangesOtherThanMovesAreSeenAtTheNextStep) {
+    auto box = [](SceneObject* o) { return o->GetComponent<BoxCollider>(); };
+    const std::vector<StillCase> cases = {
+        {"the gate grows over the car",
+         [&](SceneObject* g, SceneObject*) { box(g)->size = Vec3(9); }, {"Gate enter Car"}},
+        {"the gate's centre shifts onto the car",
+         [&](SceneObject* g, SceneObject*) { box(g)->center = Vec3(3, 0, 0); },
+         {"Gate enter Car"}},
+        {"the gate's parent moves it onto the car",
+         [](SceneObject* g, SceneObject*) { g->parent()->SetPosition(Vec3(3, 0, 0)); },
+         {"Gate enter Car"}},
+        {"the car's box grows onto the gate",
+         [&](SceneObject*, SceneObject* car) { box(car)->size = Vec3(5); }, {"Gate enter Car"}},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        auto* holder = Create("Holder");
+        auto* gate = Trigger("Gate", Vec3(0), Vec3(2));
+        gate->SetParent(holder);
+        gate->AddComponent<EnterExitProbe>();
+        auto* car = Car("Car", Vec3(3.2f, 0, 0));  // 1.7 m clear of the gate
+        car->GetComponent<Rigidbody>()->isKinematic = true;
+        Step(2);
+        ASSERT_EQ(Events(), std::vector<std::string>{});
+        tc.act(gate, car);
+        Step();
+        EXPECT_EQ(Heard(), tc.want);
+        world.Destroy(holder);
+        world.Destroy(car);
+        world.FlushDestroys();
+        Events();
+    }
+
+    // Touching the whole time, nothing moving: stays keep coming; a flag written turns the
+    // trigger contact into a collision.
+    auto* gate = Trigger("Gate", Vec3(0));
+    gate->AddComponent<Probe>();
+    auto* car = Car("Car", Vec3(1, 0, 0));
+    car->GetComponent<Rigidbody>()->isKinematic = true;
+    Step(3);
+    EXPECT_EQ(Heard(),
+              (std::vector<std::string>{"Gate enter Car", "Gate stay Car", "Gate stay Car"}));
+    box(gate)->isTrigger = false;
+    Step();
+    EXPECT_EQ(Heard(), (std::vector<std::string>{"Gate exit Car", "Gate hit Car"}));
+}
+
+TEST_F(Physics, AColliderTakenUnderABodyPairsAsPartOfIt) {
+    auto* gate = Trigger("Gate", Vec3(0));
+    gate->AddComponent<EnterExitProbe>();
+    auto* crate = Solid("Crate", Vec3(0));  // in the gate, but neither has a body
+    auto* car = Car("Car", Vec3(40, 0, 0));
+    car->GetComponent<Rigidbody>()->isKinematic = true;
+    Step(2);
+    EXPECT_EQ(Heard(), std::vector<std::string>{});
+    crate->SetParent(car);  // stays where it is, now carried by the car
+    Step();
+    EXPECT_EQ(Heard(), std::vector<std::string>{"Gate enter Crate"});
+    crate->SetParent(nullptr);
+    Step();
+    EXPECT_EQ(Heard(), std::vector<std::string>{"Gate exit Crate"});
+}
+
+// Removing a collider moves another into its place in the physics lists: contacts of the
+// rest go on as before, and end when they should.
+TEST_F(Physics, ContactsHoldWhenOtherCollidersGo) {
+    auto* car = Car("Car", Vec3(0));
+    car->GetComponent<Rigidbody>()->isKinematic = true;
+    car->AddComponent<EnterExitProbe>();
+    std::vector<SceneObject*> gates;
+    for (const char* name : {"A", "B", "C", "D"})
+        gates.push_back(Trigger(name, Vec3(0)));
+    Step();
+    EXPECT_EQ(Heard(), (std::vector<std::string>{"Car enter A", "Car enter B", "Car enter C",
+                                                 "Car enter D"}));
+    world.Destroy(gates[0]);  // D, the last, takes its place
+    world.FlushDestroys();
+    world.Destroy(gates[2]->GetComponent<Collider>());
+    world.FlushDestroys();
+    EXPECT_EQ(Heard(), (std::vector<std::string>{"Car exit A", "Car exit C"}));
+    Step(2);
+    EXPECT_EQ(world.physics().contactCount(), 2u);
+    EXPECT_EQ(Heard(), std::vector<std::string>{});
+    gates[3]->SetPosition(Vec3(30, 0, 0));
+    Step();
+    EXPECT_EQ(Heard(), std::vector<std::string>{"Car exit D"});
+    car->SetPosition(Vec3(-30, 0, 0));
+    Step();
+    EXPECT_EQ(Heard(), std::vector<std::string>{"Car exit B"});
+    EXPECT_EQ(world.physics().contactCount(), 0u);
+}
+
 TEST(Shapes, OverlapIsExactForRotatedBoxesAndSpheres) {
     auto box = [](Vec3 c, Vec3 size, float yawDeg) {
         BoxCollider col;
@@ -523,77 +624,137 @@ TEST(Shapes, ScaleAndParentsShapeTheVolume) {
     EXPECT_NEAR(mn.z, -4.0f, 1e-5f);
 }
 
-// Every overlapping pair (i < j), found the slow way.
-std::set<std::pair<int, int>> BrutePairs(const std::vector<BroadPhase::Box>& boxes) {
+// Every overlapping pair (i < j) of two groups, found the slow way.
+std::set<std::pair<int, int>> BrutePairs(const std::vector<BroadPhase::Box>& boxes,
+                                         const std::vector<uint64_t>& groups) {
     std::set<std::pair<int, int>> pairs;
     for (int i = 0; i < int(boxes.size()); ++i)
         for (int j = i + 1; j < int(boxes.size()); ++j) {
             const auto &a = boxes[size_t(i)], &b = boxes[size_t(j)];
-            if (a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y &&
-                b.min.y <= a.max.y && a.min.z <= b.max.z && b.min.z <= a.max.z)
+            if (groups[size_t(i)] != groups[size_t(j)] && a.min.x <= b.max.x &&
+                b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y &&
+                a.min.z <= b.max.z && b.min.z <= a.max.z)
                 pairs.insert({i, j});
         }
     return pairs;
 }
 
-TEST(BroadPhaseGrid, FindsExactlyTheOverlappingPairs) {
+std::pair<int, int> Ordered(int i, int j) {
+    return {std::min(i, j), std::max(i, j)};
+}
+
+BroadPhase::Box RandomBox(std::mt19937& rng, float spread) {
+    std::uniform_real_distribution<float> pos(-spread, spread), size(0.2f, 5), height(-1, 1);
+    Vec3 c(pos(rng), height(rng), pos(rng)), h(size(rng), size(rng) * 0.3f, size(rng));
+    return {c - h, c + h};
+}
+
+TEST(BroadPhaseGrid, FindsExactlyTheOverlappingPairsOfTwoGroups) {
     std::mt19937 rng(7);
-    std::uniform_real_distribution<float> pos(-60, 60), size(0.2f, 6), height(-1, 1);
     std::vector<BroadPhase::Box> boxes;
+    std::vector<uint64_t> groups;
     for (int i = 0; i < 600; ++i) {
-        Vec3 c(pos(rng), height(rng), pos(rng));
-        Vec3 h(size(rng), size(rng) * 0.3f, size(rng));
-        if (i % 97 == 0) h = Vec3(80, 1, 3);  // a few long ones that cover many cells
-        boxes.push_back({c - h, c + h});
+        boxes.push_back(RandomBox(rng, 60));
+        if (i % 97 == 0)  // a few huge ones, kept aside but for the largest cells
+            boxes.back() = {Vec3(-100, -1, i * 0.1f - 30), Vec3(100, 1, i * 0.1f + 30)};
+        groups.push_back(i % 5 == 0 ? uint64_t(1 + i % 3) : 0);  // a few bodies, many statics
     }
-    std::set<std::pair<int, int>> brute = BrutePairs(boxes);
+    boxes[13].max.x = std::numeric_limits<float>::quiet_NaN();  // left out
     for (float cell : {0.0f, 1.0f, 7.5f, 500.0f}) {
         BroadPhase grid;
-        grid.Build(boxes, cell);
+        grid.SetCellSize(cell);
+        std::vector<int> all;
+        for (size_t i = 0; i < boxes.size(); ++i)
+            all.push_back(grid.Add(boxes[i], groups[i]));
         std::vector<std::pair<int, int>> got;
-        grid.ForEachPair([&](int i, int j) { got.emplace_back(i, j); });
+        grid.ForEachPairOf(all, [&](int i, int j) { got.push_back(Ordered(i, j)); });
         std::set<std::pair<int, int>> unique(got.begin(), got.end());
         EXPECT_EQ(unique.size(), got.size()) << "cell " << cell << ": a pair came twice";
-        EXPECT_EQ(unique, brute) << "cell " << cell;
+        EXPECT_EQ(unique, BrutePairs(boxes, groups)) << "cell " << cell;
+        EXPECT_EQ(grid.oversizedCount() > 0, cell < 100) << "cell " << cell;
     }
 }
 
-// One grid rebuilt step after step keeps the cells of boxes that stayed put: moving,
-// resizing, adding and removing boxes between builds must still find exactly the pairs.
-TEST(BroadPhaseGrid, RebuiltGridFindsExactlyThePairsAsBoxesChange) {
+// Entries kept from build to build: the pairs of the entries that changed, with the earlier
+// pairs of the rest, are exactly the overlapping pairs, whatever moved, grew, changed group,
+// came or went (the last entry taking a removed one's number), and across cell size changes.
+TEST(BroadPhaseGrid, PairsOfChangedEntriesWithTheRestKeptAreAllPairs) {
     std::mt19937 rng(11);
-    std::uniform_real_distribution<float> pos(-40, 40), size(0.2f, 5), step(-3, 3);
-    std::uniform_int_distribution<int> pick(0, 9);
+    std::uniform_real_distribution<float> step(-3, 3), grow(0, 4);
+    std::uniform_int_distribution<int> pick(0, 19);
     std::vector<BroadPhase::Box> boxes;
-    for (int i = 0; i < 300; ++i) {
-        Vec3 c(pos(rng), 0, pos(rng)), h(size(rng), 1, size(rng));
-        boxes.push_back({c - h, c + h});
-    }
+    std::vector<uint64_t> groups;
     BroadPhase grid;
-    for (int build = 0; build < 60; ++build) {
-        for (auto& b : boxes) {
+    std::vector<int> changed;
+    for (int i = 0; i < 300; ++i) {
+        boxes.push_back(RandomBox(rng, 40));
+        groups.push_back(uint64_t(i % 4));
+        changed.push_back(grid.Add(boxes.back(), groups.back()));
+    }
+    std::set<std::pair<int, int>> kept;
+    for (int build = 0; build < 80; ++build) {
+        std::vector<char> isChanged(boxes.size(), 0);
+        for (int i : changed)
+            isChanged[size_t(i)] = 1;
+        std::vector<std::pair<int, int>> got;
+        grid.ForEachPairOf(changed, [&](int i, int j) {
+            EXPECT_TRUE(isChanged[size_t(i)]) << "build " << build;
+            got.push_back(Ordered(i, j));
+        });
+        std::set<std::pair<int, int>> now(got.begin(), got.end());
+        ASSERT_EQ(now.size(), got.size()) << "build " << build << ": a pair came twice";
+        for (auto [i, j] : kept)
+            if (!isChanged[size_t(i)] && !isChanged[size_t(j)]) now.insert({i, j});
+        ASSERT_EQ(now, BrutePairs(boxes, groups)) << "build " << build;
+        kept = now;
+
+        // What changes for the next build.
+        std::set<int> next;
+        for (int i = 0; i < int(boxes.size()); ++i) {
             int what = pick(rng);
-            if (what < 3) {  // moves
+            auto& b = boxes[size_t(i)];
+            if (what < 6) {  // moves, mostly within its cells
                 Vec3 d(step(rng), 0, step(rng));
                 b.min += d;
                 b.max += d;
-            } else if (what == 3) {  // grows
-                b.max += Vec3(size(rng), 0, 0);
+            } else if (what == 6) {
+                b.max += Vec3(grow(rng) * (build % 9 == 4 ? 20 : 1), 0, 0);  // now and then past
+            } else if (what == 7) {                                          // the cell limit
+                groups[size_t(i)] = uint64_t(pick(rng) % 4);
+                grid.SetGroup(i, groups[size_t(i)]);
+            } else {
+                continue;
             }
+            grid.Set(i, b);
+            next.insert(i);
         }
-        if (build % 7 == 3) boxes.resize(boxes.size() - 10);
-        if (build % 7 == 5)
-            for (int i = 0; i < 15; ++i) {
-                Vec3 c(pos(rng), 0, pos(rng)), h(size(rng), 1, size(rng));
-                boxes.push_back({c - h, c + h});
+        if (build % 7 == 3)
+            for (int r = 0; r < 10; ++r) {
+                int gone = pick(rng) * 7 % int(boxes.size()), last = int(boxes.size()) - 1;
+                grid.Remove(gone);
+                // The last one takes its number: renumber what is known of it.
+                std::set<std::pair<int, int>> renumbered;
+                for (auto [i, j] : kept) {
+                    if (i == gone || j == gone) continue;
+                    renumbered.insert(Ordered(i == last ? gone : i, j == last ? gone : j));
+                }
+                kept = renumbered;
+                bool lastChanged = next.erase(last) > 0;
+                next.erase(gone);
+                if (lastChanged && gone != last) next.insert(gone);
+                boxes[size_t(gone)] = boxes.back();
+                groups[size_t(gone)] = groups.back();
+                boxes.pop_back();
+                groups.pop_back();
             }
-        std::set<std::pair<int, int>> brute = BrutePairs(boxes);
-        grid.Build(boxes, build % 20 == 10 ? 3.0f : 0.0f);
-        std::vector<std::pair<int, int>> got;
-        grid.ForEachPair([&](int i, int j) { got.emplace_back(i, j); });
-        std::set<std::pair<int, int>> unique(got.begin(), got.end());
-        ASSERT_EQ(unique.size(), got.size()) << "build " << build << ": a pair came twice";
-        ASSERT_EQ(unique, brute) << "build " << build;
+        if (build % 7 == 5)
+            for (int r = 0; r < 15; ++r) {
+                boxes.push_back(RandomBox(rng, 40));
+                groups.push_back(uint64_t(r % 4));
+                next.insert(grid.Add(boxes.back(), groups.back()));
+            }
+        if (build % 20 == 10) grid.SetCellSize(build % 40 == 10 ? 3.0f : 0.0f);
+        changed.assign(next.begin(), next.end());
     }
 }
 
