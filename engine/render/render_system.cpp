@@ -1,6 +1,7 @@
 #include "engine/render/render_system.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/scene_object.h"
 #include "engine/core/handle.h"
@@ -13,6 +14,22 @@ namespace {
 // An override as the pass reads it, in a byte: -1 none, 1 seen, 0 any other forced value.
 int8_t Forced(int v) {
     return v < 0 ? -1 : v == 1 ? 1 : 0;
+}
+
+// Wide enough that a camera's reach crosses a few dozen cells, not hundreds.
+constexpr float kCellSize = 256.0f;
+// Positions beyond this (or not numbers) go to the loose cell, so cell coordinates stay
+// small whole numbers.
+constexpr float kGridReach = 1.0e7f;
+
+bool OnGrid(Vec3 p) {
+    return std::abs(p.x) < kGridReach && std::abs(p.z) < kGridReach && std::isfinite(p.y);
+}
+int32_t CellCoord(float v) {
+    return int32_t(std::floor(v / kCellSize));
+}
+float Sq(float v) {
+    return v * v;
 }
 }  // namespace
 
@@ -52,8 +69,9 @@ void RenderSystem::Add(Renderer* r) {
     o.WatchPlacement(kMovedForRender);
     r->index_ = int(renderers_.size());
     renderers_.push_back(r);
-    kept_.push_back({o.position(), Forced(r->visibilityOverride), r->visible_, -1});
+    kept_.push_back({o.position(), Forced(r->visibilityOverride), r->visible_, -1, kNowhere, 0});
     Link(renderers_.size() - 1, detail::IdOf(&o).index);
+    File(renderers_.size() - 1);
     ++changes_;
 }
 
@@ -62,6 +80,8 @@ void RenderSystem::Remove(Renderer* r) {
     if (r->index_ < 0 || i >= renderers_.size() || renderers_[i] != r) return;
     // A hole keeps the others where they are (and in order: hooks follow the order
     // renderers were switched on); the list closes up when holes are many.
+    if (passing_) removedInPass_.emplace_back(i, r);
+    Unfile(i);
     renderers_[i] = nullptr;
     ++holes_;
     Unlink(i, detail::IdOf(&r->gameObject()).index);
@@ -84,6 +104,86 @@ void RenderSystem::Compact() {
     holes_ = 0;
     for (size_t i = n; i-- > 0;)  // from the back, so that each object's list is in order
         Link(i, detail::IdOf(&renderers_[i]->gameObject()).index);
+    for (Cell& c : cells_) {
+        c.members.clear();
+        c.visible = 0;
+        c.yMin = INFINITY;
+        c.yMax = -INFINITY;
+    }
+    forced_.clear();
+    for (size_t i = 0; i < n; ++i) {
+        kept_[i].cell = kNowhere;
+        File(i);
+    }
+}
+
+int32_t RenderSystem::CellFor(Vec3 at) {
+    auto make = [this](int32_t x, int32_t z, bool loose) {
+        Cell c;
+        c.x = x;
+        c.z = z;
+        c.loose = loose;
+        cells_.push_back(std::move(c));
+        return int32_t(cells_.size() - 1);
+    };
+    if (!OnGrid(at)) {
+        if (looseCell_ < 0) looseCell_ = make(0, 0, true);
+        return looseCell_;
+    }
+    int32_t x = CellCoord(at.x), z = CellCoord(at.z);
+    auto [it, fresh] = cellAt_.try_emplace((uint64_t(uint32_t(x)) << 32) | uint32_t(z), 0);
+    if (fresh) it->second = make(x, z, false);
+    return it->second;
+}
+
+bool RenderSystem::InCell(const Cell& c, Vec3 at) const {
+    if (!OnGrid(at)) return c.loose;
+    return !c.loose && CellCoord(at.x) == c.x && CellCoord(at.z) == c.z;
+}
+
+void RenderSystem::File(size_t i) {
+    Kept& k = kept_[i];
+    if (k.forced >= 0) {
+        k.cell = kForcedList;
+        forced_.push_back(int32_t(i));
+        return;
+    }
+    k.cell = CellFor(k.at);
+    Cell& c = cells_[size_t(k.cell)];
+    k.inCell = int32_t(c.members.size());
+    c.members.push_back(int32_t(i));
+    c.visible += k.visible;
+    c.yMin = std::min(c.yMin, k.at.y);
+    c.yMax = std::max(c.yMax, k.at.y);
+}
+
+void RenderSystem::Unfile(size_t i) {
+    Kept& k = kept_[i];
+    if (k.cell == kForcedList) {
+        forced_.erase(std::find(forced_.begin(), forced_.end(), int32_t(i)));
+    } else if (k.cell >= 0) {
+        Cell& c = cells_[size_t(k.cell)];
+        int32_t last = c.members.back();
+        c.members[size_t(k.inCell)] = last;
+        kept_[size_t(last)].inCell = k.inCell;
+        c.members.pop_back();
+        c.visible -= k.visible;
+        if (c.members.empty()) {
+            c.yMin = INFINITY;
+            c.yMax = -INFINITY;
+        }
+    }
+    k.cell = kNowhere;
+}
+
+void RenderSystem::SetKeptVisible(size_t i, bool seen) {
+    Kept& k = kept_[i];
+    if (k.visible == seen) return;
+    k.visible = seen;
+    if (k.cell >= 0) {
+        Cell& c = cells_[size_t(k.cell)];
+        c.visible = seen ? c.visible + 1 : c.visible - 1;
+    }
 }
 void RenderSystem::Add(Camera* c) {
     if (std::find(cameras_.begin(), cameras_.end(), c) == cameras_.end()) cameras_.push_back(c);
@@ -100,82 +200,159 @@ void RenderSystem::Remove(Light* l) {
 }
 
 void RenderSystem::TakeMoved() {
-    refreshed_ = 0;
+    moved_.clear();
     world_.TakeMoved(kMovedForRender, [this](SceneObject& o, uint32_t slot) {
         if (slot >= firstBySlot_.size()) return;
         for (int32_t i = firstBySlot_[slot]; i >= 0; i = kept_[size_t(i)].nextOnObject) {
             kept_[size_t(i)].at = o.position();
-            ++refreshed_;
+            moved_.push_back(i);
         }
     });
+    // Filed again after the objects are read, in a loop of its own: its reads do not wait
+    // on the objects'.
+    for (int32_t i : moved_) {
+        Kept& k = kept_[size_t(i)];
+        if (k.cell < 0) continue;  // forced: in no cell
+        Cell& c = cells_[size_t(k.cell)];
+        if (InCell(c, k.at)) {
+            c.yMin = std::min(c.yMin, k.at.y);
+            c.yMax = std::max(c.yMax, k.at.y);
+        } else {
+            Unfile(size_t(i));
+            File(size_t(i));
+        }
+    }
+}
+
+void RenderSystem::RefreshOverrides() {
+    if (overrideWrites_ == VisibilityOverride::writes()) return;
+    overrideWrites_ = VisibilityOverride::writes();
+    for (size_t i = 0; i < renderers_.size(); ++i) {
+        if (!renderers_[i]) continue;
+        int8_t forced = Forced(renderers_[i]->visibilityOverride);
+        Kept& k = kept_[i];
+        if (forced == k.forced) continue;
+        if ((forced >= 0) == (k.forced >= 0)) {
+            k.forced = forced;
+            continue;
+        }
+        Unfile(i);
+        k.forced = forced;
+        File(i);
+    }
+}
+
+bool RenderSystem::Seen(Vec3 at) const {
+    if (eyes_.empty()) return true;
+    for (const Eye& e : eyes_)
+        if (glm::distance(at, e.at) <= e.far) return true;
+    return false;
+}
+
+RenderSystem::Sight RenderSystem::SightOf(const Cell& c) const {
+    if (c.loose) return Sight::Partly;
+    if (eyes_.empty()) return Sight::In;
+    const float x0 = float(c.x) * kCellSize, x1 = x0 + kCellSize;
+    const float z0 = float(c.z) * kCellSize, z1 = z0 + kCellSize;
+    bool out = true;
+    for (const Eye& e : eyes_) {
+        // A renderer's own distance is rounded: only a box clear of the reach by a margin
+        // settles its renderers without testing them.
+        float margin = 1e-4f * (1 + std::abs(e.far) + std::abs(e.at.x) + std::abs(e.at.y) +
+                                std::abs(e.at.z) + std::abs(x0) + std::abs(z0) +
+                                std::abs(c.yMin) + std::abs(c.yMax) + kCellSize);
+        if (!(margin < INFINITY)) return Sight::Partly;  // something not a number
+        float nx = std::max({x0 - e.at.x, 0.0f, e.at.x - x1});
+        float ny = std::max({c.yMin - e.at.y, 0.0f, e.at.y - c.yMax});
+        float nz = std::max({z0 - e.at.z, 0.0f, e.at.z - z1});
+        float fx = std::max(std::abs(e.at.x - x0), std::abs(e.at.x - x1));
+        float fy = std::max(std::abs(e.at.y - c.yMin), std::abs(e.at.y - c.yMax));
+        float fz = std::max(std::abs(e.at.z - z0), std::abs(e.at.z - z1));
+        float inner = e.far - margin, outer = e.far + margin;
+        if (inner >= 0 && Sq(fx) + Sq(fy) + Sq(fz) <= Sq(inner)) return Sight::In;
+        if (outer >= 0 && Sq(nx) + Sq(ny) + Sq(nz) <= Sq(outer)) out = false;
+    }
+    return out ? Sight::Out : Sight::Partly;
+}
+
+void RenderSystem::CollectChanges() {
+    changed_.clear();
+    for (int32_t i : forced_)
+        if ((kept_[size_t(i)].forced == 1) != kept_[size_t(i)].visible) changed_.push_back(i);
+    for (const Cell& c : cells_) {
+        if (c.members.empty()) continue;
+        switch (SightOf(c)) {
+            case Sight::In:
+                if (c.visible == c.members.size()) break;
+                for (int32_t i : c.members)
+                    if (!kept_[size_t(i)].visible) changed_.push_back(i);
+                break;
+            case Sight::Out:
+                if (c.visible == 0) break;
+                for (int32_t i : c.members)
+                    if (kept_[size_t(i)].visible) changed_.push_back(i);
+                break;
+            case Sight::Partly:
+                for (int32_t i : c.members) {
+                    const Kept& k = kept_[size_t(i)];
+                    if (Seen(k.at) != k.visible) changed_.push_back(i);
+                }
+                break;
+        }
+    }
+    std::sort(changed_.begin(), changed_.end());
 }
 
 void RenderSystem::UpdateVisibility() {
     if (holes_ > 64 && holes_ > renderers_.size() / 2) Compact();
     // Positions of what moved since the last pass; the rest are as they were.
     TakeMoved();
-    if (overrideWrites_ != VisibilityOverride::writes()) {
-        overrideWrites_ = VisibilityOverride::writes();
-        for (size_t i = 0; i < renderers_.size(); ++i)
-            if (renderers_[i]) kept_[i].forced = Forced(renderers_[i]->visibilityOverride);
-    }
-    std::vector<std::pair<Vec3, float>> eyes;
-    eyes.reserve(cameras_.size());
+    RefreshOverrides();
+    eyes_.clear();
     for (auto* c : cameras_)
-        eyes.emplace_back(c->gameObject().position(), c->farClipPlane);
-    // Hooks may switch renderers on or off: the list as it was when the pass began is
-    // walked, copied only when the first hook is about to run. What is kept holds until a
-    // hook moves something, switches a renderer on or off or writes an override; from
-    // there on each renderer is read as it is.
-    std::vector<Renderer*> rest;
-    const std::vector<Renderer*>* list = &renderers_;
-    size_t base = 0;  // what is kept of (*list)[i] is kept_[base + i]
+        eyes_.push_back({c->gameObject().position(), c->farClipPlane});
+    CollectChanges();
+    // Hooks may move objects, write overrides and switch renderers on or off. What is kept
+    // holds until one does; from there on the rest of the list as the pass began is read
+    // renderer by renderer, as it is.
     const uint64_t changes = changes_;
-    bool kept = true;
-    for (size_t i = 0; i < list->size();) {
-        size_t k = i++;
-        kept = kept && changes_ == changes && overrideWrites_ == VisibilityOverride::writes() &&
-               world_.movedWaiting(kMovedForRender) == 0;
-        int forced;
-        bool visible;
-        Vec3 p(0);
-        if (!(*list)[k]) continue;  // a hole
-        if (kept) {
-            const Kept& c = kept_[base + k];
-            forced = c.forced;
-            visible = c.visible;
-            p = c.at;
-        } else {
-            const Renderer* r = (*list)[k];
-            if (!r->IsActiveAndEnabled()) continue;
-            forced = r->visibilityOverride;
-            visible = r->visible_;
-            if (forced < 0 && !eyes.empty()) p = r->gameObject().position();
+    const size_t end = renderers_.size();
+    passing_ = true;
+    removedInPass_.clear();
+    for (int32_t i : changed_) {
+        size_t k = size_t(i);
+        Renderer* r = renderers_[k];
+        bool seen = !kept_[k].visible;
+        r->visible_ = seen;
+        SetKeptVisible(k, seen);
+        NotifyVisibility(r->gameObject(), seen);
+        if (changes_ != changes || overrideWrites_ != VisibilityOverride::writes() ||
+            world_.movedWaiting(kMovedForRender) != 0) {
+            PassAsTheyAre(k + 1, end);
+            break;
         }
+    }
+    passing_ = false;
+}
+
+void RenderSystem::PassAsTheyAre(size_t from, size_t end) {
+    std::vector<Renderer*> rest(renderers_.begin() + std::ptrdiff_t(from),
+                                renderers_.begin() + std::ptrdiff_t(end));
+    for (auto& [i, r] : removedInPass_)
+        if (i >= from && i < end) rest[i - from] = r;
+    passing_ = false;
+    for (Renderer* r : rest) {
+        if (!r || !r->IsActiveAndEnabled()) continue;
+        int forced = r->visibilityOverride;
         bool seen;
-        if (forced >= 0) {
+        if (forced >= 0)
             seen = forced == 1;
-        } else if (eyes.empty()) {
-            seen = true;
-        } else {
-            seen = false;
-            for (auto& [e, far] : eyes)
-                if (glm::distance(p, e) <= far) {
-                    seen = true;
-                    break;
-                }
-        }
-        if (seen == visible) continue;
-        Renderer* r = (*list)[k];
-        if (list == &renderers_) {
-            rest.assign(renderers_.begin() + std::ptrdiff_t(i), renderers_.end());
-            list = &rest;
-            base = i;
-            i = 0;
-        }
+        else
+            seen = Seen(eyes_.empty() ? Vec3(0) : r->gameObject().position());
+        if (seen == r->visible_) continue;
         r->visible_ = seen;
         size_t at = size_t(r->index_);
-        if (r->index_ >= 0 && at < renderers_.size() && renderers_[at] == r) kept_[at].visible = seen;
+        if (r->index_ >= 0 && at < renderers_.size() && renderers_[at] == r) SetKeptVisible(at, seen);
         NotifyVisibility(r->gameObject(), seen);
     }
 }

@@ -3,7 +3,10 @@
 // an enabled camera (any renderer counts as seen when the scene has no camera), unless a
 // test forces it. Changes are reported as became-visible / became-invisible hooks.
 #include <cstddef>
+#include <cmath>
 #include <cstdint>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -32,7 +35,7 @@ class RenderSystem {
     void UpdateVisibility();
     size_t rendererCount() const { return renderers_.size() - holes_; }
     // Renderers whose kept position the last pass refreshed (their objects had moved).
-    size_t refreshedCount() const { return refreshed_; }
+    size_t refreshedCount() const { return moved_.size(); }
     // Enabled renderers, cameras and lights, in the order they were switched on. The
     // renderers' list holds nullptr where one was switched off since the last pass.
     const std::vector<Renderer*>& renderers() const { return renderers_; }
@@ -42,28 +45,72 @@ class RenderSystem {
     Camera* activeCamera() const { return cameras_.empty() ? nullptr : cameras_.back(); }
 
   private:
+    // Renderers are grouped by where they stand, in square columns of the ground: a pass
+    // tests each cell's box against the cameras first, and only the renderers of cells
+    // that straddle a camera's reach one by one.
+    struct Cell {
+        int32_t x = 0, z = 0;  // in cells from the origin
+        bool loose = false;    // far off or not a number: always tested one by one
+        // The heights its renderers have stood at since it was last empty.
+        float yMin = INFINITY, yMax = -INFINITY;
+        std::vector<int32_t> members;  // renderers, by index
+        size_t visible = 0;            // members seen
+    };
+    enum class Sight : uint8_t { Out, In, Partly };
+    struct Eye {
+        Vec3 at;
+        float far;
+    };
+
     void TakeMoved();
+    void RefreshOverrides();
     void Compact();
     void Link(size_t i, uint32_t slot);
     void Unlink(size_t i, uint32_t slot);
+    // Files renderer i in the grid (or the forced list) by what is kept of it, and out again.
+    void File(size_t i);
+    void Unfile(size_t i);
+    int32_t CellFor(Vec3 at);
+    bool InCell(const Cell& c, Vec3 at) const;
+    Sight SightOf(const Cell& c) const;
+    bool Seen(Vec3 at) const;
+    void SetKeptVisible(size_t i, bool seen);
+    // The renderers whose sight changes by what is kept of them, in list order.
+    void CollectChanges();
+    // The rest of a pass once a hook changed what is kept: the list as the pass began,
+    // from `from` to `end`, each renderer read as it is.
+    void PassAsTheyAre(size_t from, size_t end);
 
     World& world_;
     std::vector<Renderer*> renderers_;
     // By renderer, what the pass reads of it, kept beside the list so that the pass walks
-    // one dense array: its object's world position (refreshed when the object moves), its
+    // dense arrays: its object's world position (refreshed when the object moves), its
     // override (refreshed after any override was written) and whether it is seen.
     struct Kept {
         Vec3 at;
         int8_t forced;  // -1 none, 1 seen, 0 unseen
         bool visible;
         int32_t nextOnObject;  // the next renderer of the same object, or -1
+        int32_t cell;          // its cell, or kForcedList / kNowhere
+        int32_t inCell;        // its place among the cell's members
     };
+    static constexpr int32_t kForcedList = -1, kNowhere = -2;
     std::vector<Kept> kept_;
     std::vector<int32_t> firstBySlot_;  // by object slot: its first renderer, or -1
+    std::vector<Cell> cells_;
+    std::unordered_map<uint64_t, int32_t> cellAt_;  // by packed cell coordinates
+    int32_t looseCell_ = -1;
+    std::vector<int32_t> forced_;                   // renderers with an override, in no cell
+    std::vector<Eye> eyes_;                         // the cameras, as the pass began
+    std::vector<int32_t> changed_;
+    std::vector<int32_t> moved_;  // renderers whose objects the pass found moved
+    // While a pass delivers hooks: renderers switched off since, by index (their places in
+    // the list as the pass began).
+    bool passing_ = false;
+    std::vector<std::pair<size_t, Renderer*>> removedInPass_;
     size_t holes_ = 0;                  // nullptr entries in renderers_
-    size_t refreshed_ = 0;
     uint64_t overrideWrites_ = 0;  // VisibilityOverride::writes() when kept_ last read them
-    uint64_t changes_ = 0;                         // counts renderers added and removed
+    uint64_t changes_ = 0;         // counts renderers added and removed
     std::vector<Camera*> cameras_;
     std::vector<Light*> lights_;
 };
