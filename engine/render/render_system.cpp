@@ -67,11 +67,12 @@ void RenderSystem::Add(Renderer* r) {
         return;
     SceneObject& o = r->gameObject();
     o.WatchPlacement(kMovedForRender);
-    r->index_ = int(renderers_.size());
+    size_t i = renderers_.size();
+    r->index_ = int(i);
     renderers_.push_back(r);
-    kept_.push_back({o.position(), Forced(r->visibilityOverride), r->visible_, -1, kNowhere, 0});
-    Link(renderers_.size() - 1, detail::IdOf(&o).index);
-    File(renderers_.size() - 1);
+    kept_.push_back({kNowhere, 0, -1, Forced(r->visibilityOverride)});
+    Link(i, detail::IdOf(&o).index);
+    File(i, {o.position(), r->visible_, int32_t(i)});
     ++changes_;
 }
 
@@ -90,10 +91,13 @@ void RenderSystem::Remove(Renderer* r) {
 }
 
 void RenderSystem::Compact() {
+    std::vector<Member> members;
+    members.reserve(renderers_.size() - holes_);
     size_t n = 0;
     for (size_t i = 0; i < renderers_.size(); ++i) {
         if (!renderers_[i]) continue;
         firstBySlot_[detail::IdOf(&renderers_[i]->gameObject()).index] = -1;
+        members.push_back(MemberOf(i));
         renderers_[n] = renderers_[i];
         kept_[n] = kept_[i];
         renderers_[n]->index_ = int(n);
@@ -110,81 +114,79 @@ void RenderSystem::Compact() {
         c.yMin = INFINITY;
         c.yMax = -INFINITY;
     }
-    forced_.clear();
     for (size_t i = 0; i < n; ++i) {
-        kept_[i].cell = kNowhere;
-        File(i);
+        members[i].renderer = int32_t(i);
+        File(i, members[i]);
     }
 }
 
 int32_t RenderSystem::CellFor(Vec3 at) {
-    auto make = [this](int32_t x, int32_t z, bool loose) {
+    auto make = [this](Kind kind, int32_t x, int32_t z) {
         Cell c;
+        c.kind = kind;
         c.x = x;
         c.z = z;
-        c.loose = loose;
         cells_.push_back(std::move(c));
         return int32_t(cells_.size() - 1);
     };
     if (!OnGrid(at)) {
-        if (looseCell_ < 0) looseCell_ = make(0, 0, true);
+        if (looseCell_ < 0) looseCell_ = make(Kind::Loose, 0, 0);
         return looseCell_;
     }
     int32_t x = CellCoord(at.x), z = CellCoord(at.z);
     auto [it, fresh] = cellAt_.try_emplace((uint64_t(uint32_t(x)) << 32) | uint32_t(z), 0);
-    if (fresh) it->second = make(x, z, false);
+    if (fresh) it->second = make(Kind::Ground, x, z);
     return it->second;
 }
 
 bool RenderSystem::InCell(const Cell& c, Vec3 at) const {
-    if (!OnGrid(at)) return c.loose;
-    return !c.loose && CellCoord(at.x) == c.x && CellCoord(at.z) == c.z;
+    if (!OnGrid(at)) return c.kind == Kind::Loose;
+    return c.kind == Kind::Ground && CellCoord(at.x) == c.x && CellCoord(at.z) == c.z;
 }
 
-void RenderSystem::File(size_t i) {
+void RenderSystem::File(size_t i, Member m) {
     Kept& k = kept_[i];
     if (k.forced >= 0) {
-        k.cell = kForcedList;
-        forced_.push_back(int32_t(i));
-        return;
+        if (forcedCell_ < 0) {
+            cells_.emplace_back().kind = Kind::Forced;
+            forcedCell_ = int32_t(cells_.size() - 1);
+        }
+        k.cell = forcedCell_;
+    } else {
+        k.cell = CellFor(m.at);
     }
-    k.cell = CellFor(k.at);
     Cell& c = cells_[size_t(k.cell)];
     k.inCell = int32_t(c.members.size());
-    c.members.push_back(int32_t(i));
-    c.visible += k.visible;
-    c.yMin = std::min(c.yMin, k.at.y);
-    c.yMax = std::max(c.yMax, k.at.y);
+    c.members.push_back(m);
+    c.visible += m.visible;
+    c.yMin = std::min(c.yMin, m.at.y);
+    c.yMax = std::max(c.yMax, m.at.y);
 }
 
-void RenderSystem::Unfile(size_t i) {
+RenderSystem::Member RenderSystem::Unfile(size_t i) {
     Kept& k = kept_[i];
-    if (k.cell == kForcedList) {
-        forced_.erase(std::find(forced_.begin(), forced_.end(), int32_t(i)));
-    } else if (k.cell >= 0) {
-        Cell& c = cells_[size_t(k.cell)];
-        int32_t last = c.members.back();
-        c.members[size_t(k.inCell)] = last;
-        kept_[size_t(last)].inCell = k.inCell;
-        c.members.pop_back();
-        c.visible -= k.visible;
-        if (c.members.empty()) {
-            c.yMin = INFINITY;
-            c.yMax = -INFINITY;
-        }
+    Cell& c = cells_[size_t(k.cell)];
+    Member m = c.members[size_t(k.inCell)];
+    c.members[size_t(k.inCell)] = c.members.back();
+    kept_[size_t(c.members.back().renderer)].inCell = k.inCell;
+    c.members.pop_back();
+    c.visible -= m.visible;
+    if (c.members.empty()) {
+        c.yMin = INFINITY;
+        c.yMax = -INFINITY;
     }
     k.cell = kNowhere;
+    return m;
 }
 
 void RenderSystem::SetKeptVisible(size_t i, bool seen) {
-    Kept& k = kept_[i];
-    if (k.visible == seen) return;
-    k.visible = seen;
-    if (k.cell >= 0) {
-        Cell& c = cells_[size_t(k.cell)];
-        c.visible = seen ? c.visible + 1 : c.visible - 1;
-    }
+    Member& m = MemberOf(i);
+    if (m.visible == seen) return;
+    m.visible = seen;
+    Cell& c = cells_[size_t(kept_[i].cell)];
+    c.visible = seen ? c.visible + 1 : c.visible - 1;
 }
+
 void RenderSystem::Add(Camera* c) {
     if (std::find(cameras_.begin(), cameras_.end(), c) == cameras_.end()) cameras_.push_back(c);
 }
@@ -204,22 +206,21 @@ void RenderSystem::TakeMoved() {
     world_.TakeMoved(kMovedForRender, [this](SceneObject& o, uint32_t slot) {
         if (slot >= firstBySlot_.size()) return;
         for (int32_t i = firstBySlot_[slot]; i >= 0; i = kept_[size_t(i)].nextOnObject) {
-            kept_[size_t(i)].at = o.position();
+            MemberOf(size_t(i)).at = o.position();
             moved_.push_back(i);
         }
     });
     // Filed again after the objects are read, in a loop of its own: its reads do not wait
     // on the objects'.
     for (int32_t i : moved_) {
-        Kept& k = kept_[size_t(i)];
-        if (k.cell < 0) continue;  // forced: in no cell
-        Cell& c = cells_[size_t(k.cell)];
-        if (InCell(c, k.at)) {
-            c.yMin = std::min(c.yMin, k.at.y);
-            c.yMax = std::max(c.yMax, k.at.y);
+        Cell& c = cells_[size_t(kept_[size_t(i)].cell)];
+        if (c.kind == Kind::Forced) continue;
+        const Member& m = MemberOf(size_t(i));
+        if (InCell(c, m.at)) {
+            c.yMin = std::min(c.yMin, m.at.y);
+            c.yMax = std::max(c.yMax, m.at.y);
         } else {
-            Unfile(size_t(i));
-            File(size_t(i));
+            File(size_t(i), Unfile(size_t(i)));
         }
     }
 }
@@ -232,13 +233,9 @@ void RenderSystem::RefreshOverrides() {
         int8_t forced = Forced(renderers_[i]->visibilityOverride);
         Kept& k = kept_[i];
         if (forced == k.forced) continue;
-        if ((forced >= 0) == (k.forced >= 0)) {
-            k.forced = forced;
-            continue;
-        }
-        Unfile(i);
+        bool moves = (forced >= 0) != (k.forced >= 0);
         k.forced = forced;
-        File(i);
+        if (moves) File(i, Unfile(i));
     }
 }
 
@@ -250,7 +247,7 @@ bool RenderSystem::Seen(Vec3 at) const {
 }
 
 RenderSystem::Sight RenderSystem::SightOf(const Cell& c) const {
-    if (c.loose) return Sight::Partly;
+    if (c.kind != Kind::Ground) return Sight::Partly;
     if (eyes_.empty()) return Sight::In;
     const float x0 = float(c.x) * kCellSize, x1 = x0 + kCellSize;
     const float z0 = float(c.z) * kCellSize, z1 = z0 + kCellSize;
@@ -277,26 +274,28 @@ RenderSystem::Sight RenderSystem::SightOf(const Cell& c) const {
 
 void RenderSystem::CollectChanges() {
     changed_.clear();
-    for (int32_t i : forced_)
-        if ((kept_[size_t(i)].forced == 1) != kept_[size_t(i)].visible) changed_.push_back(i);
     for (const Cell& c : cells_) {
         if (c.members.empty()) continue;
+        if (c.kind == Kind::Forced) {
+            for (const Member& m : c.members)
+                if ((kept_[size_t(m.renderer)].forced == 1) != m.visible)
+                    changed_.push_back(m.renderer);
+            continue;
+        }
         switch (SightOf(c)) {
             case Sight::In:
                 if (c.visible == c.members.size()) break;
-                for (int32_t i : c.members)
-                    if (!kept_[size_t(i)].visible) changed_.push_back(i);
+                for (const Member& m : c.members)
+                    if (!m.visible) changed_.push_back(m.renderer);
                 break;
             case Sight::Out:
                 if (c.visible == 0) break;
-                for (int32_t i : c.members)
-                    if (kept_[size_t(i)].visible) changed_.push_back(i);
+                for (const Member& m : c.members)
+                    if (m.visible) changed_.push_back(m.renderer);
                 break;
             case Sight::Partly:
-                for (int32_t i : c.members) {
-                    const Kept& k = kept_[size_t(i)];
-                    if (Seen(k.at) != k.visible) changed_.push_back(i);
-                }
+                for (const Member& m : c.members)
+                    if (Seen(m.at) != m.visible) changed_.push_back(m.renderer);
                 break;
         }
     }
@@ -322,7 +321,7 @@ void RenderSystem::UpdateVisibility() {
     for (int32_t i : changed_) {
         size_t k = size_t(i);
         Renderer* r = renderers_[k];
-        bool seen = !kept_[k].visible;
+        bool seen = !MemberOf(k).visible;
         r->visible_ = seen;
         SetKeptVisible(k, seen);
         NotifyVisibility(r->gameObject(), seen);

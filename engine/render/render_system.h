@@ -45,31 +45,53 @@ class RenderSystem {
     Camera* activeCamera() const { return cameras_.empty() ? nullptr : cameras_.back(); }
 
   private:
+    // What the pass reads of a renderer, kept beside the list so that the pass walks dense
+    // arrays: its object's world position (refreshed when the object moves) and whether it
+    // is seen.
+    struct Member {
+        Vec3 at;
+        bool visible;
+        int32_t renderer;  // its index in the list
+    };
     // Renderers are grouped by where they stand, in square columns of the ground: a pass
     // tests each cell's box against the cameras first, and only the renderers of cells
-    // that straddle a camera's reach one by one.
+    // that straddle a camera's reach one by one. Renderers far off or at no number stand
+    // in the loose cell, those with an override in the forced one.
+    enum class Kind : uint8_t { Ground, Loose, Forced };
     struct Cell {
+        Kind kind = Kind::Ground;
         int32_t x = 0, z = 0;  // in cells from the origin
-        bool loose = false;    // far off or not a number: always tested one by one
         // The heights its renderers have stood at since it was last empty.
         float yMin = INFINITY, yMax = -INFINITY;
-        std::vector<int32_t> members;  // renderers, by index
-        size_t visible = 0;            // members seen
+        std::vector<Member> members;
+        size_t visible = 0;  // members seen
     };
     enum class Sight : uint8_t { Out, In, Partly };
     struct Eye {
         Vec3 at;
         float far;
     };
+    // By renderer: where its member is, its override as last read and the next renderer
+    // of its object.
+    struct Kept {
+        int32_t cell;    // kNowhere for a hole
+        int32_t inCell;  // its place among the cell's members
+        int32_t nextOnObject;  // or -1
+        int8_t forced;         // -1 none, 1 seen, 0 unseen
+    };
+    static constexpr int32_t kNowhere = -1;
 
     void TakeMoved();
     void RefreshOverrides();
     void Compact();
     void Link(size_t i, uint32_t slot);
     void Unlink(size_t i, uint32_t slot);
-    // Files renderer i in the grid (or the forced list) by what is kept of it, and out again.
-    void File(size_t i);
-    void Unfile(size_t i);
+    // Files renderer i in the cell its override and position call for, and out again.
+    void File(size_t i, Member m);
+    Member Unfile(size_t i);
+    Member& MemberOf(size_t i) {
+        return cells_[size_t(kept_[i].cell)].members[size_t(kept_[i].inCell)];
+    }
     int32_t CellFor(Vec3 at);
     bool InCell(const Cell& c, Vec3 at) const;
     Sight SightOf(const Cell& c) const;
@@ -83,32 +105,19 @@ class RenderSystem {
 
     World& world_;
     std::vector<Renderer*> renderers_;
-    // By renderer, what the pass reads of it, kept beside the list so that the pass walks
-    // dense arrays: its object's world position (refreshed when the object moves), its
-    // override (refreshed after any override was written) and whether it is seen.
-    struct Kept {
-        Vec3 at;
-        int8_t forced;  // -1 none, 1 seen, 0 unseen
-        bool visible;
-        int32_t nextOnObject;  // the next renderer of the same object, or -1
-        int32_t cell;          // its cell, or kForcedList / kNowhere
-        int32_t inCell;        // its place among the cell's members
-    };
-    static constexpr int32_t kForcedList = -1, kNowhere = -2;
     std::vector<Kept> kept_;
     std::vector<int32_t> firstBySlot_;  // by object slot: its first renderer, or -1
     std::vector<Cell> cells_;
-    std::unordered_map<uint64_t, int32_t> cellAt_;  // by packed cell coordinates
-    int32_t looseCell_ = -1;
-    std::vector<int32_t> forced_;                   // renderers with an override, in no cell
-    std::vector<Eye> eyes_;                         // the cameras, as the pass began
+    std::unordered_map<uint64_t, int32_t> cellAt_;  // ground cells by packed coordinates
+    int32_t looseCell_ = -1, forcedCell_ = -1;
+    std::vector<Eye> eyes_;  // the cameras, as the pass began
     std::vector<int32_t> changed_;
     std::vector<int32_t> moved_;  // renderers whose objects the pass found moved
-    // While a pass delivers hooks: renderers switched off since, by index (their places in
-    // the list as the pass began).
+    // While a pass delivers hooks: renderers switched off since, by their places in the
+    // list as the pass began.
     bool passing_ = false;
     std::vector<std::pair<size_t, Renderer*>> removedInPass_;
-    size_t holes_ = 0;                  // nullptr entries in renderers_
+    size_t holes_ = 0;             // nullptr entries in renderers_
     uint64_t overrideWrites_ = 0;  // VisibilityOverride::writes() when kept_ last read them
     uint64_t changes_ = 0;         // counts renderers added and removed
     std::vector<Camera*> cameras_;
