@@ -70,9 +70,9 @@ void RenderSystem::Add(Renderer* r) {
     size_t i = renderers_.size();
     r->index_ = int(i);
     renderers_.push_back(r);
-    kept_.push_back({kNowhere, 0, -1, Forced(r->visibilityOverride)});
+    kept_.push_back({kNowhere, 0, -1});
     Link(i, detail::IdOf(&o).index);
-    File(i, {o.position(), r->visible_, int32_t(i)});
+    File(i, {o.position(), uint32_t(i), r->visible_, Forced(r->visibilityOverride)});
     ++changes_;
 }
 
@@ -115,7 +115,7 @@ void RenderSystem::Compact() {
         c.yMax = -INFINITY;
     }
     for (size_t i = 0; i < n; ++i) {
-        members[i].renderer = int32_t(i);
+        members[i].renderer = uint32_t(i);
         File(i, members[i]);
     }
 }
@@ -146,7 +146,7 @@ bool RenderSystem::InCell(const Cell& c, Vec3 at) const {
 
 void RenderSystem::File(size_t i, Member m) {
     Kept& k = kept_[i];
-    if (k.forced >= 0) {
+    if (m.forced >= 0) {
         if (forcedCell_ < 0) {
             cells_.emplace_back().kind = Kind::Forced;
             forcedCell_ = int32_t(cells_.size() - 1);
@@ -231,10 +231,10 @@ void RenderSystem::RefreshOverrides() {
     for (size_t i = 0; i < renderers_.size(); ++i) {
         if (!renderers_[i]) continue;
         int8_t forced = Forced(renderers_[i]->visibilityOverride);
-        Kept& k = kept_[i];
-        if (forced == k.forced) continue;
-        bool moves = (forced >= 0) != (k.forced >= 0);
-        k.forced = forced;
+        Member& m = MemberOf(i);
+        if (forced == m.forced) continue;
+        bool moves = (forced >= 0) != (m.forced >= 0);
+        m.forced = forced;
         if (moves) File(i, Unfile(i));
     }
 }
@@ -278,24 +278,23 @@ void RenderSystem::CollectChanges() {
         if (c.members.empty()) continue;
         if (c.kind == Kind::Forced) {
             for (const Member& m : c.members)
-                if ((kept_[size_t(m.renderer)].forced == 1) != m.visible)
-                    changed_.push_back(m.renderer);
+                if ((m.forced == 1) != bool(m.visible)) changed_.push_back(int32_t(m.renderer));
             continue;
         }
         switch (SightOf(c)) {
             case Sight::In:
                 if (c.visible == c.members.size()) break;
                 for (const Member& m : c.members)
-                    if (!m.visible) changed_.push_back(m.renderer);
+                    if (!m.visible) changed_.push_back(int32_t(m.renderer));
                 break;
             case Sight::Out:
                 if (c.visible == 0) break;
                 for (const Member& m : c.members)
-                    if (m.visible) changed_.push_back(m.renderer);
+                    if (m.visible) changed_.push_back(int32_t(m.renderer));
                 break;
             case Sight::Partly:
                 for (const Member& m : c.members)
-                    if (Seen(m.at) != m.visible) changed_.push_back(m.renderer);
+                    if (Seen(m.at) != bool(m.visible)) changed_.push_back(int32_t(m.renderer));
                 break;
         }
     }

@@ -46,12 +46,13 @@ class RenderSystem {
 
   private:
     // What the pass reads of a renderer, kept beside the list so that the pass walks dense
-    // arrays: its object's world position (refreshed when the object moves) and whether it
-    // is seen.
+    // arrays: its object's world position (refreshed when the object moves), its override
+    // (refreshed after any override was written) and whether it is seen. 16 bytes.
     struct Member {
         Vec3 at;
-        bool visible;
-        int32_t renderer;  // its index in the list
+        uint32_t renderer : 29;  // its index in the list
+        uint32_t visible : 1;
+        int32_t forced : 2;  // -1 none, 1 seen, 0 unseen
     };
     // Renderers are grouped by where they stand, in square columns of the ground: a pass
     // tests each cell's box against the cameras first, and only the renderers of cells
@@ -71,13 +72,11 @@ class RenderSystem {
         Vec3 at;
         float far;
     };
-    // By renderer: where its member is, its override as last read and the next renderer
-    // of its object.
+    // By renderer: where its member is and the next renderer of its object.
     struct Kept {
-        int32_t cell;    // kNowhere for a hole
-        int32_t inCell;  // its place among the cell's members
+        int32_t cell;          // kNowhere for a hole
+        int32_t inCell;        // its place among the cell's members
         int32_t nextOnObject;  // or -1
-        int8_t forced;         // -1 none, 1 seen, 0 unseen
     };
     static constexpr int32_t kNowhere = -1;
 
