@@ -1,8 +1,8 @@
 // The visibility pass over a wide, mostly still scene: renderers scattered over 6 km by
 // 6 km, a few hundred of them moving every frame and the camera driving on, with the city
-// camera's reach of 1,000 m. Beside it, in the same run, the plain pass on a world built the same way: every
-// renderer's object's position read and tested against the camera. The two worlds get the
-// same moves each frame. `vs_peer` = median_us / peer_median_us.
+// camera's reach of 1,000 m. Beside it, in the same run, the plain pass on a world built the same
+// way: every renderer's object's position read and tested against the camera. The two worlds get
+// the same moves each frame. `vs_peer` = median_us / peer_median_us.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/scene_object.h"
 #include "engine/core/handle.h"
+#include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 #include "engine/render/renderer.h"
 
@@ -255,9 +255,9 @@ RenderSystem::Sight RenderSystem::SightOf(const Cell& c) const {
     for (const Eye& e : eyes_) {
         // A renderer's own distance is rounded: only a box clear of the reach by a margin
         // settles its renderers without testing them.
-        float margin = 1e-4f * (1 + std::abs(e.far) + std::abs(e.at.x) + std::abs(e.at.y) +
-                                std::abs(e.at.z) + std::abs(x0) + std::abs(z0) +
-                                std::abs(c.yMin) + std::abs(c.yMax) + kCellSize);
+        float margin =
+            1e-4f * (1 + std::abs(e.far) + std::abs(e.at.x) + std::abs(e.at.y) + std::abs(e.at.z) +
+                     std::abs(x0) + std::abs(z0) + std::abs(c.yMin) + std::abs(c.yMax) + kCellSize);
         if (!(margin < INFINITY)) return Sight::Partly;  // something not a number
         float nx = std::max({x0 - e.at.x, 0.0f, e.at.x - x1});
         float ny = std::max({c.yMin - e.at.y, 0.0f, e.at.y - c.yMax});
@@ -350,7 +350,8 @@ void RenderSystem::PassAsTheyAre(size_t from, size_t end) {
         if (seen == r->visible_) continue;
         r->visible_ = seen;
         size_t at = size_t(r->index_);
-        if (r->index_ >= 0 && at < renderers_.size() && renderers_[at] == r) SetKeptVisible(at, seen);
+        if (r->index_ >= 0 && at < renderers_.size() && renderers_[at] == r)
+            SetKeptVisible(at, seen);
         NotifyVisibility(r->gameObject(), seen);
     }
 }

@@ -2,8 +2,8 @@
 // Headless visibility: a renderer is seen when it is live and within the far distance of
 // an enabled camera (any renderer counts as seen when the scene has no camera), unless a
 // test forces it. Changes are reported as became-visible / became-invisible hooks.
-#include <cstddef>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 #include <utility>
