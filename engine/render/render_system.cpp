@@ -50,14 +50,14 @@ void NotifyVisibility(SceneObject& o, bool seen) {
 
 void RenderSystem::Link(size_t i, uint32_t slot) {
     if (slot >= firstBySlot_.size()) firstBySlot_.resize(size_t(slot) + 1, -1);
-    kept_[i].nextOnObject = firstBySlot_[slot];
+    places_[i].nextOnObject = firstBySlot_[slot];
     firstBySlot_[slot] = int32_t(i);
 }
 
 void RenderSystem::Unlink(size_t i, uint32_t slot) {
-    for (int32_t* link = &firstBySlot_[slot]; *link >= 0; link = &kept_[size_t(*link)].nextOnObject)
+    for (int32_t* link = &firstBySlot_[slot]; *link >= 0; link = &places_[size_t(*link)].nextOnObject)
         if (size_t(*link) == i) {
-            *link = kept_[i].nextOnObject;
+            *link = places_[i].nextOnObject;
             return;
         }
 }
@@ -70,7 +70,7 @@ void RenderSystem::Add(Renderer* r) {
     size_t i = renderers_.size();
     r->index_ = int(i);
     renderers_.push_back(r);
-    kept_.push_back({kNowhere, 0, -1});
+    places_.push_back({kNowhere, 0, -1});
     Link(i, detail::IdOf(&o).index);
     File(i, {o.position(), uint32_t(i), r->visible_, Forced(r->visibilityOverride)});
     ++changes_;
@@ -99,12 +99,12 @@ void RenderSystem::Compact() {
         firstBySlot_[detail::IdOf(&renderers_[i]->gameObject()).index] = -1;
         members.push_back(MemberOf(i));
         renderers_[n] = renderers_[i];
-        kept_[n] = kept_[i];
+        places_[n] = places_[i];
         renderers_[n]->index_ = int(n);
         ++n;
     }
     renderers_.resize(n);
-    kept_.resize(n);
+    places_.resize(n);
     holes_ = 0;
     for (size_t i = n; i-- > 0;)  // from the back, so that each object's list is in order
         Link(i, detail::IdOf(&renderers_[i]->gameObject()).index);
@@ -145,7 +145,7 @@ bool RenderSystem::InCell(const Cell& c, Vec3 at) const {
 }
 
 void RenderSystem::File(size_t i, Member m) {
-    Kept& k = kept_[i];
+    Place& k = places_[i];
     if (m.forced >= 0) {
         if (forcedCell_ < 0) {
             cells_.emplace_back().kind = Kind::Forced;
@@ -164,11 +164,11 @@ void RenderSystem::File(size_t i, Member m) {
 }
 
 RenderSystem::Member RenderSystem::Unfile(size_t i) {
-    Kept& k = kept_[i];
+    Place& k = places_[i];
     Cell& c = cells_[size_t(k.cell)];
     Member m = c.members[size_t(k.inCell)];
     c.members[size_t(k.inCell)] = c.members.back();
-    kept_[size_t(c.members.back().renderer)].inCell = k.inCell;
+    places_[size_t(c.members.back().renderer)].inCell = k.inCell;
     c.members.pop_back();
     c.visible -= m.visible;
     if (c.members.empty()) {
@@ -179,11 +179,11 @@ RenderSystem::Member RenderSystem::Unfile(size_t i) {
     return m;
 }
 
-void RenderSystem::SetKeptVisible(size_t i, bool seen) {
+void RenderSystem::SetVisible(size_t i, bool seen) {
     Member& m = MemberOf(i);
     if (m.visible == seen) return;
     m.visible = seen;
-    Cell& c = cells_[size_t(kept_[i].cell)];
+    Cell& c = cells_[size_t(places_[i].cell)];
     c.visible = seen ? c.visible + 1 : c.visible - 1;
 }
 
@@ -205,7 +205,7 @@ void RenderSystem::TakeMoved() {
     moved_.clear();
     world_.TakeMoved(kMovedForRender, [this](SceneObject& o, uint32_t slot) {
         if (slot >= firstBySlot_.size()) return;
-        for (int32_t i = firstBySlot_[slot]; i >= 0; i = kept_[size_t(i)].nextOnObject) {
+        for (int32_t i = firstBySlot_[slot]; i >= 0; i = places_[size_t(i)].nextOnObject) {
             MemberOf(size_t(i)).at = o.position();
             moved_.push_back(i);
         }
@@ -213,7 +213,7 @@ void RenderSystem::TakeMoved() {
     // Filed again after the objects are read, in a loop of its own: its reads do not wait
     // on the objects'.
     for (int32_t i : moved_) {
-        Cell& c = cells_[size_t(kept_[size_t(i)].cell)];
+        Cell& c = cells_[size_t(places_[size_t(i)].cell)];
         if (c.kind == Kind::Forced) continue;
         const Member& m = MemberOf(size_t(i));
         if (InCell(c, m.at)) {
@@ -322,7 +322,7 @@ void RenderSystem::UpdateVisibility() {
         Renderer* r = renderers_[k];
         bool seen = !MemberOf(k).visible;
         r->visible_ = seen;
-        SetKeptVisible(k, seen);
+        SetVisible(k, seen);
         NotifyVisibility(r->gameObject(), seen);
         if (changes_ != changes || overrideWrites_ != VisibilityOverride::writes() ||
             world_.movedWaiting(kMovedForRender) != 0) {
@@ -351,7 +351,7 @@ void RenderSystem::PassAsTheyAre(size_t from, size_t end) {
         r->visible_ = seen;
         size_t at = size_t(r->index_);
         if (r->index_ >= 0 && at < renderers_.size() && renderers_[at] == r)
-            SetKeptVisible(at, seen);
+            SetVisible(at, seen);
         NotifyVisibility(r->gameObject(), seen);
     }
 }

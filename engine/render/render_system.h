@@ -73,7 +73,7 @@ class RenderSystem {
         float far;
     };
     // By renderer: where its member is and the next renderer of its object.
-    struct Kept {
+    struct Place {
         int32_t cell;          // kNowhere for a hole
         int32_t inCell;        // its place among the cell's members
         int32_t nextOnObject;  // or -1
@@ -89,14 +89,14 @@ class RenderSystem {
     void File(size_t i, Member m);
     Member Unfile(size_t i);
     Member& MemberOf(size_t i) {
-        return cells_[size_t(kept_[i].cell)].members[size_t(kept_[i].inCell)];
+        return cells_[size_t(places_[i].cell)].members[size_t(places_[i].inCell)];
     }
     int32_t CellFor(Vec3 at);
     bool InCell(const Cell& c, Vec3 at) const;
     Sight SightOf(const Cell& c) const;
     bool Seen(Vec3 at) const;
-    void SetKeptVisible(size_t i, bool seen);
-    // The renderers whose sight changes by what is kept of them, in list order.
+    void SetVisible(size_t i, bool seen);
+    // The renderers whose sight changes by what the members hold, in list order.
     void CollectChanges();
     // The rest of a pass once a hook changed what is kept: the list as the pass began,
     // from `from` to `end`, each renderer read as it is.
@@ -104,7 +104,7 @@ class RenderSystem {
 
     World& world_;
     std::vector<Renderer*> renderers_;
-    std::vector<Kept> kept_;
+    std::vector<Place> places_;
     std::vector<int32_t> firstBySlot_;  // by object slot: its first renderer, or -1
     std::vector<Cell> cells_;
     std::unordered_map<uint64_t, int32_t> cellAt_;  // ground cells by packed coordinates
@@ -117,7 +117,7 @@ class RenderSystem {
     bool passing_ = false;
     std::vector<std::pair<size_t, Renderer*>> removedInPass_;
     size_t holes_ = 0;             // nullptr entries in renderers_
-    uint64_t overrideWrites_ = 0;  // VisibilityOverride::writes() when kept_ last read them
+    uint64_t overrideWrites_ = 0;  // VisibilityOverride::writes() when the members last read them
     uint64_t changes_ = 0;         // counts renderers added and removed
     std::vector<Camera*> cameras_;
     std::vector<Light*> lights_;
