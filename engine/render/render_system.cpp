@@ -19,15 +19,9 @@ int8_t Forced(int v) {
 // Wide enough that a camera's reach crosses a few dozen cells, not hundreds.
 constexpr float kCellSize = 256.0f;
 // Positions beyond this (or not numbers) go to the loose cell, so cell coordinates stay
-// small whole numbers.
-constexpr float kGridReach = 1.0e7f;
+// within 16 bits.
+constexpr float kGridReach = 8.0e6f;
 
-bool OnGrid(Vec3 p) {
-    return std::abs(p.x) < kGridReach && std::abs(p.z) < kGridReach && std::isfinite(p.y);
-}
-int32_t CellCoord(float v) {
-    return int32_t(std::floor(v / kCellSize));
-}
 float Sq(float v) {
     return v * v;
 }
@@ -50,16 +44,34 @@ void NotifyVisibility(SceneObject& o, bool seen) {
 
 void RenderSystem::Link(size_t i, uint32_t slot) {
     if (slot >= firstBySlot_.size()) firstBySlot_.resize(size_t(slot) + 1, -1);
-    places_[i].nextOnObject = firstBySlot_[slot];
+    kept_[i].nextOnObject = firstBySlot_[slot];
     firstBySlot_[slot] = int32_t(i);
 }
 
 void RenderSystem::Unlink(size_t i, uint32_t slot) {
-    for (int32_t* link = &firstBySlot_[slot]; *link >= 0; link = &places_[size_t(*link)].nextOnObject)
+    for (int32_t* link = &firstBySlot_[slot]; *link >= 0; link = &kept_[size_t(*link)].nextOnObject)
         if (size_t(*link) == i) {
-            *link = places_[i].nextOnObject;
+            *link = kept_[i].nextOnObject;
             return;
         }
+}
+
+namespace {
+constexpr int16_t kLoose = INT16_MIN;  // no cell of space has it
+
+// floor(v / kCellSize) without a call to floor: v is within the grid's reach.
+int16_t CellCoord(float v) {
+    float q = v * (1.0f / kCellSize);
+    int32_t t = int32_t(q);
+    return int16_t(t - (float(t) > q));
+}
+}  // namespace
+
+RenderSystem::Coords RenderSystem::CoordsOf(Vec3 p) {
+    if (!(std::abs(p.x) < kGridReach && std::abs(p.y) < kGridReach &&
+          std::abs(p.z) < kGridReach))
+        return {kLoose, kLoose, kLoose};
+    return {CellCoord(p.x), CellCoord(p.y), CellCoord(p.z)};
 }
 
 void RenderSystem::Add(Renderer* r) {
@@ -70,9 +82,11 @@ void RenderSystem::Add(Renderer* r) {
     size_t i = renderers_.size();
     r->index_ = int(i);
     renderers_.push_back(r);
-    places_.push_back({kNowhere, 0, -1});
+    Vec3 at = o.position();
+    // Filed at the next pass: a scene's renderers are filed together once it is built, not
+    // each as it comes, between the allocations of the objects.
+    kept_.push_back({at, CoordsOf(at), Forced(r->visibilityOverride), r->visible_, -1, kNowhere, 0});
     Link(i, detail::IdOf(&o).index);
-    File(i, {o.position(), uint32_t(i), r->visible_, Forced(r->visibilityOverride)});
     ++changes_;
 }
 
@@ -82,7 +96,7 @@ void RenderSystem::Remove(Renderer* r) {
     // A hole keeps the others where they are (and in order: hooks follow the order
     // renderers were switched on); the list closes up when holes are many.
     if (passing_) removedInPass_.emplace_back(i, r);
-    Unfile(i);
+    if (kept_[i].cell != kNowhere) Unfile(i);
     renderers_[i] = nullptr;
     ++holes_;
     Unlink(i, detail::IdOf(&r->gameObject()).index);
@@ -91,99 +105,86 @@ void RenderSystem::Remove(Renderer* r) {
 }
 
 void RenderSystem::Compact() {
-    std::vector<Member> members;
-    members.reserve(renderers_.size() - holes_);
     size_t n = 0;
     for (size_t i = 0; i < renderers_.size(); ++i) {
         if (!renderers_[i]) continue;
         firstBySlot_[detail::IdOf(&renderers_[i]->gameObject()).index] = -1;
-        members.push_back(MemberOf(i));
         renderers_[n] = renderers_[i];
-        places_[n] = places_[i];
+        kept_[n] = kept_[i];
         renderers_[n]->index_ = int(n);
         ++n;
     }
     renderers_.resize(n);
-    places_.resize(n);
+    kept_.resize(n);
     holes_ = 0;
     for (size_t i = n; i-- > 0;)  // from the back, so that each object's list is in order
         Link(i, detail::IdOf(&renderers_[i]->gameObject()).index);
     for (Cell& c : cells_) {
         c.members.clear();
         c.visible = 0;
-        c.yMin = INFINITY;
-        c.yMax = -INFINITY;
     }
-    for (size_t i = 0; i < n; ++i) {
-        members[i].renderer = uint32_t(i);
-        File(i, members[i]);
-    }
+    for (size_t i = 0; i < n; ++i)
+        kept_[i].cell = kNowhere;
+    filed_ = 0;
 }
 
-int32_t RenderSystem::CellFor(Vec3 at) {
-    auto make = [this](Kind kind, int32_t x, int32_t z) {
-        Cell c;
+void RenderSystem::FileNew() {
+    for (size_t i = filed_; i < renderers_.size(); ++i)
+        if (renderers_[i]) File(i);
+    filed_ = renderers_.size();
+}
+
+int32_t RenderSystem::CellAt(Coords at) {
+    auto make = [this](Kind kind, Coords coords) {
+        Cell& c = cells_.emplace_back();
         c.kind = kind;
-        c.x = x;
-        c.z = z;
-        cells_.push_back(std::move(c));
+        c.coords = coords;
         return int32_t(cells_.size() - 1);
     };
-    if (!OnGrid(at)) {
-        if (looseCell_ < 0) looseCell_ = make(Kind::Loose, 0, 0);
+    if (at.x == kLoose) {
+        if (looseCell_ < 0) looseCell_ = make(Kind::Loose, at);
         return looseCell_;
     }
-    int32_t x = CellCoord(at.x), z = CellCoord(at.z);
-    auto [it, fresh] = cellAt_.try_emplace((uint64_t(uint32_t(x)) << 32) | uint32_t(z), 0);
-    if (fresh) it->second = make(Kind::Ground, x, z);
+    uint64_t key = uint64_t(uint16_t(at.x)) << 32 | uint64_t(uint16_t(at.y)) << 16 | uint16_t(at.z);
+    auto [it, fresh] = cellAt_.try_emplace(key, 0);
+    if (fresh) it->second = make(Kind::Space, at);
     return it->second;
 }
 
-bool RenderSystem::InCell(const Cell& c, Vec3 at) const {
-    if (!OnGrid(at)) return c.kind == Kind::Loose;
-    return c.kind == Kind::Ground && CellCoord(at.x) == c.x && CellCoord(at.z) == c.z;
-}
-
-void RenderSystem::File(size_t i, Member m) {
-    Place& k = places_[i];
-    if (m.forced >= 0) {
+void RenderSystem::File(size_t i) {
+    Kept& k = kept_[i];
+    if (k.forced >= 0) {
         if (forcedCell_ < 0) {
             cells_.emplace_back().kind = Kind::Forced;
             forcedCell_ = int32_t(cells_.size() - 1);
         }
         k.cell = forcedCell_;
     } else {
-        k.cell = CellFor(m.at);
+        k.cell = CellAt(k.coords);
     }
     Cell& c = cells_[size_t(k.cell)];
     k.inCell = int32_t(c.members.size());
-    c.members.push_back(m);
-    c.visible += m.visible;
-    c.yMin = std::min(c.yMin, m.at.y);
-    c.yMax = std::max(c.yMax, m.at.y);
+    c.members.push_back(int32_t(i));
+    c.visible += k.visible;
 }
 
-RenderSystem::Member RenderSystem::Unfile(size_t i) {
-    Place& k = places_[i];
+void RenderSystem::Unfile(size_t i) {
+    Kept& k = kept_[i];
     Cell& c = cells_[size_t(k.cell)];
-    Member m = c.members[size_t(k.inCell)];
-    c.members[size_t(k.inCell)] = c.members.back();
-    places_[size_t(c.members.back().renderer)].inCell = k.inCell;
+    int32_t last = c.members.back();
+    c.members[size_t(k.inCell)] = last;
+    kept_[size_t(last)].inCell = k.inCell;
     c.members.pop_back();
-    c.visible -= m.visible;
-    if (c.members.empty()) {
-        c.yMin = INFINITY;
-        c.yMax = -INFINITY;
-    }
+    c.visible -= k.visible;
     k.cell = kNowhere;
-    return m;
 }
 
 void RenderSystem::SetVisible(size_t i, bool seen) {
-    Member& m = MemberOf(i);
-    if (m.visible == seen) return;
-    m.visible = seen;
-    Cell& c = cells_[size_t(places_[i].cell)];
+    Kept& k = kept_[i];
+    if (k.visible == seen) return;
+    k.visible = seen;
+    if (k.cell == kNowhere) return;  // not filed yet
+    Cell& c = cells_[size_t(k.cell)];
     c.visible = seen ? c.visible + 1 : c.visible - 1;
 }
 
@@ -202,26 +203,23 @@ void RenderSystem::Remove(Light* l) {
 }
 
 void RenderSystem::TakeMoved() {
-    moved_.clear();
+    refreshed_ = 0;
+    crossed_.clear();
     world_.TakeMoved(kMovedForRender, [this](SceneObject& o, uint32_t slot) {
         if (slot >= firstBySlot_.size()) return;
-        for (int32_t i = firstBySlot_[slot]; i >= 0; i = places_[size_t(i)].nextOnObject) {
-            MemberOf(size_t(i)).at = o.position();
-            moved_.push_back(i);
+        for (int32_t i = firstBySlot_[slot]; i >= 0; i = kept_[size_t(i)].nextOnObject) {
+            Kept& k = kept_[size_t(i)];
+            k.at = o.position();
+            ++refreshed_;
+            Coords now = CoordsOf(k.at);
+            if (now == k.coords) continue;
+            k.coords = now;
+            if (k.cell != kNowhere) crossed_.push_back(i);
         }
     });
-    // Filed again after the objects are read, in a loop of its own: its reads do not wait
-    // on the objects'.
-    for (int32_t i : moved_) {
-        Cell& c = cells_[size_t(places_[size_t(i)].cell)];
-        if (c.kind == Kind::Forced) continue;
-        const Member& m = MemberOf(size_t(i));
-        if (InCell(c, m.at)) {
-            c.yMin = std::min(c.yMin, m.at.y);
-            c.yMax = std::max(c.yMax, m.at.y);
-        } else {
-            File(size_t(i), Unfile(size_t(i)));
-        }
+    for (int32_t i : crossed_) {
+        Unfile(size_t(i));
+        File(size_t(i));
     }
 }
 
@@ -231,11 +229,12 @@ void RenderSystem::RefreshOverrides() {
     for (size_t i = 0; i < renderers_.size(); ++i) {
         if (!renderers_[i]) continue;
         int8_t forced = Forced(renderers_[i]->visibilityOverride);
-        Member& m = MemberOf(i);
-        if (forced == m.forced) continue;
-        bool moves = (forced >= 0) != (m.forced >= 0);
-        m.forced = forced;
-        if (moves) File(i, Unfile(i));
+        Kept& k = kept_[i];
+        if (forced == k.forced) continue;
+        bool moves = k.cell != kNowhere && (forced >= 0) != (k.forced >= 0);
+        if (moves) Unfile(i);
+        k.forced = forced;
+        if (moves) File(i);
     }
 }
 
@@ -247,27 +246,23 @@ bool RenderSystem::Seen(Vec3 at) const {
 }
 
 RenderSystem::Sight RenderSystem::SightOf(const Cell& c) const {
-    if (c.kind != Kind::Ground) return Sight::Partly;
+    if (c.kind != Kind::Space) return Sight::Partly;
     if (eyes_.empty()) return Sight::In;
-    const float x0 = float(c.x) * kCellSize, x1 = x0 + kCellSize;
-    const float z0 = float(c.z) * kCellSize, z1 = z0 + kCellSize;
+    const Vec3 lo = Vec3(c.coords.x, c.coords.y, c.coords.z) * kCellSize;
+    const Vec3 hi = lo + kCellSize;
     bool out = true;
     for (const Eye& e : eyes_) {
         // A renderer's own distance is rounded: only a box clear of the reach by a margin
         // settles its renderers without testing them.
-        float margin =
-            1e-4f * (1 + std::abs(e.far) + std::abs(e.at.x) + std::abs(e.at.y) + std::abs(e.at.z) +
-                     std::abs(x0) + std::abs(z0) + std::abs(c.yMin) + std::abs(c.yMax) + kCellSize);
+        float margin = 1e-4f * (1 + std::abs(e.far) + std::abs(e.at.x) + std::abs(e.at.y) +
+                                std::abs(e.at.z) + std::abs(lo.x) + std::abs(lo.y) +
+                                std::abs(lo.z) + kCellSize);
         if (!(margin < INFINITY)) return Sight::Partly;  // something not a number
-        float nx = std::max({x0 - e.at.x, 0.0f, e.at.x - x1});
-        float ny = std::max({c.yMin - e.at.y, 0.0f, e.at.y - c.yMax});
-        float nz = std::max({z0 - e.at.z, 0.0f, e.at.z - z1});
-        float fx = std::max(std::abs(e.at.x - x0), std::abs(e.at.x - x1));
-        float fy = std::max(std::abs(e.at.y - c.yMin), std::abs(e.at.y - c.yMax));
-        float fz = std::max(std::abs(e.at.z - z0), std::abs(e.at.z - z1));
+        const Vec3 nearest = glm::max(glm::max(lo - e.at, e.at - hi), Vec3(0));
+        const Vec3 farthest = glm::max(glm::abs(e.at - lo), glm::abs(e.at - hi));
         float inner = e.far - margin, outer = e.far + margin;
-        if (inner >= 0 && Sq(fx) + Sq(fy) + Sq(fz) <= Sq(inner)) return Sight::In;
-        if (outer >= 0 && Sq(nx) + Sq(ny) + Sq(nz) <= Sq(outer)) out = false;
+        if (inner >= 0 && glm::dot(farthest, farthest) <= Sq(inner)) return Sight::In;
+        if (outer >= 0 && glm::dot(nearest, nearest) <= Sq(outer)) out = false;
     }
     return out ? Sight::Out : Sight::Partly;
 }
@@ -277,24 +272,28 @@ void RenderSystem::CollectChanges() {
     for (const Cell& c : cells_) {
         if (c.members.empty()) continue;
         if (c.kind == Kind::Forced) {
-            for (const Member& m : c.members)
-                if ((m.forced == 1) != bool(m.visible)) changed_.push_back(int32_t(m.renderer));
+            for (int32_t i : c.members) {
+                const Kept& k = kept_[size_t(i)];
+                if ((k.forced == 1) != k.visible) changed_.push_back(i);
+            }
             continue;
         }
         switch (SightOf(c)) {
             case Sight::In:
                 if (c.visible == c.members.size()) break;
-                for (const Member& m : c.members)
-                    if (!m.visible) changed_.push_back(int32_t(m.renderer));
+                for (int32_t i : c.members)
+                    if (!kept_[size_t(i)].visible) changed_.push_back(i);
                 break;
             case Sight::Out:
                 if (c.visible == 0) break;
-                for (const Member& m : c.members)
-                    if (m.visible) changed_.push_back(int32_t(m.renderer));
+                for (int32_t i : c.members)
+                    if (kept_[size_t(i)].visible) changed_.push_back(i);
                 break;
             case Sight::Partly:
-                for (const Member& m : c.members)
-                    if (Seen(m.at) != bool(m.visible)) changed_.push_back(int32_t(m.renderer));
+                for (int32_t i : c.members) {
+                    const Kept& k = kept_[size_t(i)];
+                    if (Seen(k.at) != k.visible) changed_.push_back(i);
+                }
                 break;
         }
     }
@@ -306,6 +305,7 @@ void RenderSystem::UpdateVisibility() {
     // Positions of what moved since the last pass; the rest are as they were.
     TakeMoved();
     RefreshOverrides();
+    FileNew();
     eyes_.clear();
     for (auto* c : cameras_)
         eyes_.push_back({c->gameObject().position(), c->farClipPlane});
@@ -320,7 +320,7 @@ void RenderSystem::UpdateVisibility() {
     for (int32_t i : changed_) {
         size_t k = size_t(i);
         Renderer* r = renderers_[k];
-        bool seen = !MemberOf(k).visible;
+        bool seen = !kept_[k].visible;
         r->visible_ = seen;
         SetVisible(k, seen);
         NotifyVisibility(r->gameObject(), seen);

@@ -35,7 +35,7 @@ class RenderSystem {
     void UpdateVisibility();
     size_t rendererCount() const { return renderers_.size() - holes_; }
     // Renderers whose kept position the last pass refreshed (their objects had moved).
-    size_t refreshedCount() const { return moved_.size(); }
+    size_t refreshedCount() const { return refreshed_; }
     // Enabled renderers, cameras and lights, in the order they were switched on. The
     // renderers' list holds nullptr where one was switched off since the last pass.
     const std::vector<Renderer*>& renderers() const { return renderers_; }
@@ -45,40 +45,41 @@ class RenderSystem {
     Camera* activeCamera() const { return cameras_.empty() ? nullptr : cameras_.back(); }
 
   private:
-    // What the pass reads of a renderer, kept beside the list so that the pass walks dense
-    // arrays: its object's world position (refreshed when the object moves), its override
-    // (refreshed after any override was written) and whether it is seen. 16 bytes.
-    struct Member {
-        Vec3 at;
-        uint32_t renderer : 29;  // its index in the list
-        uint32_t visible : 1;
-        int32_t forced : 2;  // -1 none, 1 seen, 0 unseen
+    // Cell coordinates: whole cells from the origin along x, y and z.
+    struct Coords {
+        int16_t x, y, z;
+        bool operator==(const Coords&) const = default;
     };
-    // Renderers are grouped by where they stand, in square columns of the ground: a pass
-    // tests each cell's box against the cameras first, and only the renderers of cells
-    // that straddle a camera's reach one by one. Renderers far off or at no number stand
-    // in the loose cell, those with an override in the forced one.
-    enum class Kind : uint8_t { Ground, Loose, Forced };
+    // What the pass reads of a renderer, kept beside the list so that the pass walks dense
+    // arrays: its object's world position (refreshed when the object moves) and the cell
+    // it stands in, its override (refreshed after any override was written) and whether
+    // it is seen. 32 bytes: one renderer never spans two cache lines.
+    struct Kept {
+        Vec3 at;
+        Coords coords;
+        int8_t forced;  // -1 none, 1 seen, 0 unseen
+        bool visible;
+        int32_t nextOnObject;  // the next renderer of the same object, or -1
+        int32_t cell;          // kNowhere for a hole or one not filed yet
+        int32_t inCell;        // its place among the cell's members
+    };
+    static constexpr int32_t kNowhere = -1;
+    // Renderers are grouped by where they stand, in cubes of space: a pass tests each
+    // cell's box against the cameras first, and only the renderers of cells that straddle
+    // a camera's reach one by one. Renderers far off or at no number stand in the loose
+    // cell, those with an override in the forced one.
+    enum class Kind : uint8_t { Space, Loose, Forced };
     struct Cell {
-        Kind kind = Kind::Ground;
-        int32_t x = 0, z = 0;  // in cells from the origin
-        // The heights its renderers have stood at since it was last empty.
-        float yMin = INFINITY, yMax = -INFINITY;
-        std::vector<Member> members;
-        size_t visible = 0;  // members seen
+        Kind kind = Kind::Space;
+        Coords coords{0, 0, 0};
+        std::vector<int32_t> members;  // renderers, by index
+        size_t visible = 0;            // members seen
     };
     enum class Sight : uint8_t { Out, In, Partly };
     struct Eye {
         Vec3 at;
         float far;
     };
-    // By renderer: where its member is and the next renderer of its object.
-    struct Place {
-        int32_t cell;          // kNowhere for a hole
-        int32_t inCell;        // its place among the cell's members
-        int32_t nextOnObject;  // or -1
-    };
-    static constexpr int32_t kNowhere = -1;
 
     void TakeMoved();
     void RefreshOverrides();
@@ -86,17 +87,15 @@ class RenderSystem {
     void Link(size_t i, uint32_t slot);
     void Unlink(size_t i, uint32_t slot);
     // Files renderer i in the cell its override and position call for, and out again.
-    void File(size_t i, Member m);
-    Member Unfile(size_t i);
-    Member& MemberOf(size_t i) {
-        return cells_[size_t(places_[i].cell)].members[size_t(places_[i].inCell)];
-    }
-    int32_t CellFor(Vec3 at);
-    bool InCell(const Cell& c, Vec3 at) const;
+    void File(size_t i);
+    void Unfile(size_t i);
+    void FileNew();  // the renderers switched on since the last pass
+    static Coords CoordsOf(Vec3 at);
+    int32_t CellAt(Coords at);
     Sight SightOf(const Cell& c) const;
     bool Seen(Vec3 at) const;
     void SetVisible(size_t i, bool seen);
-    // The renderers whose sight changes by what the members hold, in list order.
+    // The renderers whose sight changes by what is kept of them, in list order.
     void CollectChanges();
     // The rest of a pass once a hook changed what is kept: the list as the pass began,
     // from `from` to `end`, each renderer read as it is.
@@ -104,20 +103,22 @@ class RenderSystem {
 
     World& world_;
     std::vector<Renderer*> renderers_;
-    std::vector<Place> places_;
+    std::vector<Kept> kept_;
     std::vector<int32_t> firstBySlot_;  // by object slot: its first renderer, or -1
     std::vector<Cell> cells_;
-    std::unordered_map<uint64_t, int32_t> cellAt_;  // ground cells by packed coordinates
+    std::unordered_map<uint64_t, int32_t> cellAt_;  // cells of space by packed coordinates
     int32_t looseCell_ = -1, forcedCell_ = -1;
     std::vector<Eye> eyes_;  // the cameras, as the pass began
     std::vector<int32_t> changed_;
-    std::vector<int32_t> moved_;  // renderers whose objects the pass found moved
+    std::vector<int32_t> crossed_;  // renderers that moved into another cell
+    size_t refreshed_ = 0;
+    size_t filed_ = 0;  // renderers in the list the cells have taken
     // While a pass delivers hooks: renderers switched off since, by their places in the
     // list as the pass began.
     bool passing_ = false;
     std::vector<std::pair<size_t, Renderer*>> removedInPass_;
     size_t holes_ = 0;             // nullptr entries in renderers_
-    uint64_t overrideWrites_ = 0;  // VisibilityOverride::writes() when the members last read them
+    uint64_t overrideWrites_ = 0;  // VisibilityOverride::writes() when kept_ last read them
     uint64_t changes_ = 0;         // counts renderers added and removed
     std::vector<Camera*> cameras_;
     std::vector<Light*> lights_;
