@@ -25,6 +25,15 @@ constexpr float kGridReach = 8.0e6f;
 float Sq(float v) {
     return v * v;
 }
+
+constexpr int16_t kLoose = INT16_MIN;  // no cell of space has it
+
+// floor(v / kCellSize) without a call to floor: v is within the grid's reach.
+int16_t CellCoord(float v) {
+    float q = v * (1.0f / kCellSize);
+    int32_t t = int32_t(q);
+    return int16_t(t - (float(t) > q));
+}
 }  // namespace
 
 void NotifyVisibility(SceneObject& o, bool seen) {
@@ -55,17 +64,6 @@ void RenderSystem::Unlink(size_t i, uint32_t slot) {
             return;
         }
 }
-
-namespace {
-constexpr int16_t kLoose = INT16_MIN;  // no cell of space has it
-
-// floor(v / kCellSize) without a call to floor: v is within the grid's reach.
-int16_t CellCoord(float v) {
-    float q = v * (1.0f / kCellSize);
-    int32_t t = int32_t(q);
-    return int16_t(t - (float(t) > q));
-}
-}  // namespace
 
 RenderSystem::Coords RenderSystem::CoordsOf(Vec3 p) {
     if (!(std::abs(p.x) < kGridReach && std::abs(p.y) < kGridReach &&
