@@ -196,12 +196,21 @@ std::vector<Line> GameLines(const Results& r) {
     t.add("visibility pass inside the city's frames: median / p99", "",
           Num(r.Get(vis, "median_us"), " µs") + " / " + Num(r.Get(vis, "p99_us"), " µs"),
           fmt::format("{:.0f}% of the frame", 100 * r.Get(vis, "share_of_frame").value_or(0)), "");
+    const std::vector<std::string> wide = {"BM_VisibilityWideScene/renderers:20000/moving:300",
+                                           "BM_VisibilityWideScene/renderers:100000/moving:300"};
+    t.add("visibility pass, 20,000 / 100,000 renderers over 6 km, 300 of them moving, the camera "
+          "driving",
+          "", Row(r, wide, "median_us", " µs"),
+          "every renderer tested from its object: " + Row(r, wide, "peer_median_us", " µs"),
+          Row(r, wide, "vs_peer", "", true));
     const std::string mem = "BM_MemoryPerObject";
     t.add("heap per scene object / per component with a per-frame hook / without", "",
           Num(r.Get(mem, "object_bytes"), " B") + " / " +
               Num(r.Get(mem, "updating_component_bytes"), " B") + " / " +
               Num(r.Get(mem, "component_bytes"), " B"),
           "", "");
+    t.add("heap per renderer with one material, the render system's share included", "",
+          Num(r.Get("BM_MemoryPerRenderer", "renderer_bytes"), " B"), "", "");
     t.add("city heap, 1,000 / 4,000 cars", "4,000 cars < 24 MB",
           Num(r.Get("BM_CityMemory/cars:1000", "heap_MB"), " MB") + " / " +
               Num(r.Get("BM_CityMemory/cars:4000", "heap_MB"), " MB"),

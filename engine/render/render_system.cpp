@@ -1,9 +1,10 @@
 #include "engine/render/render_system.h"
 
 #include <algorithm>
+#include <cmath>
 
-#include "engine/core/scene_object.h"
 #include "engine/core/handle.h"
+#include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 #include "engine/render/renderer.h"
 
@@ -13,6 +14,25 @@ namespace {
 // An override as the pass reads it, in a byte: -1 none, 1 seen, 0 any other forced value.
 int8_t Forced(int v) {
     return v < 0 ? -1 : v == 1 ? 1 : 0;
+}
+
+// Wide enough that a camera's reach crosses a few dozen cells, not hundreds.
+constexpr float kCellSize = 256.0f;
+// Positions beyond this (or not numbers) go to the loose cell, so cell coordinates stay
+// within 16 bits.
+constexpr float kGridReach = 8.0e6f;
+
+float Sq(float v) {
+    return v * v;
+}
+
+constexpr int16_t kLoose = INT16_MIN;  // no cell of space has it
+
+// floor(v / kCellSize) without a call to floor: v is within the grid's reach.
+int16_t CellCoord(float v) {
+    float q = v * (1.0f / kCellSize);
+    int32_t t = int32_t(q);
+    return int16_t(t - (float(t) > q));
 }
 }  // namespace
 
@@ -45,15 +65,26 @@ void RenderSystem::Unlink(size_t i, uint32_t slot) {
         }
 }
 
+RenderSystem::Coords RenderSystem::CoordsOf(Vec3 p) {
+    if (!(std::abs(p.x) < kGridReach && std::abs(p.y) < kGridReach &&
+          std::abs(p.z) < kGridReach))
+        return {kLoose, kLoose, kLoose};
+    return {CellCoord(p.x), CellCoord(p.y), CellCoord(p.z)};
+}
+
 void RenderSystem::Add(Renderer* r) {
     if (r->index_ >= 0 && size_t(r->index_) < renderers_.size() && renderers_[r->index_] == r)
         return;
     SceneObject& o = r->gameObject();
     o.WatchPlacement(kMovedForRender);
-    r->index_ = int(renderers_.size());
+    size_t i = renderers_.size();
+    r->index_ = int(i);
     renderers_.push_back(r);
-    kept_.push_back({o.position(), Forced(r->visibilityOverride), r->visible_, -1});
-    Link(renderers_.size() - 1, detail::IdOf(&o).index);
+    Vec3 at = o.position();
+    // Filed at the next pass: a scene's renderers are filed together once it is built, not
+    // each as it comes, between the allocations of the objects.
+    kept_.push_back({at, CoordsOf(at), Forced(r->visibilityOverride), r->visible_, -1, kNowhere, 0});
+    Link(i, detail::IdOf(&o).index);
     ++changes_;
 }
 
@@ -62,6 +93,8 @@ void RenderSystem::Remove(Renderer* r) {
     if (r->index_ < 0 || i >= renderers_.size() || renderers_[i] != r) return;
     // A hole keeps the others where they are (and in order: hooks follow the order
     // renderers were switched on); the list closes up when holes are many.
+    if (passing_) removedInPass_.emplace_back(i, r);
+    if (kept_[i].cell != kNowhere) Unfile(i);
     renderers_[i] = nullptr;
     ++holes_;
     Unlink(i, detail::IdOf(&r->gameObject()).index);
@@ -84,7 +117,75 @@ void RenderSystem::Compact() {
     holes_ = 0;
     for (size_t i = n; i-- > 0;)  // from the back, so that each object's list is in order
         Link(i, detail::IdOf(&renderers_[i]->gameObject()).index);
+    for (Cell& c : cells_) {
+        c.members.clear();
+        c.visible = 0;
+    }
+    for (size_t i = 0; i < n; ++i)
+        kept_[i].cell = kNowhere;
+    filed_ = 0;
 }
+
+void RenderSystem::FileNew() {
+    for (size_t i = filed_; i < renderers_.size(); ++i)
+        if (renderers_[i]) File(i);
+    filed_ = renderers_.size();
+}
+
+int32_t RenderSystem::CellAt(Coords at) {
+    auto make = [this](Kind kind, Coords coords) {
+        Cell& c = cells_.emplace_back();
+        c.kind = kind;
+        c.coords = coords;
+        return int32_t(cells_.size() - 1);
+    };
+    if (at.x == kLoose) {
+        if (looseCell_ < 0) looseCell_ = make(Kind::Loose, at);
+        return looseCell_;
+    }
+    uint64_t key = uint64_t(uint16_t(at.x)) << 32 | uint64_t(uint16_t(at.y)) << 16 | uint16_t(at.z);
+    auto [it, fresh] = cellAt_.try_emplace(key, 0);
+    if (fresh) it->second = make(Kind::Space, at);
+    return it->second;
+}
+
+void RenderSystem::File(size_t i) {
+    Kept& k = kept_[i];
+    if (k.forced >= 0) {
+        if (forcedCell_ < 0) {
+            cells_.emplace_back().kind = Kind::Forced;
+            forcedCell_ = int32_t(cells_.size() - 1);
+        }
+        k.cell = forcedCell_;
+    } else {
+        k.cell = CellAt(k.coords);
+    }
+    Cell& c = cells_[size_t(k.cell)];
+    k.inCell = int32_t(c.members.size());
+    c.members.push_back(int32_t(i));
+    c.visible += k.visible;
+}
+
+void RenderSystem::Unfile(size_t i) {
+    Kept& k = kept_[i];
+    Cell& c = cells_[size_t(k.cell)];
+    int32_t last = c.members.back();
+    c.members[size_t(k.inCell)] = last;
+    kept_[size_t(last)].inCell = k.inCell;
+    c.members.pop_back();
+    c.visible -= k.visible;
+    k.cell = kNowhere;
+}
+
+void RenderSystem::SetVisible(size_t i, bool seen) {
+    Kept& k = kept_[i];
+    if (k.visible == seen) return;
+    k.visible = seen;
+    if (k.cell == kNowhere) return;  // not filed yet
+    Cell& c = cells_[size_t(k.cell)];
+    c.visible = seen ? c.visible + 1 : c.visible - 1;
+}
+
 void RenderSystem::Add(Camera* c) {
     if (std::find(cameras_.begin(), cameras_.end(), c) == cameras_.end()) cameras_.push_back(c);
 }
@@ -101,81 +202,154 @@ void RenderSystem::Remove(Light* l) {
 
 void RenderSystem::TakeMoved() {
     refreshed_ = 0;
+    crossed_.clear();
     world_.TakeMoved(kMovedForRender, [this](SceneObject& o, uint32_t slot) {
         if (slot >= firstBySlot_.size()) return;
         for (int32_t i = firstBySlot_[slot]; i >= 0; i = kept_[size_t(i)].nextOnObject) {
-            kept_[size_t(i)].at = o.position();
+            Kept& k = kept_[size_t(i)];
+            k.at = o.position();
             ++refreshed_;
+            Coords now = CoordsOf(k.at);
+            if (now == k.coords) continue;
+            k.coords = now;
+            if (k.cell != kNowhere) crossed_.push_back(i);
         }
     });
+    for (int32_t i : crossed_) {
+        Unfile(size_t(i));
+        File(size_t(i));
+    }
+}
+
+void RenderSystem::RefreshOverrides() {
+    if (overrideWrites_ == VisibilityOverride::writes()) return;
+    overrideWrites_ = VisibilityOverride::writes();
+    for (size_t i = 0; i < renderers_.size(); ++i) {
+        if (!renderers_[i]) continue;
+        int8_t forced = Forced(renderers_[i]->visibilityOverride);
+        Kept& k = kept_[i];
+        if (forced == k.forced) continue;
+        bool moves = k.cell != kNowhere && (forced >= 0) != (k.forced >= 0);
+        if (moves) Unfile(i);
+        k.forced = forced;
+        if (moves) File(i);
+    }
+}
+
+bool RenderSystem::Seen(Vec3 at) const {
+    if (eyes_.empty()) return true;
+    for (const Eye& e : eyes_)
+        if (glm::distance(at, e.at) <= e.far) return true;
+    return false;
+}
+
+RenderSystem::Sight RenderSystem::SightOf(const Cell& c) const {
+    if (c.kind != Kind::Space) return Sight::Partly;
+    if (eyes_.empty()) return Sight::In;
+    const Vec3 lo = Vec3(c.coords.x, c.coords.y, c.coords.z) * kCellSize;
+    const Vec3 hi = lo + kCellSize;
+    bool out = true;
+    for (const Eye& e : eyes_) {
+        // A renderer's own distance is rounded: only a box clear of the reach by a margin
+        // settles its renderers without testing them.
+        float margin = 1e-4f * (1 + std::abs(e.far) + std::abs(e.at.x) + std::abs(e.at.y) +
+                                std::abs(e.at.z) + std::abs(lo.x) + std::abs(lo.y) +
+                                std::abs(lo.z) + kCellSize);
+        if (!(margin < INFINITY)) return Sight::Partly;  // something not a number
+        const Vec3 nearest = glm::max(glm::max(lo - e.at, e.at - hi), Vec3(0));
+        const Vec3 farthest = glm::max(glm::abs(e.at - lo), glm::abs(e.at - hi));
+        float inner = e.far - margin, outer = e.far + margin;
+        if (inner >= 0 && glm::dot(farthest, farthest) <= Sq(inner)) return Sight::In;
+        if (outer >= 0 && glm::dot(nearest, nearest) <= Sq(outer)) out = false;
+    }
+    return out ? Sight::Out : Sight::Partly;
+}
+
+void RenderSystem::CollectChanges() {
+    changed_.clear();
+    for (const Cell& c : cells_) {
+        if (c.members.empty()) continue;
+        if (c.kind == Kind::Forced) {
+            for (int32_t i : c.members) {
+                const Kept& k = kept_[size_t(i)];
+                if ((k.forced == 1) != k.visible) changed_.push_back(i);
+            }
+            continue;
+        }
+        switch (SightOf(c)) {
+            case Sight::In:
+                if (c.visible == c.members.size()) break;
+                for (int32_t i : c.members)
+                    if (!kept_[size_t(i)].visible) changed_.push_back(i);
+                break;
+            case Sight::Out:
+                if (c.visible == 0) break;
+                for (int32_t i : c.members)
+                    if (kept_[size_t(i)].visible) changed_.push_back(i);
+                break;
+            case Sight::Partly:
+                for (int32_t i : c.members) {
+                    const Kept& k = kept_[size_t(i)];
+                    if (Seen(k.at) != k.visible) changed_.push_back(i);
+                }
+                break;
+        }
+    }
+    std::sort(changed_.begin(), changed_.end());
 }
 
 void RenderSystem::UpdateVisibility() {
     if (holes_ > 64 && holes_ > renderers_.size() / 2) Compact();
     // Positions of what moved since the last pass; the rest are as they were.
     TakeMoved();
-    if (overrideWrites_ != VisibilityOverride::writes()) {
-        overrideWrites_ = VisibilityOverride::writes();
-        for (size_t i = 0; i < renderers_.size(); ++i)
-            if (renderers_[i]) kept_[i].forced = Forced(renderers_[i]->visibilityOverride);
-    }
-    std::vector<std::pair<Vec3, float>> eyes;
-    eyes.reserve(cameras_.size());
+    RefreshOverrides();
+    FileNew();
+    eyes_.clear();
     for (auto* c : cameras_)
-        eyes.emplace_back(c->gameObject().position(), c->farClipPlane);
-    // Hooks may switch renderers on or off: the list as it was when the pass began is
-    // walked, copied only when the first hook is about to run. What is kept holds until a
-    // hook moves something, switches a renderer on or off or writes an override; from
-    // there on each renderer is read as it is.
-    std::vector<Renderer*> rest;
-    const std::vector<Renderer*>* list = &renderers_;
-    size_t base = 0;  // what is kept of (*list)[i] is kept_[base + i]
+        eyes_.push_back({c->gameObject().position(), c->farClipPlane});
+    CollectChanges();
+    // Hooks may move objects, write overrides and switch renderers on or off. What is kept
+    // holds until one does; from there on the rest of the list as the pass began is read
+    // renderer by renderer, as it is.
     const uint64_t changes = changes_;
-    bool kept = true;
-    for (size_t i = 0; i < list->size();) {
-        size_t k = i++;
-        kept = kept && changes_ == changes && overrideWrites_ == VisibilityOverride::writes() &&
-               world_.movedWaiting(kMovedForRender) == 0;
-        int forced;
-        bool visible;
-        Vec3 p(0);
-        if (!(*list)[k]) continue;  // a hole
-        if (kept) {
-            const Kept& c = kept_[base + k];
-            forced = c.forced;
-            visible = c.visible;
-            p = c.at;
-        } else {
-            const Renderer* r = (*list)[k];
-            if (!r->IsActiveAndEnabled()) continue;
-            forced = r->visibilityOverride;
-            visible = r->visible_;
-            if (forced < 0 && !eyes.empty()) p = r->gameObject().position();
+    const size_t end = renderers_.size();
+    passing_ = true;
+    removedInPass_.clear();
+    for (int32_t i : changed_) {
+        size_t k = size_t(i);
+        Renderer* r = renderers_[k];
+        bool seen = !kept_[k].visible;
+        r->visible_ = seen;
+        SetVisible(k, seen);
+        NotifyVisibility(r->gameObject(), seen);
+        if (changes_ != changes || overrideWrites_ != VisibilityOverride::writes() ||
+            world_.movedWaiting(kMovedForRender) != 0) {
+            PassAsTheyAre(k + 1, end);
+            break;
         }
+    }
+    passing_ = false;
+}
+
+void RenderSystem::PassAsTheyAre(size_t from, size_t end) {
+    std::vector<Renderer*> rest(renderers_.begin() + std::ptrdiff_t(from),
+                                renderers_.begin() + std::ptrdiff_t(end));
+    for (auto& [i, r] : removedInPass_)
+        if (i >= from && i < end) rest[i - from] = r;
+    passing_ = false;
+    for (Renderer* r : rest) {
+        if (!r || !r->IsActiveAndEnabled()) continue;
+        int forced = r->visibilityOverride;
         bool seen;
-        if (forced >= 0) {
+        if (forced >= 0)
             seen = forced == 1;
-        } else if (eyes.empty()) {
-            seen = true;
-        } else {
-            seen = false;
-            for (auto& [e, far] : eyes)
-                if (glm::distance(p, e) <= far) {
-                    seen = true;
-                    break;
-                }
-        }
-        if (seen == visible) continue;
-        Renderer* r = (*list)[k];
-        if (list == &renderers_) {
-            rest.assign(renderers_.begin() + std::ptrdiff_t(i), renderers_.end());
-            list = &rest;
-            base = i;
-            i = 0;
-        }
+        else
+            seen = Seen(eyes_.empty() ? Vec3(0) : r->gameObject().position());
+        if (seen == r->visible_) continue;
         r->visible_ = seen;
         size_t at = size_t(r->index_);
-        if (r->index_ >= 0 && at < renderers_.size() && renderers_[at] == r) kept_[at].visible = seen;
+        if (r->index_ >= 0 && at < renderers_.size() && renderers_[at] == r)
+            SetVisible(at, seen);
         NotifyVisibility(r->gameObject(), seen);
     }
 }

@@ -8,6 +8,9 @@
 
 namespace kerb {
 
+// A city has thousands of renderers: keep them in the pool's 144-byte blocks.
+static_assert(sizeof(Renderer) <= 144);
+
 void Renderer::SetMaterial(Material* m) {
     if (materials.empty())
         materials.push_back(m);

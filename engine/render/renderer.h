@@ -1,10 +1,9 @@
 #pragma once
 // What a camera can see: a renderer with its materials, a mesh, and cameras.
-#include <vector>
-
 #include "engine/core/assets.h"
 #include "engine/core/component.h"
 #include "engine/core/value_traits.h"
+#include "engine/render/material_list.h"
 
 namespace kerb {
 
@@ -42,7 +41,7 @@ struct ValueTraits<VisibilityOverride> {
 
 class Renderer : public Component {
   public:
-    std::vector<Material*> materials;  // shared materials, set in the scene
+    MaterialList materials;  // shared materials, set in the scene
     // -1: visibility follows the cameras; 0 / 1: forced (tests, scripts).
     VisibilityOverride visibilityOverride;
 
@@ -60,9 +59,10 @@ class Renderer : public Component {
 
   private:
     friend class RenderSystem;
+    // Packed beside the override so that a renderer fits the component pool's 144 bytes.
+    int32_t index_ : 31 = -1;  // in its render system's list
+    bool visible_ : 1 = false;
     Material* instance_ = nullptr;
-    bool visible_ = false;
-    int index_ = -1;  // in its render system's list
 
     KERB_DECLARE(Renderer, KERB_FIELDS(materials, visibilityOverride))
 };

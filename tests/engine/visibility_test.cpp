@@ -3,7 +3,9 @@
 // visibility hook changes is seen by the rest of the same pass.
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
+#include <cmath>
 #include <functional>
+#include <random>
 
 #include "tests/support/test_world.h"
 
@@ -122,6 +124,102 @@ TEST_F(Visibility, RenderersSwitchedOffLeaveTheOthersInOrder) {
         expected.push_back("T" + std::to_string(i) + " visible");
     expected.push_back("T1 visible");
     EXPECT_EQ(Frame(), expected);
+}
+
+TEST_F(Visibility, ARendererSwitchedOffAndOnByAHookKeepsItsPlaceInThatPass) {
+    SceneObject* a = Thing("A", Vec3(100, 0, 0));
+    SceneObject* b = Thing("B", Vec3(100, 0, 0));
+    SceneObject* c = Thing("C", Vec3(100, 0, 0));
+    Frame();
+    a->GetComponent<Watcher>()->onVisible = [&] {
+        Renderer* r = b->GetComponent<Renderer>();
+        r->SetEnabled(false);
+        r->SetEnabled(true);
+    };
+    for (SceneObject* o : {a, b, c})
+        o->SetPosition(Vec3(0, 0, 10));
+    EXPECT_EQ(Frame(), (std::vector<std::string>{"A visible", "B visible", "C visible"}));
+    EXPECT_TRUE(Frame().empty());
+}
+
+// Hundreds of renderers scattered in and around two cameras' reach, on the reach itself,
+// on the edges of the pass's cells, far off and at no number, while the cameras and some
+// renderers move (up and down too) and overrides come and go: each frame's hooks are the
+// ones a test of every renderer on its own gives, in the order they were switched on.
+TEST_F(Visibility, ACrowdSeesWhatEachRendererAloneWouldSee) {
+    Camera* near = cam->GetComponent<Camera>();
+    near->farClipPlane = 300;
+    // The second camera's reach: a short one, one without end, and ones no renderer is
+    // within.
+    for (float reach : {120.0f, INFINITY, -5.0f, NAN}) {
+        SCOPED_TRACE(reach);
+        cam->SetPosition(Vec3(0));
+        SceneObject* cam2 = Create("Camera2");
+        Camera* wide = cam2->AddComponent<Camera>();
+        wide->farClipPlane = reach;
+        cam2->SetPosition(Vec3(-700, 0, 500));
+
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<float> ground(-1200, 1200), height(-400, 400), unit(0, 1);
+        std::vector<SceneObject*> things;
+        auto add = [&](Vec3 at) {
+            things.push_back(Thing("T" + std::to_string(things.size()), at));
+        };
+        for (int i = 0; i < 400; ++i)
+            add(Vec3(ground(rng), height(rng) * 0.1f, ground(rng)));
+        add(Vec3(300, 0, 0));                                    // just on the reach
+        add(Vec3(std::nextafter(300.0f, 1000.0f), 0, 0));        // just beyond it
+        add(Vec3(0, 0, -300));
+        for (float edge : {-512.0f, -256.0f, 0.0f, 256.0f, 512.0f})
+            add(Vec3(edge, 0, 255.999f));
+        add(Vec3(3e8f, 0, 0));
+        add(Vec3(NAN, 0, 0));
+        add(Vec3(0, NAN, 0));
+
+        std::vector<bool> seen(things.size(), false);
+        auto expected = [&] {
+            std::vector<std::string> events;
+            for (size_t i = 0; i < things.size(); ++i) {
+                Renderer* r = things[i]->GetComponent<Renderer>();
+                bool now;
+                if (r->visibilityOverride >= 0) {
+                    now = r->visibilityOverride == 1;
+                } else {
+                    Vec3 p = things[i]->position();
+                    now = glm::distance(p, cam->position()) <= near->farClipPlane ||
+                          glm::distance(p, cam2->position()) <= wide->farClipPlane;
+                }
+                if (now != seen[i])
+                    events.push_back(things[i]->name() + (now ? " visible" : " invisible"));
+                seen[i] = now;
+            }
+            return events;
+        };
+        std::vector<std::string> want = expected();
+        EXPECT_EQ(Frame(), want);
+        std::uniform_int_distribution<size_t> pick(0, 399);
+        for (int frame = 0; frame < 60; ++frame) {
+            SCOPED_TRACE(frame);
+            // The near camera drives across several cells; now and then it jumps.
+            cam->SetPosition(frame % 20 == 19 ? Vec3(ground(rng), 0, ground(rng))
+                                              : cam->position() + Vec3(37, 1, -23));
+            cam2->SetPosition(cam2->position() + Vec3(0, 0, -25));
+            for (int k = 0; k < 30; ++k) {
+                SceneObject* t = things[pick(rng)];
+                if (unit(rng) < 0.2f)
+                    t->SetPosition(Vec3(ground(rng), height(rng), ground(rng)));
+                else
+                    t->SetPosition(t->position() + Vec3(unit(rng) * 40 - 20, height(rng), 0));
+            }
+            things[pick(rng)]->GetComponent<Renderer>()->visibilityOverride = frame % 3 - 1;
+            want = expected();
+            EXPECT_EQ(Frame(), want);
+        }
+        for (SceneObject* t : things)
+            world.Destroy(t);
+        world.Destroy(cam2);
+        Frame();
+    }
 }
 
 [[maybe_unused]] const bool kLocalTypes = RegisterTypes<Watcher>();
