@@ -256,6 +256,8 @@ class World {
     void Unregister(Component* c);
     void RunStarts();
     void DestroyNow(SceneObject* o);
+    // Takes the objects destroyed since the last call off their lists and frees them.
+    void SweepDestroyed();
     void DestroyComponentNow(Component* c);
     void DoLoadScene(const std::string& name);
     SceneObject* CloneTree(const SceneObject& src, SceneObject* parent,
@@ -277,6 +279,11 @@ class World {
         uint32_t slot, gen;
     };
     std::vector<MovedEntry> moved_[kMovedCaches];
+    // Destroyed objects still on their lists, until SweepDestroyed.
+    std::vector<std::unique_ptr<SceneObject>> dying_;
+    std::vector<SceneObject*> holedParents_;  // whose children lists hold some of them
+    bool rootsHaveHoles_ = false;
+    int destroying_ = 0;  // DestroyNow calls under way
     std::vector<Component*> startQueue_;
     std::vector<std::pair<double, ObjectRef>> pendingDestroy_;
     std::vector<ComponentRef> pendingComponentDestroy_;
