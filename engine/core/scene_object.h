@@ -59,14 +59,26 @@ class SceneObject {
     Vec3 localEulerAngles() const { return ToEuler(localRotation_); }
     void SetLocalEulerAngles(Vec3 degrees) { SetLocalRotation(Euler(degrees)); }
 
-    Vec3 position() const;
+    // Fresh placements are read without a call: most reads in a frame find them so.
+    Vec3 position() const {
+        if (worldStale_) RefreshPosition();
+        return worldPosition_;
+    }
     void SetPosition(Vec3 p);
-    Quat rotation() const;
+    Quat rotation() const {
+        RefreshWorld();
+        return worldRotation_;
+    }
     void SetRotation(Quat q);
+    // One change of the local transform where SetPosition then SetRotation make two, with
+    // the same result.
     void SetPositionAndRotation(Vec3 p, Quat q);
     Vec3 eulerAngles() const { return ToEuler(rotation()); }
     void SetEulerAngles(Vec3 degrees) { SetRotation(Euler(degrees)); }
-    Vec3 lossyScale() const;
+    Vec3 lossyScale() const {
+        RefreshWorld();
+        return worldScale_;
+    }
 
     Vec3 forward() const { return rotation() * kForward; }
     Vec3 right() const { return rotation() * kRight; }
@@ -195,7 +207,12 @@ class SceneObject {
     void RecordMoved(uint8_t caches);
     // The world position alone (what most readers want), or all of the world placement.
     void RefreshPosition() const;
-    void RefreshWorld() const;
+    void RefreshWorld() const {
+        if (worldStale_ || turnStale_) RefreshTurn();
+    }
+    void RefreshTurn() const;
+    // A world point in this object's frame, given the inverse of its fresh world rotation.
+    Vec3 ToLocal(Vec3 world, Quat inverseTurn) const;
 
     template <class T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {

@@ -128,18 +128,19 @@ void PathMover::Place(PathPoints path) {
     float len = glm::length(d);
     float t = len > 1e-6f ? std::clamp(along_ / len, 0.0f, 1.0f) : 0.0f;
     Vec3 target = a + d * t;
-    o.SetPosition(target);
-    if (orientToPath && len > 1e-6f) {
-        // The same leg faces the same way: compared bit for bit, so the result is exact.
-        if (!facingKnown_ || std::memcmp(&a, &facedFrom_, sizeof a) != 0 ||
-            std::memcmp(&b, &facedTo_, sizeof b) != 0) {
-            facing_ = LookRotation(d / len);
-            facedFrom_ = a;
-            facedTo_ = b;
-            facingKnown_ = true;
-        }
-        o.SetRotation(facing_);
+    if (!(orientToPath && len > 1e-6f)) {
+        o.SetPosition(target);
+        return;
     }
+    // The same leg faces the same way: compared bit for bit, so the result is exact.
+    if (!facingKnown_ || std::memcmp(&a, &facedFrom_, sizeof a) != 0 ||
+        std::memcmp(&b, &facedTo_, sizeof b) != 0) {
+        facing_ = LookRotation(d / len);
+        facedFrom_ = a;
+        facedTo_ = b;
+        facingKnown_ = true;
+    }
+    o.SetPositionAndRotation(target, facing_);
 }
 
 }  // namespace kerb

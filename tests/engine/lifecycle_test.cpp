@@ -1,4 +1,5 @@
 // Hook order, switching subtrees, start before the first frame, per-frame lists.
+#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
@@ -375,6 +376,47 @@ namespace {
 
 // Switching on under a parent that is itself off only because of its own parent: the object
 // waits, switched on by itself but inactive in the hierarchy, until the whole chain is on.
+// Movers place cars with one call; the replays need it to land on the very bits of the
+// two calls it stands for, under parents turned, scaled, flattened or stale.
+TEST_F(Lifecycle, PositionAndRotationInOneCallMatchTwoCallsBitForBit) {
+    struct Case {
+        const char* what;
+        Vec3 at;
+        Quat turn;
+        Vec3 scale;
+    };
+    const Case parents[] = {
+        {"root", Vec3(0), Identity(), Vec3(1)},
+        {"turned and moved", Vec3(3.25f, -1, 7), AngleAxis(33, Vec3(1, 2, 0.5f)), Vec3(1)},
+        {"scaled unevenly", Vec3(-9, 0, 2), AngleAxis(-71, kUp), Vec3(0.3f, 2, 1.7f)},
+        {"flattened on one axis", Vec3(1), AngleAxis(12, kRight), Vec3(1, 0, 1)},
+    };
+    const Vec3 target(10.1f, 0.35f, -4.7f);
+    const Quat facing = LookRotation(Vec3(0.3f, 0.1f, -1));
+    for (const Case& c : parents) {
+        SCOPED_TRACE(c.what);
+        SceneObject* up = Create("up");
+        up->SetLocalPosition(c.at);
+        up->SetLocalRotation(c.turn);
+        up->SetLocalScale(c.scale);
+        SceneObject* one = Create("one", std::string_view(c.what) == "root" ? nullptr : up);
+        SceneObject* two = Create("two", one->parent());
+        for (int stale = 0; stale < 2; ++stale) {
+            if (stale) up->SetLocalPosition(c.at + Vec3(0.5f));  // unread above both
+            one->SetPositionAndRotation(target, facing);
+            two->SetPosition(target);
+            two->SetRotation(facing);
+            EXPECT_EQ(std::memcmp(&one->localPosition()[0], &two->localPosition()[0], 12), 0);
+            const Quat r1 = one->localRotation(), r2 = two->localRotation();
+            EXPECT_EQ(std::memcmp(&r1, &r2, sizeof r1), 0);
+        }
+        world.Destroy(up);
+        world.Destroy(one);
+        world.Destroy(two);
+        world.FlushDestroys();
+    }
+}
+
 TEST_F(Lifecycle, SwitchedOnUnderAParentInactiveInTheHierarchyWaitsForTheChain) {
     auto* top = Create("top");
     auto* mid = Create("mid", top);
