@@ -230,6 +230,9 @@ class World {
     Component* ResolveComponent(uint32_t index, uint32_t gen) const {
         return components_.Holds(index, gen) ? components_[index] : nullptr;
     }
+    // Grows with each object destroyed: a raw pointer to an object of this world taken
+    // while it read some value stays good as long as it reads the same.
+    uint64_t objectsDestroyed() const { return objectsDestroyed_; }
 
   private:
     friend class SceneObject;
