@@ -91,7 +91,9 @@ class World {
     SceneObject* Instantiate(const SceneObject& model, SceneObject* parent = nullptr);
     SceneObject* Instantiate(const SceneObject& model, Vec3 position, Quat rotation,
                              SceneObject* parent = nullptr);
-    // Deferred to the end of the frame, after the disabled hooks have run.
+    // Deferred to the end of the frame, after the disabled hooks have run. While the
+    // destroys of a flush (or a scene's teardown) run, those already done stay in roots()
+    // and children() marked IsDestroyed(), which lookups skip; they are gone when it ends.
     void Destroy(SceneObject* object, float delaySeconds = 0);
     void Destroy(Component* component);
     // Applies pending destroys now (the frame does it by itself).
