@@ -29,8 +29,7 @@ void Rotate::OnStart() {
 }
 
 void Rotate::OnUpdate() {
-    Renderer* r = rend.get();
-    if (!r || !r->isVisible() || rotateSpeed <= 0) return;
+    if (rotateSpeed <= 0 || !onScreen_.Visible(rend, gameObject())) return;
     SceneObject& o = gameObject();
     o.SetLocalRotation(o.localRotation() * TurnAboutUp(rotateSpeed * world().deltaTime()));
 }

@@ -37,8 +37,7 @@ void TrafficWheels::OnStart() {
 
 void TrafficWheels::OnUpdate() {
     // Off-screen wheels are not worth turning.
-    Renderer* r = rend.get();
-    if (!r || !r->isVisible()) return;
+    if (!onScreen_.Visible(rend, gameObject())) return;
     if (glm::length(wheelDirection) <= 0) return;
     // A fixed rate: the mover's speed is not followed.
     Quat turn = WheelTurn(world().deltaTime() * speed * 100.0f, wheelDirection);

@@ -3,6 +3,7 @@
 #include "engine/core/component.h"
 #include "engine/core/handle.h"
 #include "engine/core/math.h"
+#include "world/on_screen_watch.h"
 
 namespace kerb {
 
@@ -18,6 +19,10 @@ class TrafficWheels : public Component {
 
     void OnStart() override;
     void OnUpdate() override;
+    void OnBecameVisible() override { onScreen_.MayBeSeen(); }
+
+  private:
+    OnScreenWatch onScreen_;
 
     KERB_DECLARE(TrafficWheels, KERB_FIELDS(forwardWheels, rearWheels, wheelDirection, speed),
                  KERB_STATE(rend))

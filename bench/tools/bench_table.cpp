@@ -192,6 +192,14 @@ std::vector<Line> GameLines(const Results& r) {
           Row(r, traffic, "ns_per_car", " ns"),
           "the same loops as fixed points: " + Row(r, traffic, "peer_ns", " ns"),
           Row(r, traffic, "vs_peer", "", true));
+    const std::string teardown = "BM_WorldTeardown";
+    t.add("tearing down a world, per root object with a destroy hook, 1,000 / 100,000 roots",
+          "",
+          Num(r.Get(teardown, "ns_per_root_1k"), " ns") + " / " +
+              Num(r.Get(teardown, "ns_per_root_100k"), " ns") + "; growth " +
+              Ratio(r.Get(teardown, "growth")),
+          "freeing plain heap objects: " + Num(r.Get(teardown, "peer_ns"), " ns"),
+          Ratio(r.Get(teardown, "vs_peer")));
     const std::string vis = "BM_CityVisibilityInFrame/cars:1000";
     t.add("visibility pass inside the city's frames: median / p99", "",
           Num(r.Get(vis, "median_us"), " µs") + " / " + Num(r.Get(vis, "p99_us"), " µs"),

@@ -60,6 +60,7 @@ class ComponentRef {
     friend bool operator==(const ComponentRef& a, const ComponentRef& b) {
         return a.get() == b.get();
     }
+    detail::SlotId id() const { return id_.slot; }
 
   protected:
     detail::HandleId id_;

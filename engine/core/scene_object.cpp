@@ -74,7 +74,7 @@ void SceneObject::RefreshPosition() const {
     turnStale_ = true;
 }
 
-void SceneObject::RefreshWorld() const {
+void SceneObject::RefreshTurn() const {
     RefreshPosition();
     if (!turnStale_) return;
     // The parent is fresh: its going stale would have made this one stale too.
@@ -88,18 +88,8 @@ void SceneObject::RefreshWorld() const {
     turnStale_ = false;
 }
 
-Vec3 SceneObject::position() const {
-    RefreshPosition();
-    return worldPosition_;
-}
-
 void SceneObject::SetPosition(Vec3 p) {
     SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p);
-}
-
-Quat SceneObject::rotation() const {
-    RefreshWorld();
-    return worldRotation_;
 }
 
 void SceneObject::SetRotation(Quat q) {
@@ -107,13 +97,17 @@ void SceneObject::SetRotation(Quat q) {
 }
 
 void SceneObject::SetPositionAndRotation(Vec3 p, Quat q) {
-    SetPosition(p);
-    SetRotation(q);
-}
-
-Vec3 SceneObject::lossyScale() const {
-    RefreshWorld();
-    return worldScale_;
+    // The sums of SetPosition and SetRotation, the parent read once.
+    if (parent_) {
+        parent_->RefreshWorld();
+        const Quat back = glm::inverse(parent_->worldRotation_);
+        localPosition_ = parent_->ToLocal(p, back);
+        q = back * q;
+    } else {
+        localPosition_ = p;
+    }
+    localRotation_ = glm::normalize(q);
+    Touch();
 }
 
 Vec3 SceneObject::TransformPoint(Vec3 local) const {
@@ -121,8 +115,13 @@ Vec3 SceneObject::TransformPoint(Vec3 local) const {
 }
 
 Vec3 SceneObject::InverseTransformPoint(Vec3 world) const {
-    Vec3 s = lossyScale();
-    Vec3 d = glm::inverse(rotation()) * (world - position());
+    RefreshWorld();
+    return ToLocal(world, glm::inverse(worldRotation_));
+}
+
+Vec3 SceneObject::ToLocal(Vec3 world, Quat inverseTurn) const {
+    const Vec3 s = worldScale_;
+    const Vec3 d = inverseTurn * (world - worldPosition_);
     return {s.x != 0 ? d.x / s.x : 0, s.y != 0 ? d.y / s.y : 0, s.z != 0 ? d.z / s.z : 0};
 }
 

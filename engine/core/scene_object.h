@@ -58,14 +58,26 @@ class SceneObject {
     Vec3 localEulerAngles() const { return ToEuler(localRotation_); }
     void SetLocalEulerAngles(Vec3 degrees) { SetLocalRotation(Euler(degrees)); }
 
-    Vec3 position() const;
+    // Fresh placements are read without a call: most reads in a frame find them so.
+    Vec3 position() const {
+        if (worldStale_) RefreshPosition();
+        return worldPosition_;
+    }
     void SetPosition(Vec3 p);
-    Quat rotation() const;
+    Quat rotation() const {
+        RefreshWorld();
+        return worldRotation_;
+    }
     void SetRotation(Quat q);
+    // One change of the local transform where SetPosition then SetRotation make two, with
+    // the same result.
     void SetPositionAndRotation(Vec3 p, Quat q);
     Vec3 eulerAngles() const { return ToEuler(rotation()); }
     void SetEulerAngles(Vec3 degrees) { SetRotation(Euler(degrees)); }
-    Vec3 lossyScale() const;
+    Vec3 lossyScale() const {
+        RefreshWorld();
+        return worldScale_;
+    }
 
     Vec3 forward() const { return rotation() * kForward; }
     Vec3 right() const { return rotation() * kRight; }
@@ -194,7 +206,12 @@ class SceneObject {
     void RecordMoved(uint8_t caches);
     // The world position alone (what most readers want), or all of the world placement.
     void RefreshPosition() const;
-    void RefreshWorld() const;
+    void RefreshWorld() const {
+        if (worldStale_ || turnStale_) RefreshTurn();
+    }
+    void RefreshTurn() const;
+    // A world point in this object's frame, given the inverse of its fresh world rotation.
+    Vec3 ToLocal(Vec3 world, Quat inverseTurn) const;
 
     template <class T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
@@ -206,7 +223,26 @@ class SceneObject {
             ch->CollectInChildren<T>(out, includeInactive);
     }
 
+    // What a move marks and a placement read walks comes first, in the order they are
+    // read: a moving car marks six objects a frame, scattered on the heap, and each cache
+    // line less per object is a miss less.
+    SceneObject* parent_ = nullptr;
+    std::vector<SceneObject*> children_;
     World* world_;
+    uint32_t slot_ = 0, gen_ = 0;
+    // World placement, computed from the parent's on demand and kept until a local change
+    // above or here marks it stale; rotation and scale are computed only when asked for.
+    mutable bool worldStale_ = true;
+    mutable bool turnStale_ = true;  // the world rotation and scale, while the position is not
+    uint8_t watched_ = 0;  // the World::MovedFor caches told when it moves
+    uint8_t moved_ = 0;    // those it is listed for now
+    Vec3 localPosition_{0};
+    Quat localRotation_{1, 0, 0, 0};
+    Vec3 localScale_{1};
+    mutable Vec3 worldPosition_{0};
+    mutable Quat worldRotation_{1, 0, 0, 0};
+    mutable Vec3 worldScale_{1};
+    uint64_t transformVersion_ = 0;
     std::string name_;
     // A game has a handful of tags and a city tens of thousands of objects: each object
     // points at its tag's one copy.
@@ -217,22 +253,6 @@ class SceneObject {
     bool activeInHierarchy_ = false;
     bool destroyed_ = false;
     bool survives_ = false;
-    uint32_t slot_ = 0, gen_ = 0;
-    Vec3 localPosition_{0};
-    Quat localRotation_{1, 0, 0, 0};
-    Vec3 localScale_{1};
-    uint64_t transformVersion_ = 0;
-    // World placement, computed from the parent's on demand and kept until a local change
-    // above or here marks it stale; rotation and scale are computed only when asked for.
-    mutable bool worldStale_ = true;
-    mutable bool turnStale_ = true;  // the world rotation and scale, while the position is not
-    uint8_t watched_ = 0;  // the World::MovedFor caches told when it moves
-    uint8_t moved_ = 0;    // those it is listed for now
-    mutable Vec3 worldPosition_{0};
-    mutable Quat worldRotation_{1, 0, 0, 0};
-    mutable Vec3 worldScale_{1};
-    SceneObject* parent_ = nullptr;
-    std::vector<SceneObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;
 };
 

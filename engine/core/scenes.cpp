@@ -76,6 +76,7 @@ void World::DoLoadScene(const std::string& name) {
         Log::Error(fmt::format("Scene \"{}\" failed to load: {}", name, error));
         for (auto* r : std::vector<SceneObject*>(roots_))
             if (std::find(before.begin(), before.end(), r) == before.end()) DestroyNow(r);
+        SweepDestroyed();
         activeScene_.clear();
         return;
     }

@@ -83,6 +83,7 @@ World::~World() {
     // Tear down like a scene unload so that hooks see a consistent world.
     for (auto& r : std::vector<SceneObject*>(roots_))
         DestroyNow(r);
+    SweepDestroyed();
     scheduler_.EndAll();
     services_.clear();
     gWorlds[id_].world = nullptr;
@@ -413,6 +414,7 @@ void World::FlushDestroys() {
         pendingDestroy_.insert(pendingDestroy_.begin(), later.begin(), later.end());
         if (!any) break;
     }
+    SweepDestroyed();
 }
 
 void World::DestroyComponentNow(Component* c) {
@@ -435,6 +437,7 @@ void World::DestroyNow(SceneObject* o) {
     if (o->destroyed_) return;
     o->destroyed_ = true;
     ++objectsDestroyed_;
+    ++destroying_;
     RefreshActive(o);  // disabled hooks of the subtree run first
     for (auto* ch : std::vector<SceneObject*>(o->children_)) {
         DestroyNow(ch);
@@ -452,14 +455,35 @@ void World::DestroyNow(SceneObject* o) {
         components_[c->slot_] = nullptr;
         components_.Release(c->slot_);
     }
-    auto& from = o->parent_ ? o->parent_->children_ : roots_;
-    // Each object is once in its list; a teardown destroys the first root each time, so a
-    // search from the front keeps unloading many roots linear, where a full remove was not.
-    if (auto it = std::find(from.begin(), from.end(), o); it != from.end()) from.erase(it);
-    // The slot lets go before the object is deleted, so that nothing resolves to it meanwhile.
-    std::unique_ptr<SceneObject> dying = std::move(objects_[o->slot_]);
+    // Off its list and freed when the teardown ends (SweepDestroyed): taking each of many
+    // siblings off at once moved the rest of the list each time. Meanwhile it stays listed,
+    // marked destroyed, which lookups skip. A parent going too takes its list with it.
+    if (!o->parent_)
+        rootsHaveHoles_ = true;
+    else if (!o->parent_->destroyed_)
+        holedParents_.push_back(o->parent_);
+    // The slot lets go at once, so that nothing resolves to it meanwhile.
+    dying_.push_back(std::move(objects_[o->slot_]));
     objects_.Release(o->slot_);
-    dying.reset();
+    --destroying_;
+}
+
+void World::SweepDestroyed() {
+    // A hook flushing inside a destroy: the lists being walked must stay as they are.
+    if (destroying_ > 0) return;
+    auto gone = [](const SceneObject* o) { return o->destroyed_; };
+    if (rootsHaveHoles_) std::erase_if(roots_, gone);
+    rootsHaveHoles_ = false;
+    std::sort(holedParents_.begin(), holedParents_.end());
+    holedParents_.erase(std::unique(holedParents_.begin(), holedParents_.end()),
+                        holedParents_.end());
+    for (SceneObject* p : holedParents_)
+        if (!p->destroyed_) std::erase_if(p->children_, gone);
+    holedParents_.clear();
+    // In the order they were destroyed, children before their parents, as before.
+    std::vector<std::unique_ptr<SceneObject>> dying = std::move(dying_);
+    dying_.clear();
+    dying.clear();
 }
 
 }  // namespace kerb

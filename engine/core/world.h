@@ -91,7 +91,9 @@ class World {
     SceneObject* Instantiate(const SceneObject& model, SceneObject* parent = nullptr);
     SceneObject* Instantiate(const SceneObject& model, Vec3 position, Quat rotation,
                              SceneObject* parent = nullptr);
-    // Deferred to the end of the frame, after the disabled hooks have run.
+    // Deferred to the end of the frame, after the disabled hooks have run. While the
+    // destroys of a flush (or a scene's teardown) run, those already done stay in roots()
+    // and children() marked IsDestroyed(), which lookups skip; they are gone when it ends.
     void Destroy(SceneObject* object, float delaySeconds = 0);
     void Destroy(Component* component);
     // Applies pending destroys now (the frame does it by itself).
@@ -230,6 +232,9 @@ class World {
     Component* ResolveComponent(uint32_t index, uint32_t gen) const {
         return components_.Holds(index, gen) ? components_[index] : nullptr;
     }
+    // Grows with each object destroyed: a raw pointer to an object of this world taken
+    // while it read some value stays good as long as it reads the same.
+    uint64_t objectsDestroyed() const { return objectsDestroyed_; }
 
   private:
     friend class SceneObject;
@@ -256,6 +261,8 @@ class World {
     void Unregister(Component* c);
     void RunStarts();
     void DestroyNow(SceneObject* o);
+    // Takes the objects destroyed since the last call off their lists and frees them.
+    void SweepDestroyed();
     void DestroyComponentNow(Component* c);
     void DoLoadScene(const std::string& name);
     SceneObject* CloneTree(const SceneObject& src, SceneObject* parent,
@@ -277,6 +284,11 @@ class World {
         uint32_t slot, gen;
     };
     std::vector<MovedEntry> moved_[kMovedCaches];
+    // Destroyed objects still on their lists, until SweepDestroyed.
+    std::vector<std::unique_ptr<SceneObject>> dying_;
+    std::vector<SceneObject*> holedParents_;  // whose children lists hold some of them
+    bool rootsHaveHoles_ = false;
+    int destroying_ = 0;  // DestroyNow calls under way
     std::vector<Component*> startQueue_;
     std::vector<std::pair<double, ObjectRef>> pendingDestroy_;
     std::vector<ComponentRef> pendingComponentDestroy_;

@@ -91,7 +91,7 @@ void PathMover::Advance(PathPoints path, float distance) {
     for (int guard = 0; distance > 0 && guard <= 2 * n + 2; ++guard) {
         const Vec3& a = path[segment_];
         const Vec3& b = path[segment_ + 1 < n ? segment_ + 1 : 0];
-        float len = glm::distance(a, b);
+        float len = OnKeptLeg(a, b) ? legLength_ : glm::distance(a, b);
         float left = len - along_;
         if (distance < left) {
             along_ += distance;
@@ -113,6 +113,11 @@ void PathMover::Advance(PathPoints path, float distance) {
     }
 }
 
+bool PathMover::OnKeptLeg(const Vec3& a, const Vec3& b) const {
+    return legKnown_ && std::memcmp(&a, &legFrom_, sizeof a) == 0 &&
+           std::memcmp(&b, &legTo_, sizeof b) == 0;
+}
+
 void PathMover::Place(PathPoints path) {
     int n = path.size();
     SceneObject& o = gameObject();
@@ -124,22 +129,26 @@ void PathMover::Place(PathPoints path) {
     int seg = std::clamp(segment_, 0, legs - 1);
     const Vec3& a = path[seg];
     const Vec3& b = path[seg + 1 < n ? seg + 1 : 0];
+    if (!OnKeptLeg(a, b)) {
+        legFrom_ = a;
+        legTo_ = b;
+        legLength_ = glm::distance(a, b);
+        legKnown_ = true;
+        facingKnown_ = false;
+    }
+    const float len = legLength_;
     Vec3 d = b - a;
-    float len = glm::length(d);
     float t = len > 1e-6f ? std::clamp(along_ / len, 0.0f, 1.0f) : 0.0f;
     Vec3 target = a + d * t;
-    o.SetPosition(target);
-    if (orientToPath && len > 1e-6f) {
-        // The same leg faces the same way: compared bit for bit, so the result is exact.
-        if (!facingKnown_ || std::memcmp(&a, &facedFrom_, sizeof a) != 0 ||
-            std::memcmp(&b, &facedTo_, sizeof b) != 0) {
-            facing_ = LookRotation(d / len);
-            facedFrom_ = a;
-            facedTo_ = b;
-            facingKnown_ = true;
-        }
-        o.SetRotation(facing_);
+    if (!(orientToPath && len > 1e-6f)) {
+        o.SetPosition(target);
+        return;
     }
+    if (!facingKnown_) {
+        facing_ = LookRotation(d / len);
+        facingKnown_ = true;
+    }
+    o.SetPositionAndRotation(target, facing_);
 }
 
 }  // namespace kerb

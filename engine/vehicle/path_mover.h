@@ -44,12 +44,18 @@ class PathMover : public Component {
     PathPoints Path();
     void Advance(PathPoints path, float distance);
     void Place(PathPoints path);
+    // Whether a to b is the kept leg, compared bit for bit so that what is kept of it is
+    // exactly what would be computed again.
+    bool OnKeptLeg(const Vec3& a, const Vec3& b) const;
 
     SharedPathHold waypointPath_;
     bool lapKnown_ = false;  // lap_ is the length of the waypoints' path as a loop
     float lap_ = 0;
-    // The facing of the last leg placed on, by its two ends' bits.
-    Vec3 facedFrom_{0}, facedTo_{0};
+    // The last leg placed on, by its two ends' bits, with its length and facing: a car
+    // stays on one leg for many frames.
+    Vec3 legFrom_{0}, legTo_{0};
+    float legLength_ = 0;
+    bool legKnown_ = false;
     Quat facing_{1, 0, 0, 0};
     bool facingKnown_ = false;
     bool paused_ = false;

@@ -38,14 +38,22 @@ struct SharedPaths {
 };
 }  // namespace
 
-void SharedPath::Read(uint64_t frame) {
-    if (frame == readFrame) return;
-    readFrame = frame;
+void SharedPath::Read(const World& world) {
+    if (world.frame() == readFrame) return;
+    readFrame = world.frame();
+    if (resolveEachRead || resolvedAt != world.objectsDestroyed()) {
+        resolvedAt = world.objectsDestroyed();
+        objects.resize(waypoints.size());
+        for (size_t i = 0; i < waypoints.size(); ++i) {
+            objects[i] = waypoints[i].get();
+            if (objects[i] && &objects[i]->world() != &world) resolveEachRead = true;
+        }
+    }
     size_t k = 0;
     bool changed = false;
     gone.clear();
-    for (uint32_t i = 0; i < waypoints.size(); ++i) {
-        const SceneObject* o = waypoints[i].get();
+    for (uint32_t i = 0; i < objects.size(); ++i) {
+        const SceneObject* o = objects[i];
         if (!o) {  // a destroyed one drops out
             gone.push_back(i);
             continue;
@@ -78,7 +86,7 @@ bool SharedPathHold::Follow(World& world, const std::vector<ObjectRef>& waypoint
         same = waypoints[i].id() == path_->waypoints[k < n ? k : k - n].id();
     }
     if (!same) Take(world, waypoints);
-    path_->Read(world.frame());
+    path_->Read(world);
     bool changed = !same || path_->changes != seen_;
     seen_ = path_->changes;
     return changed;

@@ -11,6 +11,7 @@
 
 namespace kerb {
 
+class SceneObject;
 class World;
 class SharedPathRegistry;
 
@@ -41,6 +42,11 @@ struct PathPoints {
 // One waypoint list, in the turn that starts at its lowest object id.
 struct SharedPath : std::enable_shared_from_this<SharedPath> {
     std::vector<ObjectRef> waypoints;
+    // The waypoints' objects, resolved again only after some object of the world was
+    // destroyed (or every read, when a waypoint lies in another world).
+    std::vector<const SceneObject*> objects;
+    uint64_t resolvedAt = ~uint64_t(0);
+    bool resolveEachRead = false;
     std::vector<Vec3> live;       // the positions of those not destroyed, as last read
     std::vector<uint32_t> gone;   // the destroyed ones' places in `waypoints`, as last read
     uint64_t readFrame = ~uint64_t(0);
@@ -48,7 +54,7 @@ struct SharedPath : std::enable_shared_from_this<SharedPath> {
     uint32_t users = 0;
     std::shared_ptr<SharedPathRegistry> registry;  // kept for the last user's leaving
 
-    void Read(uint64_t frame);
+    void Read(const World& world);
 };
 
 // A mover's hold on the shared list its waypoints are a turn of. A copied mover starts with

@@ -1,4 +1,5 @@
 // Hook order, switching subtrees, start before the first frame, per-frame lists.
+#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
@@ -181,6 +182,80 @@ TEST_F(Lifecycle, ObjectDestroyedByAMessageItIsHandling) {
     EXPECT_TRUE(Errors().empty());
 }
 
+// Records, as it goes, which of the other roots a lookup still finds; one may destroy
+// another root and flush inside its own destroy.
+struct Witness : Recorder {
+    using Recorder::Recorder;
+    std::vector<std::string> lookFor;
+    SceneObject* alsoDestroy = nullptr;
+    void OnDestroy() override {
+        Recorder::OnDestroy();
+        for (const auto& name : lookFor)
+            g_calls.push_back(name + (world().Find(name) ? " found" : " gone"));
+        if (alsoDestroy) {
+            world().Destroy(alsoDestroy);
+            world().FlushDestroys();
+        }
+    }
+};
+
+std::vector<std::string> Names(const std::vector<SceneObject*>& list) {
+    std::vector<std::string> out;
+    for (auto* o : list)
+        out.push_back(o->name());
+    return out;
+}
+
+TEST_F(Lifecycle, TeardownKeepsItsOrderAndLeavesNoDestroyedObjectListed) {
+    // Roots a, b, c, d; b has children b1, b2; a wide parent w loses every other child.
+    auto* a = Create("a");
+    auto* b = Create("b");
+    auto* b1 = Create("b1", b);
+    Create("b2", b);
+    auto* c = Create("c");
+    auto* d = Create("d");
+    auto* w = Create("w");
+    std::vector<SceneObject*> wide;
+    for (int i = 0; i < 6; ++i)
+        wide.push_back(Create("w" + std::to_string(i), w));
+    auto* wa = a->AddComponent<Witness>("a");
+    wa->lookFor = {"c", "b1"};
+    Rec(b, "b");
+    Rec(b1, "b1");
+    // A destroy inside a destroy hook, flushed at once: d goes in the middle of b's turn.
+    b1->AddComponent<Witness>("b1x")->alsoDestroy = d;
+    Rec(c, "c");
+    Rec(d, "d");
+    Frames(1);
+    g_calls.clear();
+
+    world.Destroy(a);
+    world.Destroy(b);
+    for (size_t i = 0; i < wide.size(); i += 2)
+        world.Destroy(wide[i]);
+    world.FlushDestroys();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{
+                           "a.disable", "a.destroy", "c found", "b1 found",  //
+                           "b1.disable", "b1x.disable", "b.disable",         //
+                           "b1.destroy", "b1x.destroy", "d.disable", "d.destroy",
+                           "b.destroy"}));
+    EXPECT_EQ(Names(world.roots()), (std::vector<std::string>{"c", "w"}));
+    EXPECT_EQ(Names(w->children()), (std::vector<std::string>{"w1", "w3", "w5"}));
+    EXPECT_EQ(w->GetChild(1)->SiblingIndex(), 1);
+
+    // The world's own teardown: the remaining roots in their order.
+    g_calls.clear();
+    {
+        World other;
+        for (const char* name : {"x", "y", "z"})
+            other.CreateObject(name)->AddComponent<Recorder>(name);
+        other.Step(kFrame);
+        g_calls.clear();
+    }
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"x.disable", "x.destroy", "y.disable",
+                                                 "y.destroy", "z.disable", "z.destroy"}));
+}
+
 TEST_F(Lifecycle, FindByNamePathAndTagSeesOnlyActiveObjects) {
     auto* hud = Create("HUD");
     auto* win = Create("WinGui", hud);
@@ -301,6 +376,47 @@ namespace {
 
 // Switching on under a parent that is itself off only because of its own parent: the object
 // waits, switched on by itself but inactive in the hierarchy, until the whole chain is on.
+// Movers place cars with one call; the replays need it to land on the very bits of the
+// two calls it stands for, under parents turned, scaled, flattened or stale.
+TEST_F(Lifecycle, PositionAndRotationInOneCallMatchTwoCallsBitForBit) {
+    struct Case {
+        const char* what;
+        Vec3 at;
+        Quat turn;
+        Vec3 scale;
+    };
+    const Case parents[] = {
+        {"root", Vec3(0), Identity(), Vec3(1)},
+        {"turned and moved", Vec3(3.25f, -1, 7), AngleAxis(33, Vec3(1, 2, 0.5f)), Vec3(1)},
+        {"scaled unevenly", Vec3(-9, 0, 2), AngleAxis(-71, kUp), Vec3(0.3f, 2, 1.7f)},
+        {"flattened on one axis", Vec3(1), AngleAxis(12, kRight), Vec3(1, 0, 1)},
+    };
+    const Vec3 target(10.1f, 0.35f, -4.7f);
+    const Quat facing = LookRotation(Vec3(0.3f, 0.1f, -1));
+    for (const Case& c : parents) {
+        SCOPED_TRACE(c.what);
+        SceneObject* up = Create("up");
+        up->SetLocalPosition(c.at);
+        up->SetLocalRotation(c.turn);
+        up->SetLocalScale(c.scale);
+        SceneObject* one = Create("one", std::string_view(c.what) == "root" ? nullptr : up);
+        SceneObject* two = Create("two", one->parent());
+        for (int stale = 0; stale < 2; ++stale) {
+            if (stale) up->SetLocalPosition(c.at + Vec3(0.5f));  // unread above both
+            one->SetPositionAndRotation(target, facing);
+            two->SetPosition(target);
+            two->SetRotation(facing);
+            EXPECT_EQ(std::memcmp(&one->localPosition()[0], &two->localPosition()[0], 12), 0);
+            const Quat r1 = one->localRotation(), r2 = two->localRotation();
+            EXPECT_EQ(std::memcmp(&r1, &r2, sizeof r1), 0);
+        }
+        world.Destroy(up);
+        world.Destroy(one);
+        world.Destroy(two);
+        world.FlushDestroys();
+    }
+}
+
 TEST_F(Lifecycle, SwitchedOnUnderAParentInactiveInTheHierarchyWaitsForTheChain) {
     auto* top = Create("top");
     auto* mid = Create("mid", top);

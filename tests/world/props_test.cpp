@@ -48,12 +48,45 @@ TEST_F(PropsTest, RotateTurnsOnlyWhileSeenAndWithAPositiveSpeed) {
 }
 
 TEST_F(PropsTest, RotateFollowsTheRendererAsItComesAndGoesOffScreen) {
-    SceneObject* o = Spinner(60, 0);
-    Seconds(1);
-    EXPECT_NEAR(Yaw(o), 0, 1e-3f);
-    o->GetChild(0)->GetComponent<Renderer>()->visibilityOverride = 1;
-    Seconds(0.5f);
-    EXPECT_NEAR(Yaw(o), 30, 1.5f);
+    // On a child, or on the spinner itself as the city's signs and packs have it (there an
+    // off-screen spinner waits for the renderer's hook instead of asking every frame).
+    for (bool own : {false, true}) {
+        SCOPED_TRACE(own ? "own renderer" : "child's renderer");
+        SceneObject* o = Spinner(60, 0);
+        Renderer* r = o->GetChild(0)->GetComponent<Renderer>();
+        if (own) {
+            o->SetActive(false);
+            world.Destroy(o->GetChild(0));
+            world.FlushDestroys();
+            r = o->AddComponent<Renderer>();
+            r->visibilityOverride = 0;
+            o->SetActive(true);
+        }
+        Seconds(1);
+        EXPECT_NEAR(Yaw(o), 0, 1e-3f);
+        r->visibilityOverride = 1;
+        Seconds(0.5f);
+        EXPECT_NEAR(Yaw(o), 30, 1.5f);
+        r->visibilityOverride = 0;
+        Seconds(0.5f);
+        EXPECT_NEAR(Yaw(o), 30, 1.5f);
+        r->visibilityOverride = 1;
+        Seconds(0.5f);
+        EXPECT_NEAR(Yaw(o), 60, 1.5f);
+        // Another renderer, on screen, taken in place of the one that went out of view.
+        r->visibilityOverride = 0;
+        Frames(2);
+        SceneObject* other = Create("Other");
+        other->AddComponent<Renderer>()->visibilityOverride = 1;
+        o->GetComponent<Rotate>()->rend = other->GetComponent<Renderer>();
+        Frames(2);
+        float before = Yaw(o);
+        Seconds(0.5f);
+        EXPECT_NEAR(Yaw(o), before + 30, 1.5f);
+        world.Destroy(o);
+        world.Destroy(other);
+        Frames(1);
+    }
 }
 
 class MovingTextureTest : public TestWorld {

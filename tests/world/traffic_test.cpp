@@ -182,7 +182,13 @@ TEST_F(TrafficTest, WheelsSpinOnlyWhileVisibleAndDriving) {
     Frames(10);
     EXPECT_EQ(front->localRotation(), hidden);
 
+    // Back on screen: spinning again from the frame after the visibility pass.
     car.obj->GetChild(0)->GetComponent<Renderer>()->visibilityOverride = 1;
+    Frames(1);
+    Quat shown = front->localRotation();
+    Frames(1);
+    EXPECT_NE(front->localRotation(), shown);
+
     car.move->OnTriggerEnter(*MakePlayer()->GetComponent<Collider>());
     Frames(1);
     Quat braked = front->localRotation();
