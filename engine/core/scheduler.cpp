@@ -81,7 +81,8 @@ void Scheduler::EndAll() {
 
 // --- delayed calls -----------------------------------------------------------------------
 
-void Scheduler::PushTimer(double due, uint32_t id, bool routine, bool realtime) {
+[[gnu::always_inline]] inline void Scheduler::PushTimer(double due, uint32_t id, bool routine,
+                                                      bool realtime) {
     (realtime ? realtimeTimers_ : timers_).push(due, timerSeq_++, id, routine, realtime);
 }
 
