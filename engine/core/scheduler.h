@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/handle.h"
 #include "engine/core/name.h"
 #include "engine/core/routine.h"
 #include "engine/core/timer_queue.h"
