@@ -9,6 +9,9 @@
 
 namespace kerb {
 
+// A city holds tens of thousands: the base and a few fields of a component's own fit a line.
+static_assert(sizeof(Component) <= 56);
+
 namespace {
 // "takes an int, not a string"; "takes an int, and was given no value".
 std::string WrongArgument(const char* what, std::string_view type, std::string_view op,

@@ -7,7 +7,6 @@
 #include <new>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "engine/core/declare.h"
 #include "engine/core/handle.h"
@@ -107,19 +106,22 @@ class Component {
     // Call with the operation already looked up (messages, delayed calls).
     bool CallOp(const OpInfo& info, Name op, const Value& arg, Value* result);
     friend class SceneObject;
+    // Every component pays for these: kept to one cache line with a few fields of its own.
     SceneObject* object_ = nullptr;
     const TypeInfo* type_ = nullptr;
     uint32_t slot_ = 0, gen_ = 0;
-    bool enabled_ = true;
-    bool created_ = false;
-    bool started_ = false;
-    bool live_ = false;          // active and enabled, hooks delivered
-    bool pendingStart_ = false;  // waiting in the start queue
-    bool destroyed_ = false;
     int32_t listIndex_[3] = {-1, -1, -1};  // update, late update, fixed update
-    uint32_t hookGroup_ = UINT32_MAX;      // its type's group in the world's hook lists
-    std::vector<uint32_t> invokeIds_;      // pending delayed calls
-    std::vector<uint32_t> routineIds_;     // running routines
+    // Its pending delayed calls and running routines, oldest first: rings through the
+    // scheduler's records (0: none), so that a component with none carries no list.
+    uint32_t invokeHead_ = 0;
+    uint32_t routineHead_ = 0;
+    uint16_t hookGroup_ = UINT16_MAX;  // its type's group in the world's hook lists
+    bool enabled_ : 1 = true;
+    bool created_ : 1 = false;
+    bool started_ : 1 = false;
+    bool live_ : 1 = false;          // active and enabled, hooks delivered
+    bool pendingStart_ : 1 = false;  // waiting in the start queue
+    bool destroyed_ : 1 = false;
 };
 
 }  // namespace kerb

@@ -6,7 +6,7 @@ HookLists::Group& HookLists::GroupOf(Component* c) {
     if (c->hookGroup_ < groups_.size() && groups_[c->hookGroup_].type == c->type_)
         return groups_[c->hookGroup_];
     // First listing of this component: few types, seen once each.
-    uint32_t g = 0;
+    uint16_t g = 0;
     while (g < groups_.size() && groups_[g].type != c->type_)
         ++g;
     if (g == groups_.size()) groups_.emplace_back().type = c->type_;
@@ -62,7 +62,7 @@ void HookLists::DropEmptyGroups() {
         if (w != r) {
             for (auto& items : g.items)
                 for (Component* c : items)
-                    c->hookGroup_ = uint32_t(w);
+                    c->hookGroup_ = uint16_t(w);
             groups_[w] = std::move(g);
         }
         ++w;

@@ -16,7 +16,55 @@
 namespace kerb::detail {
 
 namespace {
-constexpr size_t kTimerAhead = 8;  // how far ahead due timers are prefetched
+// How far ahead due timers are prefetched: their records first, then what the records point
+// at (coroutine frames, components), which live all over the heap.
+constexpr size_t kRecordAhead = 16;
+constexpr size_t kTargetAhead = 8;
+
+// A routine's frame: its resume point, promise and locals over a line or two.
+void PrefetchFrame(Routine::Handle h) {
+    __builtin_prefetch(h.address());
+    __builtin_prefetch(static_cast<const char*>(h.address()) + 64);
+}
+
+// A component's ring of records, `head` the oldest (0: empty); `link(i)` gives a record's
+// links. The ring keeps start order without a list in the component.
+template <class LinkOf>
+void RingAppend(uint32_t& head, uint32_t i, LinkOf link) {
+    if (!head) {
+        head = link(i).prev = link(i).next = i;
+        return;
+    }
+    uint32_t tail = link(head).prev;
+    link(i).prev = tail;
+    link(i).next = head;
+    link(tail).next = i;
+    link(head).prev = i;
+}
+template <class LinkOf>
+void RingRemove(uint32_t& head, uint32_t i, LinkOf link) {
+    auto [prev, next] = link(i);
+    if (next == i) {
+        head = 0;
+        return;
+    }
+    link(prev).next = next;
+    link(next).prev = prev;
+    if (head == i) head = next;
+}
+// Calls `fn(i)` for each record of the ring in order; `fn` may take `i` out of the ring.
+template <class LinkOf, class Fn>
+void RingEach(uint32_t head, LinkOf link, Fn fn) {
+    if (!head) return;
+    uint32_t i = head, last = link(head).prev;
+    for (;;) {
+        uint32_t next = link(i).next;
+        bool end = i == last;
+        fn(i);
+        if (end) return;
+        i = next;
+    }
+}
 }  // namespace
 
 Scheduler::~Scheduler() {
@@ -25,69 +73,91 @@ Scheduler::~Scheduler() {
 
 void Scheduler::EndAll() {
     for (uint32_t i = 1; i < routines_.size(); ++i)
-        if (routines_[i].live && routines_[i].handle) {
-            routines_[i].handle.destroy();
-            routines_[i].live = false;
-            routines_[i].handle = {};
+        if (routines_[i].handle) {
+            std::exchange(routines_[i].handle, {}).destroy();
+            routines_[i].owner = nullptr;
         }
 }
 
 // --- delayed calls -----------------------------------------------------------------------
 
-void Scheduler::PushTimer(double due, uint32_t id, bool routine, bool realtime) {
+[[gnu::always_inline]] inline void Scheduler::PushTimer(double due, uint32_t id, bool routine,
+                                                      bool realtime) {
     (realtime ? realtimeTimers_ : timers_).push(due, timerSeq_++, id, routine, realtime);
 }
 
-// What a timer a few places ahead will touch: routines and components live all over the heap.
-void Scheduler::PrefetchTimer(const TimerEntry& e) const {
-    if (e.routine) {
-        uint32_t idx = e.id & kRoutineIndexMask;
-        if (idx >= routines_.size() || !routines_[idx].handle) return;
-        const RoutineRecord& r = routines_[idx];
-        __builtin_prefetch(r.handle.address());
-        if (r.owner.index < components_.size())
-            if (const Component* c = components_[r.owner.index]) PrefetchComponent(c);
-    } else if (e.id < invokes_.size()) {
-        uint32_t slot = invokes_[e.id].target.index;
-        if (slot < components_.size())
-            if (const Component* c = components_[slot]) PrefetchComponent(c);
+void Scheduler::PrefetchRecord(uint32_t id, bool routine) const {
+    if (routine) {
+        uint32_t idx = id & kRoutineIndexMask;
+        if (idx < routines_.size()) __builtin_prefetch(&routines_[idx]);
+    } else if (id < invokes_.size()) {
+        __builtin_prefetch(&invokes_[id]);
+    }
+}
+
+// What a timer a few places ahead will touch; its record was fetched earlier.
+void Scheduler::PrefetchTarget(uint32_t id, bool routine) const {
+    if (routine) {
+        uint32_t idx = id & kRoutineIndexMask;
+        if (idx >= routines_.size()) return;
+        const RoutineSlot& r = routines_[idx];
+        if (!r.handle) return;
+        PrefetchFrame(r.handle);
+        if (r.owner) PrefetchComponent(r.owner);
+    } else if (id < invokes_.size()) {
+        if (const Component* c = invokes_[id].target) PrefetchComponent(c);
     }
 }
 
 void Scheduler::ScheduleInvoke(Component& c, Name op, float delay, float rate) {
-    uint32_t id = invokes_.Acquire();
+    // Its destroy has cancelled its calls already (or is about to): a new one would outlive it.
+    if (c.destroyed_) return;
+    uint32_t id;
+    if (!freeInvokes_.empty()) {
+        id = freeInvokes_.back();
+        freeInvokes_.pop_back();
+    } else {
+        id = uint32_t(invokes_.size());
+        invokes_.emplace_back();
+    }
     auto& r = invokes_[id];
-    r.target = IdOf(&c);
-    r.hash = op.hash;
+    r.target = &c;
     r.op = c.type_->FindOp(op.hash);
-    if (r.op)
-        r.name.clear();  // the table's own name serves; no copy per call
-    else
-        r.name.assign(op.text);
+    if (!r.op) missingOps_[id] = {op.hash, std::string(op.text)};
     r.rate = rate;
-    r.live = true;
-    c.invokeIds_.push_back(id);
+    RingAppend(c.invokeHead_, id, [this](uint32_t i) -> Link& { return invokes_[i].link; });
     PushTimer(clock_.time + std::max(0.0f, delay), id, false, false);
 }
 
+uint64_t Scheduler::InvokeHash(uint32_t id) const {
+    const InvokeRecord& r = invokes_[id];
+    return r.op ? r.op->hash : missingOps_.at(id).hash;
+}
+
+// Out of its component's ring; its queue entry finds it cancelled and frees it.
+void Scheduler::CancelInvoke(uint32_t id) {
+    InvokeRecord& r = invokes_[id];
+    RingRemove(r.target->invokeHead_, id, [this](uint32_t i) -> Link& { return invokes_[i].link; });
+    r.target = nullptr;
+}
+
+void Scheduler::FreeInvoke(uint32_t id) {
+    if (!invokes_[id].op) missingOps_.erase(id);
+    freeInvokes_.push_back(id);
+}
+
 void Scheduler::CancelInvokes(Component& c, const Name* op) {
-    auto& ids = c.invokeIds_;
-    for (size_t i = 0; i < ids.size();) {
-        auto& r = invokes_[ids[i]];
-        if (!op || r.hash == op->hash) {
-            r.live = false;  // the queue entry finds it dead and frees it
-            ids[i] = ids.back();
-            ids.pop_back();
-        } else {
-            ++i;
-        }
-    }
+    RingEach(c.invokeHead_, [this](uint32_t i) -> Link& { return invokes_[i].link; },
+             [&](uint32_t id) {
+                 if (!op || InvokeHash(id) == op->hash) CancelInvoke(id);
+             });
 }
 
 bool Scheduler::HasInvoke(const Component& c, Name op) const {
-    for (uint32_t id : c.invokeIds_)
-        if (invokes_[id].live && invokes_[id].hash == op.hash) return true;
-    return false;
+    bool found = false;
+    RingEach(c.invokeHead_, [this](uint32_t i) { return invokes_[i].link; },
+             [&](uint32_t id) { found |= InvokeHash(id) == op.hash; });
+    return found;
 }
 
 void Scheduler::RunDue() {
@@ -96,11 +166,14 @@ void Scheduler::RunDue() {
     if (!nextFrameRoutines_.empty()) {
         auto& due = nextFrameScratch_;
         due.swap(nextFrameRoutines_);
+        uint32_t frame = uint32_t(clock_.frameCount);
         for (size_t i = 0, n = due.size(); i < n; ++i) {
-            if (i + kTimerAhead < n) PrefetchTimer({0, 0, due[i + kTimerAhead].first, true, false});
-            auto [id, frame] = due[i];
-            if (frame >= clock_.frameCount) {
-                nextFrameRoutines_.emplace_back(id, frame);
+            if (i + kRecordAhead < n) PrefetchRecord(due[i + kRecordAhead].id, true);
+            if (i + kTargetAhead < n) PrefetchTarget(due[i + kTargetAhead].id, true);
+            auto [id, asked] = due[i];
+            // Only this frame's and the last one's are listed: the low bits tell them apart.
+            if (asked == frame) {
+                nextFrameRoutines_.push_back({id, asked});
                 continue;
             }
             ResumeRoutine(id);
@@ -116,7 +189,10 @@ void Scheduler::RunDue() {
         auto& batch = timerBatch_;
         while (heap.TakeDue(now, frameStartSeq_, batch)) {
             for (size_t i = 0, n = batch.size(); i < n; ++i) {
-                if (i + kTimerAhead < n) PrefetchTimer(batch[i + kTimerAhead]);
+                if (i + kRecordAhead < n)
+                    PrefetchRecord(batch[i + kRecordAhead].id, batch[i + kRecordAhead].routine);
+                if (i + kTargetAhead < n)
+                    PrefetchTarget(batch[i + kTargetAhead].id, batch[i + kTargetAhead].routine);
                 const TimerEntry& e = batch[i];
                 if (e.routine)
                     ResumeRoutine(e.id);  // a routine ended meanwhile is skipped there
@@ -130,27 +206,20 @@ void Scheduler::RunDue() {
 
 [[gnu::always_inline]] inline void Scheduler::RunInvoke(const TimerEntry& e) {
     InvokeRecord& r = invokes_[e.id];
-    if (!r.live) {
-        invokes_.Release(e.id);
-        return;
-    }
-    Component* c = Resolve(r.target);
-    if (!c || c->destroyed_) {
-        r.live = false;
-        invokes_.Release(e.id);
+    Component* c = r.target;
+    if (!c) {
+        FreeInvoke(e.id);
         return;
     }
     // Read before the call: the call may schedule more and so move invokes_.
     const OpInfo* op = r.op;
     std::string name;
-    if (!op) name = r.name;
+    if (!op) name = missingOps_.at(e.id).name;
     if (r.rate >= 0) {
         PushTimer(e.due + std::max(r.rate, 1e-6f), e.id, false, false);
     } else {
-        r.live = false;
-        auto& ids = c->invokeIds_;
-        ids.erase(std::remove(ids.begin(), ids.end(), e.id), ids.end());
-        invokes_.Release(e.id);
+        CancelInvoke(e.id);
+        FreeInvoke(e.id);
     }
     if (op && op->run0)
         op->run0(*op, *c);  // what CallOp does for a call without a value
@@ -162,31 +231,45 @@ void Scheduler::RunDue() {
 
 // --- routines --------------------------------------------------------------------------
 
-Scheduler::RoutineRecord* Scheduler::Record(uint32_t id) {
+Scheduler::RoutineSlot* Scheduler::Record(uint32_t id) {
     uint32_t idx = id & kRoutineIndexMask;
     if (idx == 0 || idx >= routines_.size()) return nullptr;
     auto& r = routines_[idx];
-    return r.live && routines_.gen(idx) == (id >> kRoutineIndexBits) ? &r : nullptr;
+    return r.handle && r.gen == (id >> kRoutineIndexBits) ? &r : nullptr;
 }
 
 uint32_t Scheduler::NewRoutineRecord(Component& c, Routine::Handle h, uint64_t nameHash) {
-    if (routines_.Full(kRoutineIndexMask)) {
+    uint32_t idx;
+    if (!freeRoutines_.empty()) {
+        idx = freeRoutines_.back();
+        freeRoutines_.pop_back();
+    } else if (routines_.size() <= kRoutineIndexMask) {
+        idx = uint32_t(routines_.size());
+        routines_.emplace_back();
+        ties_.emplace_back();
+    } else {
         Log::Error("Too many routines running; routine not started");
         h.destroy();
         return 0;
     }
-    uint32_t idx = routines_.Acquire();
     auto& r = routines_[idx];
     r.handle = h;
-    r.owner = IdOf(&c);
-    r.nameHash = nameHash;
-    r.parent = r.child = 0;
-    r.live = true;
+    r.owner = &c;
     r.executing = r.stopRequested = false;
-    uint32_t id = (routines_.gen(idx) << kRoutineIndexBits) | idx;
-    c.routineIds_.push_back(id);
+    auto& t = ties_[idx];
+    t.nameHash = nameHash;
+    t.parent = t.child = 0;
+    RingAppend(c.routineHead_, idx, [this](uint32_t i) -> Link& { return ties_[i].link; });
     ++liveRoutines_;
-    return id;
+    return (r.gen << kRoutineIndexBits) | idx;
+}
+
+// Out of its owner's ring: the owner may end before the routine's last step returns.
+void Scheduler::DetachRoutine(uint32_t idx) {
+    RoutineSlot& r = routines_[idx];
+    if (!r.owner) return;
+    RingRemove(r.owner->routineHead_, idx, [this](uint32_t i) -> Link& { return ties_[i].link; });
+    r.owner = nullptr;
 }
 
 uint32_t Scheduler::StartRoutine(Component& c, Routine r, uint64_t nameHash) {
@@ -203,7 +286,7 @@ uint32_t Scheduler::StartRoutine(Component& c, Routine r, uint64_t nameHash) {
 }
 
 void Scheduler::ResumeRoutine(uint32_t id) {
-    RoutineRecord* r = Record(id);
+    RoutineSlot* r = Record(id);
     if (!r || r->executing) return;
     r->executing = true;
     Routine::Handle h = r->handle;
@@ -222,7 +305,7 @@ void Scheduler::ResumeRoutine(uint32_t id) {
             case Routine::WaitKind::Frame:
                 r->executing = false;
                 p.waitKind = Routine::WaitKind::None;
-                nextFrameRoutines_.emplace_back(id, clock_.frameCount);
+                nextFrameRoutines_.push_back({id, uint32_t(clock_.frameCount)});
                 return;
             default:
                 break;
@@ -232,7 +315,7 @@ void Scheduler::ResumeRoutine(uint32_t id) {
 }
 
 void Scheduler::AfterResume(uint32_t id) {
-    RoutineRecord* r = Record(id);  // the vector may have grown during the step
+    RoutineSlot* r = Record(id);  // the vector may have grown during the step
     if (!r) return;
     r->executing = false;
     auto& p = r->handle.promise();
@@ -260,11 +343,11 @@ void Scheduler::AfterResume(uint32_t id) {
             break;
         case Routine::WaitKind::Frame:
         case Routine::WaitKind::None:
-            nextFrameRoutines_.emplace_back(id, clock_.frameCount);
+            nextFrameRoutines_.push_back({id, uint32_t(clock_.frameCount)});
             break;
         case Routine::WaitKind::Child: {
             Routine::Handle child = std::exchange(p.child, {});
-            Component* owner = Resolve(r->owner);
+            Component* owner = r->owner;
             if (!owner) {
                 child.destroy();
                 EndRoutine(id, false);
@@ -272,9 +355,8 @@ void Scheduler::AfterResume(uint32_t id) {
             }
             uint32_t cid = NewRoutineRecord(*owner, child, 0);
             if (!cid) return;
-            r = Record(id);
-            r->child = cid;
-            Record(cid)->parent = id;
+            ties_[id & kRoutineIndexMask].child = cid;
+            ties_[cid & kRoutineIndexMask].parent = id;
             ResumeRoutine(cid);
             break;
         }
@@ -282,49 +364,44 @@ void Scheduler::AfterResume(uint32_t id) {
 }
 
 void Scheduler::EndRoutine(uint32_t id, bool resumeParent) {
-    RoutineRecord* r = Record(id);
+    RoutineSlot* r = Record(id);
     if (!r) return;
+    uint32_t idx = id & kRoutineIndexMask;
+    DetachRoutine(idx);
     if (r->executing) {
         r->stopRequested = true;  // ends when it next suspends
         return;
     }
-    uint32_t parent = r->parent, child = r->child;
-    Routine::Handle h = r->handle;
-    SlotId owner = r->owner;
-    r->live = false;
-    r->handle = {};
+    uint32_t parent = ties_[idx].parent, child = ties_[idx].child;
+    Routine::Handle h = std::exchange(r->handle, {});
+    r->gen = (r->gen + 1) & kRoutineGenMask;
+    if (r->gen == 0) r->gen = 1;  // 0 is the empty id
+    freeRoutines_.push_back(idx);
     --liveRoutines_;
-    routines_.Release(id & kRoutineIndexMask);
-    if (Component* c = Resolve(owner)) {
-        auto& ids = c->routineIds_;
-        ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
-    }
     if (child) EndRoutine(child, false);
     h.destroy();
     if (parent) {
-        if (RoutineRecord* p = Record(parent)) {
-            p->child = 0;
+        if (Record(parent)) {
+            ties_[parent & kRoutineIndexMask].child = 0;
             if (resumeParent) ResumeRoutine(parent);
         }
     }
 }
 
 void Scheduler::StopRoutine(Component& c, uint32_t id) {
-    for (uint32_t rid : c.routineIds_)
-        if (rid == id) {
-            EndRoutine(id, false);
-            return;
-        }
+    if (RoutineSlot* r = Record(id); r && r->owner == &c) EndRoutine(id, false);
 }
 
 void Scheduler::StopRoutines(Component& c, const uint64_t* nameHash) {
-    auto ids = c.routineIds_;
-    for (uint32_t id : ids) {
-        RoutineRecord* r = Record(id);
-        if (!r) continue;
-        if (nameHash && r->nameHash != *nameHash) continue;
+    // Ids first: ending one may end others of the ring (its child) or start new ones.
+    std::vector<uint32_t> ids;
+    RingEach(c.routineHead_, [this](uint32_t i) -> Link& { return ties_[i].link; },
+             [&](uint32_t idx) {
+                 if (!nameHash || ties_[idx].nameHash == *nameHash)
+                     ids.push_back((routines_[idx].gen << kRoutineIndexBits) | idx);
+             });
+    for (uint32_t id : ids)
         EndRoutine(id, false);
-    }
 }
 
 }  // namespace kerb::detail

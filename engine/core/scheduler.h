@@ -5,13 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include "engine/core/handle.h"
 #include "engine/core/name.h"
 #include "engine/core/routine.h"
-#include "engine/core/slot_pool.h"
 #include "engine/core/timer_queue.h"
 
 namespace kerb {
@@ -24,10 +23,9 @@ namespace detail {
 
 class Scheduler {
   public:
-    // Game and real time come from the world's clock; the owners of calls and routines are
-    // resolved in the world's component slots.
-    Scheduler(const Clock& clock, const SlotPool<Component*>& components)
-        : clock_(clock), components_(components) {}
+    // Game and real time come from the world's clock. A component's calls and routines end
+    // before it does (CancelInvokes, StopRoutines), so records hold it by pointer.
+    explicit Scheduler(const Clock& clock) : clock_(clock) {}
     ~Scheduler();
     Scheduler(const Scheduler&) = delete;
     Scheduler& operator=(const Scheduler&) = delete;
@@ -49,50 +47,73 @@ class Scheduler {
 
   private:
     using TimerEntry = detail::TimerEntry;  // id: index into invokes_ or routine id
-    struct InvokeRecord {
-        SlotId target;
-        uint64_t hash = 0;
-        const OpInfo* op = nullptr;  // found when scheduled (a type's table never changes)
-        std::string name;            // kept only when there is no such operation, for the error
-        float rate = -1;
-        bool live = false;
+    // Links of a component's ring of pending calls or running routines (record indices).
+    struct Link {
+        uint32_t prev = 0, next = 0;
     };
-    struct RoutineRecord {
-        Routine::Handle handle;
-        SlotId owner;
+    // A delayed call. Its queue entry owns it: a cancelled one stays until that entry comes
+    // up, so an entry never finds another call in its place and needs no generation.
+    struct InvokeRecord {
+        Component* target = nullptr;  // none once cancelled (its component ended, or asked)
+        const OpInfo* op = nullptr;   // found when scheduled (a type's table never changes)
+        float rate = -1;
+        Link link;
+    };
+    // A call to an operation the type does not have, kept for its error and for cancels.
+    struct MissingOp {
+        uint64_t hash = 0;
+        std::string name;
+    };
+    // What a resume reads, apart from the rest, so that a frame's resumes read 24 bytes each.
+    struct RoutineSlot {
+        Routine::Handle handle;      // none: the slot is free
+        Component* owner = nullptr;  // none once asked to stop while it runs
+        uint32_t gen = 1;
+        bool executing = false;
+        bool stopRequested = false;
+    };
+    struct RoutineTies {
         uint64_t nameHash = 0;
         uint32_t parent = 0;  // routine waiting for this one to end (0: none)
         uint32_t child = 0;   // routine this one waits for (0: none)
-        bool live = false;
-        bool executing = false;
-        bool stopRequested = false;
+        Link link;
+    };
+    struct NextFrameEntry {
+        uint32_t id;
+        uint32_t frame;  // the low bits of the frame it was asked in
     };
     // A routine's id holds its slot and, above kRoutineIndexBits, the slot's generation.
     static constexpr uint32_t kRoutineIndexBits = 20;
     static constexpr uint32_t kRoutineIndexMask = (1u << kRoutineIndexBits) - 1;
+    static constexpr uint32_t kRoutineGenMask = (1u << (32 - kRoutineIndexBits)) - 1;
 
-    Component* Resolve(SlotId id) const {
-        return components_.Holds(id.index, id.gen) ? components_[id.index] : nullptr;
-    }
     uint32_t NewRoutineRecord(Component& c, Routine::Handle h, uint64_t nameHash);
     void ResumeRoutine(uint32_t id);
     void AfterResume(uint32_t id);
     void EndRoutine(uint32_t id, bool resumeParent);
+    void DetachRoutine(uint32_t idx);
     void PushTimer(double due, uint32_t id, bool routine, bool realtime);
-    void PrefetchTimer(const TimerEntry& e) const;
+    void PrefetchRecord(uint32_t id, bool routine) const;
+    void PrefetchTarget(uint32_t id, bool routine) const;
     void RunInvoke(const TimerEntry& e);
-    RoutineRecord* Record(uint32_t id);
+    void FreeInvoke(uint32_t id);
+    void CancelInvoke(uint32_t id);
+    uint64_t InvokeHash(uint32_t id) const;
+    RoutineSlot* Record(uint32_t id);
 
     const Clock& clock_;
-    const SlotPool<Component*>& components_;
     TimerQueue timers_;
     TimerQueue realtimeTimers_;
     uint64_t timerSeq_ = 0;
     uint64_t frameStartSeq_ = 0;
-    SlotPool<InvokeRecord> invokes_;
-    SlotPool<RoutineRecord, 32 - kRoutineIndexBits> routines_;
-    std::vector<std::pair<uint32_t, uint64_t>> nextFrameRoutines_;  // id, frame it was asked in
-    std::vector<std::pair<uint32_t, uint64_t>> nextFrameScratch_;   // the list being resumed
+    std::vector<InvokeRecord> invokes_{1};  // slot 0 is never used: 0 ends a ring
+    std::vector<uint32_t> freeInvokes_;
+    std::unordered_map<uint32_t, MissingOp> missingOps_;
+    std::vector<RoutineSlot> routines_{1};
+    std::vector<RoutineTies> ties_{1};  // beside routines_
+    std::vector<uint32_t> freeRoutines_;
+    std::vector<NextFrameEntry> nextFrameRoutines_;
+    std::vector<NextFrameEntry> nextFrameScratch_;  // the list being resumed
     size_t liveRoutines_ = 0;
     std::vector<TimerEntry> timerBatch_;  // due timers being run (kept for its storage)
 };

@@ -276,7 +276,7 @@ void World::RefreshActive(SceneObject* o) {
         for (size_t i = 0; i < o->components_.size() && !o->activeInHierarchy_; ++i) {
             Component* c = o->components_[i].get();
             DeactivateComponent(c);
-            if (!c->routineIds_.empty())
+            if (c->routineHead_)
                 StopRoutines(*c, nullptr);  // routines end with their object
         }
     }

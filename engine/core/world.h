@@ -296,7 +296,7 @@ class World {
     int buildDepth_ = 0;
     bool unloading_ = false;
 
-    detail::Scheduler scheduler_{clock_, components_};
+    detail::Scheduler scheduler_{clock_};
 
     SceneRegistry scenes_;
     std::string activeScene_;

@@ -253,6 +253,98 @@ TEST_F(Calls, StopRoutineByName) {
     EXPECT_EQ(a->got.size(), 1u);
 }
 
+// Ends of a component's routines, seen from their frames: a guard in each logs when its
+// frame is freed.
+struct Ends : Component {
+    std::vector<std::string>* log = nullptr;
+    struct Guard {
+        std::vector<std::string>* log;
+        std::string name;
+        ~Guard() { log->push_back(name); }
+    };
+    Routine Hold(std::string name) {
+        Guard g{log, std::move(name)};
+        for (;;)
+            co_await Wait(1.0f);
+    }
+    Routine Tick() {
+        Guard g{log, "tick"};
+        for (;;)
+            co_await NextFrame();
+    }
+    // Switches its own object off mid-step: it ends, but only once this step returns.
+    Routine SwitchOff() {
+        Guard g{log, "switch-off"};
+        co_await NextFrame();
+        gameObject().SetActive(false);
+        log->push_back("after switch-off");
+        co_await NextFrame();
+        log->push_back("never");
+    }
+};
+
+TEST_F(Calls, RoutinesEndInStartOrderAndStopByIdTakesOnlyThatOne) {
+    std::vector<std::string> log;
+    auto* o = Create("o");
+    auto* a = o->AddComponent<Ends>();
+    a->log = &log;
+    uint32_t first = a->StartRoutine(a->Hold("a"));
+    a->StartRoutine(a->Tick());
+    uint32_t middle = a->StartRoutine(a->Hold("b"));
+    a->StartRoutine(a->Hold("c"));
+    a->StopRoutine(middle);
+    a->StopRoutine(middle);  // a second stop of a stale id ends nothing else
+    EXPECT_EQ(log, std::vector<std::string>{"b"});
+    Frames(3);
+    uint32_t again = a->StartRoutine(a->Hold("d"));  // reuses the freed slot, not the id
+    EXPECT_NE(again, middle);
+    a->StopRoutine(middle);
+    EXPECT_EQ(world.routineCount(), 4u);
+    o->SetActive(false);
+    EXPECT_EQ(log, (std::vector<std::string>{"b", "a", "tick", "c", "d"}));
+    EXPECT_EQ(world.routineCount(), 0u);
+    a->StopRoutine(first);  // after the end: nothing
+}
+
+TEST_F(Calls, RoutineThatSwitchesItsObjectOffEndsAfterItsStepAndItsObjectCanGo) {
+    std::vector<std::string> log;
+    auto* o = Create("o");
+    auto* a = o->AddComponent<Ends>();
+    a->log = &log;
+    a->StartRoutine(a->SwitchOff());
+    a->StartRoutine(a->Hold("held"));
+    Frames(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"held", "after switch-off", "switch-off"}));
+    EXPECT_EQ(world.routineCount(), 0u);
+    world.Destroy(o);
+    Frames(2);  // must not touch the freed component
+}
+
+// A component destroyed beside others: calls scheduled on it from its siblings' last hooks
+// never run.
+struct Parting : Component {
+    Component* sibling = nullptr;
+    void OnDestroy() override {
+        if (sibling) sibling->Invoke("Ping", 0);
+    }
+};
+
+TEST_F(Calls, CallsScheduledOnADestroyedComponentNeverRun) {
+    auto* o = Create("o");
+    auto* first = o->AddComponent<Target>();
+    auto* parting = o->AddComponent<Parting>();
+    parting->sibling = first;  // already destroyed when this runs
+    world.Destroy(o);
+    Frames(3);  // must not touch the freed components
+    auto* p = Create("p");
+    auto* kept = p->AddComponent<Target>();
+    auto* going = p->AddComponent<Parting>();
+    going->sibling = kept;
+    world.Destroy(going);  // at this frame's end; the call runs in the next
+    Frames(2);
+    EXPECT_EQ(kept->got, std::vector<std::string>{"ping"});
+}
+
 TEST_F(Calls, InstantiateCopiesTheTreeAndRemapsInnerReferences) {
     auto* model = Create("Model");
     auto* part = Create("Part", model);
