@@ -12,6 +12,9 @@ uint64_t CellKey(int32_t x, int32_t z) {
 
 int BroadPhase::Add(const Box& b, uint64_t group) {
     int id = int(entries_.size());
+    ReserveFor(entries_, entries_.size() + 1);
+    ReserveFor(places_, places_.size() + 1);
+    ReserveFor(mark_, mark_.size() + 1);
     entries_.push_back({b, group});
     places_.emplace_back();
     mark_.push_back(0);
@@ -172,16 +175,17 @@ void BroadPhase::Replace(Cell& cell, int32_t from, int32_t to) {
 
 float BroadPhase::AutoCellSize() {
     // Twice the median width keeps most boxes within one to four cells.
-    scratch_.clear();
+    std::vector<float> widths;  // rarely wanted: not kept
+    widths.reserve(entries_.size());
     for (auto& e : entries_) {
         const Box& b = e.box;
         float w = std::max(b.max.x - b.min.x, b.max.z - b.min.z);
-        if (std::isfinite(w)) scratch_.push_back(w);
+        if (std::isfinite(w)) widths.push_back(w);
     }
     float size = 4.0f;
-    if (!scratch_.empty()) {
-        auto mid = scratch_.begin() + std::ptrdiff_t(scratch_.size() / 2);
-        std::nth_element(scratch_.begin(), mid, scratch_.end());
+    if (!widths.empty()) {
+        auto mid = widths.begin() + std::ptrdiff_t(widths.size() / 2);
+        std::nth_element(widths.begin(), mid, widths.end());
         size = 2.0f * *mid;
     }
     return size;
@@ -258,6 +262,8 @@ int BroadPhase::FindOrAddCell(int32_t x, int32_t z) {
         if (c < 0) {
             if (freeCells_.empty()) {
                 c = int(cells_.size());
+                ReserveFor(cells_, cells_.size() + 1);
+                ReserveFor(cellMark_, cellMark_.size() + 1);
                 cellMark_.push_back(0);
                 cells_.emplace_back();
             } else {

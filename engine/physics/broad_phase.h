@@ -67,9 +67,10 @@ class BroadPhase {
         int32_t cells[kInlineCells] = {};  // its cells, when it has this many or fewer
         int cellCount() const { return (x1 - x0 + 1) * (z1 - z0 + 1); }
     };
-    // A cell is one cache line: its first entries inline, the rest (rare) in overflow_.
-    struct alignas(64) Cell {
-        static constexpr int kInline = 12;
+    // Half a cache line: a city's cells hold one or two boxes, so more inline would be
+    // empty memory; the rest (rare) go to overflow_.
+    struct alignas(32) Cell {
+        static constexpr int kInline = 4;
         int32_t x, z;
         int32_t count = 0;
         int32_t more = -1;  // its list in overflow_, once it has needed one
@@ -134,8 +135,14 @@ class BroadPhase {
     uint64_t tableMask_ = 0;
     int tableBits_ = 0;
     std::vector<int32_t> oversized_;
-    std::vector<float> scratch_;
 };
+
+// Room for n with a quarter to spare: lists as long as the colliders stay within a quarter
+// of what they hold, where doubling would leave up to as much again unused.
+template <class T>
+void ReserveFor(std::vector<T>& v, size_t n) {
+    if (v.capacity() < n) v.reserve(n + n / 4 + 16);
+}
 
 template <class F>
 void BroadPhase::ForEachItem(const Cell& cell, F&& fn) const {

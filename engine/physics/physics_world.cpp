@@ -294,6 +294,14 @@ void PhysicsWorld::Add(Collider* c) {
                      : dynamic_cast<SphereCollider*>(c) ? Impl::kSphere
                                                         : Impl::kOtherVolume;
     SceneObject& o = c->gameObject();
+    const size_t n = m.proxies.size() + 1;
+    ReserveFor(m.proxies, n);
+    ReserveFor(m.sources, n);
+    ReserveFor(m.shapes, n);
+    ReserveFor(m.bodyOf, n);
+    ReserveFor(m.triggerOf, n);
+    ReserveFor(m.dynamicOf, n);
+    ReserveFor(m.listedAt, n);
     m.proxies.push_back({c, m.nextSerial++, 0, false, volume, false, detail::IdOf(&o).index});
     m.sources.emplace_back();  // never shaped: taken at the next step
     m.shapes.emplace_back();
@@ -309,7 +317,10 @@ void PhysicsWorld::Add(Collider* c) {
 
 void PhysicsWorld::Impl::Link(int i) {
     Proxy& p = proxies[size_t(i)];
-    if (p.slot >= firstOnSlot.size()) firstOnSlot.resize(size_t(p.slot) + 1, -1);
+    if (p.slot >= firstOnSlot.size()) {
+        ReserveFor(firstOnSlot, size_t(p.slot) + 1);
+        firstOnSlot.resize(size_t(p.slot) + 1, -1);
+    }
     p.nextOnObject = firstOnSlot[p.slot];
     firstOnSlot[p.slot] = i;
 }
@@ -673,6 +684,7 @@ void PhysicsWorld::Impl::Refresh() {
         refreshes = 1;
     }
     changed.clear();
+    ReserveFor(changed, proxies.size());
     bool rebody = bodyGeneration != bodiesSeen;
     bodiesSeen = bodyGeneration;
     for (Rigidbody* b : bodies)
