@@ -1,7 +1,9 @@
 #include "engine/core/pool.h"
 
+#include <functional>
 #include <mutex>
 #include <new>
+#include <utility>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KERB_POOL_PASSTHROUGH 1
@@ -39,9 +41,17 @@ struct FreeBlock {
     FreeBlock* next;
 };
 
+// Freed blocks wait in `fresh` in the order they came back; once `ready` runs out they are
+// sorted into it by address. A world made after another's teardown then gets its blocks in
+// address order, as the first one did, not scattered the way the teardown freed them.
+struct FreeList {
+    FreeBlock* ready = nullptr;  // lowest address first
+    FreeBlock* fresh = nullptr;
+};
+
 struct Pool {
     std::mutex mutex;  // the engine is single-threaded; tools and tests may not be
-    FreeBlock* free[kClasses] = {};
+    FreeList free[kClasses];
     char* cur = nullptr;
     char* end = nullptr;
     std::size_t idle = 0;
@@ -56,6 +66,38 @@ std::size_t ClassOf(std::size_t size) {
     return (size + kAlign - 1) / kAlign - 1;
 }
 
+FreeBlock* Merge(FreeBlock* a, FreeBlock* b) {
+    FreeBlock head{nullptr};
+    FreeBlock* tail = &head;
+    while (a && b) {
+        FreeBlock*& low = std::less<>()(a, b) ? a : b;
+        tail = tail->next = low;
+        low = low->next;
+    }
+    tail->next = a ? a : b;
+    return head.next;
+}
+
+// Bottom-up merge sort of a singly linked list by address: no memory beyond the blocks.
+FreeBlock* SortByAddress(FreeBlock* list) {
+    FreeBlock* runs[64] = {};  // runs[i]: a sorted run of 2^i blocks, or none
+    while (list) {
+        FreeBlock* run = list;
+        list = list->next;
+        run->next = nullptr;
+        std::size_t i = 0;
+        for (; runs[i]; ++i) {
+            run = Merge(runs[i], run);
+            runs[i] = nullptr;
+        }
+        runs[i] = run;
+    }
+    FreeBlock* out = nullptr;
+    for (FreeBlock* run : runs)
+        if (run) out = out ? Merge(run, out) : run;
+    return out;
+}
+
 }  // namespace
 
 void* PoolAllocate(std::size_t size) {
@@ -65,8 +107,10 @@ void* PoolAllocate(std::size_t size) {
     Pool& p = ThePool();
     std::lock_guard lock(p.mutex);
     std::size_t bytes = (k + 1) * kAlign;
-    if (FreeBlock* b = p.free[k]) {
-        p.free[k] = b->next;
+    FreeList& f = p.free[k];
+    if (!f.ready && f.fresh) f.ready = SortByAddress(std::exchange(f.fresh, nullptr));
+    if (FreeBlock* b = f.ready) {
+        f.ready = b->next;
         p.idle -= bytes;
         return b;
     }
@@ -94,8 +138,8 @@ void PoolFree(void* ptr, std::size_t size) noexcept {
     std::lock_guard lock(p.mutex);
     auto* b = static_cast<FreeBlock*>(ptr);
     std::size_t k = ClassOf(size);
-    b->next = p.free[k];
-    p.free[k] = b;
+    b->next = p.free[k].fresh;
+    p.free[k].fresh = b;
     p.idle += (k + 1) * kAlign;
 }
 

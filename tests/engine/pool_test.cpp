@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <random>
 #include <vector>
 
 namespace kerb::detail {
@@ -32,6 +35,28 @@ TEST(Pool, IdleBytesFollowEveryBlockHandedOutAndGivenBack) {
     void* big = PoolAllocate(4096);  // past the largest class: the heap's, not the pool's
     EXPECT_EQ(PoolIdleBytes(), freed);
     PoolFree(big, 4096);
+}
+
+// A world torn down frees its blocks in no useful order; the next world must still get them
+// back in address order, or its walks hop around memory.
+TEST(Pool, BlocksFreedInAnyOrderComeBackInAddressOrder) {
+    constexpr std::size_t kSize = 1000, kCount = 3000;  // more than earlier tests left free
+    std::vector<void*> blocks;
+    for (std::size_t i = 0; i < kCount; ++i)
+        blocks.push_back(PoolAllocate(kSize));
+    std::vector<void*> scrambled = blocks;
+    std::shuffle(scrambled.begin(), scrambled.end(), std::mt19937(7));
+    for (void* b : scrambled)
+        PoolFree(b, kSize);
+    if (PoolIdleBytes() == 0) GTEST_SKIP() << "the pool passes blocks through in this build";
+    std::vector<void*> again;
+    for (std::size_t i = 0; i < kCount; ++i)
+        again.push_back(PoolAllocate(kSize));
+    EXPECT_TRUE(std::is_sorted(again.begin(), again.end(), std::less<>()));
+    std::sort(blocks.begin(), blocks.end(), std::less<>());
+    EXPECT_EQ(again, blocks);  // the same blocks: none lost or handed out twice
+    for (void* b : again)
+        PoolFree(b, kSize);
 }
 
 }  // namespace
