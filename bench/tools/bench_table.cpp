@@ -66,6 +66,11 @@ std::optional<double> Div(std::optional<double> a, std::optional<double> b) {
     if (!a || !b || *b == 0) return {};
     return *a / *b;
 }
+// How many times `top`'s figure is `base`'s (growth with size, a load against none).
+std::string Times(const Results& r, const std::string& top, const std::string& base,
+                  const std::string& field) {
+    return Ratio(Div(r.Get(top, field), r.Get(base, field)));
+}
 // "a / b / c" of one field over several runs.
 std::string Row(const Results& r, const std::vector<std::string>& runs, const std::string& field,
                 const char* unit, bool ratio = false) {
@@ -107,9 +112,8 @@ std::vector<Line> GameLines(const Results& r) {
           "dense arrays: " + Row(r, update, "floor_ns", " ns"),
           Row(r, update, "vs_floor", "", true));
     t.add("growth per component, 1,000 → 100,000", "≤ 1.5×",
-          Ratio(Div(r.Get(update[2], "ns_per_item"), r.Get(update[0], "ns_per_item"))),
-          "virtual calls: " + Ratio(Div(r.Get(update[2], "peer_ns"), r.Get(update[0], "peer_ns"))),
-          "");
+          Times(r, update[2], update[0], "ns_per_item"),
+          "virtual calls: " + Times(r, update[2], update[0], "peer_ns"), "");
     const std::vector<std::string> idle = {"BM_Idle/off:0", "BM_Idle/off:1", "BM_Idle/off:2"};
     t.add("10,000 updating beside 100,000 idle: no hook / disabled / on switched-off objects",
           "idle ones not visited", Row(r, idle, "ns_per_item", " ns"),
@@ -141,12 +145,11 @@ std::vector<Line> GameLines(const Results& r) {
     t.add("repeating delayed call, 10,000 / 100,000", "≤ 10 ns",
           Row(r, invoke, "ns_per_item", " ns"), "binary heap: " + Row(r, invoke, "peer_ns", " ns"),
           Row(r, invoke, "vs_peer", "", true));
+    const std::string sleepers = "BM_RoutineSleepers/sleeping:100000",
+                      alone = "BM_RoutineSleepers/sleeping:0";
     t.add("1,000 routines beside 100,000 sleeping ones, against none", "≤ 1.1×",
-          Ratio(Div(r.Get("BM_RoutineSleepers/sleeping:100000", "ns_per_item"),
-                    r.Get("BM_RoutineSleepers/sleeping:0", "ns_per_item"))),
-          "binary heap: " + Ratio(Div(r.Get("BM_RoutineSleepers/sleeping:100000", "peer_ns"),
-                                      r.Get("BM_RoutineSleepers/sleeping:0", "peer_ns"))),
-          "");
+          Times(r, sleepers, alone, "ns_per_item"),
+          "binary heap: " + Times(r, sleepers, alone, "peer_ns"), "");
     const std::string store = "BM_SqliteStoreSetInt";
     t.add(fmt::format("settings write, SQLite file, committed: median / p99 / worst of 20,000 "
                       "writes across {:.0f} checkpoints",
@@ -162,14 +165,12 @@ std::vector<Line> GameLines(const Results& r) {
     t.add("physics step, 2,000 moving boxes + 500 triggers", "≤ 1 ms",
           Num(r.Get("BM_PhysicsStep/2500", "real_time"), " µs"),
           "Bullet collision world: " + Num(r.Get("BM_PhysicsStepBullet/2500", "real_time"), " µs"),
-          Ratio(Div(r.Get("BM_PhysicsStep/2500", "real_time"),
-                    r.Get("BM_PhysicsStepBullet/2500", "real_time"))));
-    t.add("physics step growth, 500 → 8,000 colliders (n log n: 23.1×)", "≤ n log n",
-          Ratio(Div(r.Get("BM_PhysicsStep/8000", "real_time"),
-                    r.Get("BM_PhysicsStep/500", "real_time"))),
-          "Bullet: " + Ratio(Div(r.Get("BM_PhysicsStepBullet/8000", "real_time"),
-                                 r.Get("BM_PhysicsStepBullet/500", "real_time"))),
-          "");
+          Times(r, "BM_PhysicsStep/2500", "BM_PhysicsStepBullet/2500", "real_time"));
+    t.add(
+        "physics step growth, 500 → 8,000 colliders (n log n: 23.1×)", "≤ n log n",
+        Times(r, "BM_PhysicsStep/8000", "BM_PhysicsStep/500", "real_time"),
+        "Bullet: " + Times(r, "BM_PhysicsStepBullet/8000", "BM_PhysicsStepBullet/500", "real_time"),
+        "");
     const std::string car = "BM_PlayerCarSubstep";
     t.add("the player's car on Bullet, one substep (wheels, contacts, integration)", "",
           Num(r.Get(car, "ns_per_substep"), " ns"),
@@ -193,8 +194,7 @@ std::vector<Line> GameLines(const Results& r) {
           "the same loops as fixed points: " + Row(r, traffic, "peer_ns", " ns"),
           Row(r, traffic, "vs_peer", "", true));
     const std::string teardown = "BM_WorldTeardown";
-    t.add("tearing down a world, per root object with a destroy hook, 1,000 / 100,000 roots",
-          "",
+    t.add("tearing down a world, per root object with a destroy hook, 1,000 / 100,000 roots", "",
           Num(r.Get(teardown, "ns_per_root_1k"), " ns") + " / " +
               Num(r.Get(teardown, "ns_per_root_100k"), " ns") + "; growth " +
               Ratio(r.Get(teardown, "growth")),
@@ -206,11 +206,12 @@ std::vector<Line> GameLines(const Results& r) {
           fmt::format("{:.0f}% of the frame", 100 * r.Get(vis, "share_of_frame").value_or(0)), "");
     const std::vector<std::string> wide = {"BM_VisibilityWideScene/renderers:20000/moving:300",
                                            "BM_VisibilityWideScene/renderers:100000/moving:300"};
-    t.add("visibility pass, 20,000 / 100,000 renderers over 6 km, 300 of them moving, the camera "
-          "driving",
-          "", Row(r, wide, "median_us", " µs"),
-          "every renderer tested from its object: " + Row(r, wide, "peer_median_us", " µs"),
-          Row(r, wide, "vs_peer", "", true));
+    t.add(
+        "visibility pass, 20,000 / 100,000 renderers over 6 km, 300 of them moving, the camera "
+        "driving",
+        "", Row(r, wide, "median_us", " µs"),
+        "every renderer tested from its object: " + Row(r, wide, "peer_median_us", " µs"),
+        Row(r, wide, "vs_peer", "", true));
     const std::string mem = "BM_MemoryPerObject";
     t.add("heap per scene object / per component with a per-frame hook / without", "",
           Num(r.Get(mem, "object_bytes"), " B") + " / " +
