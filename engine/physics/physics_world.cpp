@@ -148,8 +148,8 @@ struct PhysicsWorld::Impl {
     std::vector<Source> sources;
     std::vector<ColliderShape> shapes;
     std::vector<Rigidbody*> bodyOf;
-    std::vector<uint8_t> triggerOf;  // read once per step: the pair loop must not chase colliders
-    std::vector<uint32_t> listedAt;  // the refresh a proxy was last listed as changed in
+    std::vector<uint8_t> triggerOf;    // read once per step: the pair loop must not chase colliders
+    std::vector<uint32_t> listedAt;    // the refresh a proxy was last listed as changed in
     std::vector<int32_t> firstOnSlot;  // by object slot: its first proxy, or -1
     BroadPhase broad;
     uint64_t bodyGeneration = 0;  // counts bodies registered and removed
@@ -748,7 +748,8 @@ void PhysicsWorld::Impl::FindPairs() {
         const Proxy& pi = proxies[size_t(i)];
         const Proxy& pj = proxies[size_t(j)];
         bool di = dynamicOf[size_t(i)], dj = dynamicOf[size_t(j)];
-        if ((di || dj) && !triggerOf[size_t(i)] && !triggerOf[size_t(j)]) {
+        bool trigger = triggerOf[size_t(i)] || triggerOf[size_t(j)];
+        if ((di || dj) && !trigger) {
             // Within a step's reach of something solid: the solver takes it next step.
             if (di)
                 bi->near_ = true;
@@ -758,14 +759,11 @@ void PhysicsWorld::Impl::FindPairs() {
                 bj->near_ = true;
             else
                 nearFixed.push_back({pj.serial, pj.collider, bj != nullptr});
-        }
-        if ((di || dj) && !triggerOf[size_t(i)] && !triggerOf[size_t(j)]) {
             // A resolved contact rests a hair apart: within the solver's slop it holds.
             if (!ShapesOverlap(Grown(shapes[size_t(i)]), Grown(shapes[size_t(j)]))) return;
         } else if (!ShapesOverlap(shapes[size_t(i)], shapes[size_t(j)])) {
             return;
         }
-        bool trigger = triggerOf[size_t(i)] || triggerOf[size_t(j)];
         if (pi.serial < pj.serial)
             found.push_back({PairKey(pi.serial, pj.serial), i, j, trigger});
         else
