@@ -131,6 +131,10 @@ TEST_F(Window, BadWindowInputGivesOneClearLine) {
     const Case cases[] = {
         {"no display", "window --memory --frames 1", "-u DISPLAY -u WAYLAND_DISPLAY", 2,
          "kerb window: no display to open a window on"},
+        // Not SDL's offscreen driver, where the game would run unseen.
+        {"display nobody serves", "window --memory --frames 1",
+         "-u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:7777", 2,
+         "kerb window: cannot open the display DISPLAY=\":7777\": x11 not available"},
         {"no OpenGL 3.3", "window --memory --frames 1", "MESA_GL_VERSION_OVERRIDE=2.1", 2,
          "kerb window: no OpenGL 3.3 core context"},
         {"bad size", "window --memory --size 0x10", "", 2,
