@@ -3,33 +3,44 @@
 // the car drives to the bit as Bullet's vehicle drives it (tests/engine/raycast_vehicle_test).
 #include "engine/physics/raycast_vehicle.h"
 
-#include <BulletDynamics/ConstraintSolver/btContactConstraint.h>
-
 namespace kerb {
 
 namespace {
 
 constexpr int kRight = 0, kUp = 1, kForward = 2;
 
+// The wheels stand on Bullet's fixed body: no mass, no velocity, at the origin. Its terms in
+// Bullet's sums are zeros, which change no sum of the chassis' own terms, so they are left out.
+
 // Bullet's rolling friction of one wheel: the impulse that stops it rolling, shared among the
 // wheels on the ground and held within maxImpulse.
-btScalar RollingFriction(btRigidBody& body0, btRigidBody& body1, const btVector3& at,
-                         const btVector3& direction, btScalar maxImpulse, int wheelsOnGround) {
-    btScalar denom0 = body0.computeImpulseDenominator(at, direction);
-    btScalar denom1 = body1.computeImpulseDenominator(at, direction);
+btScalar RollingFriction(const btRigidBody& body, const btVector3& at, const btVector3& direction,
+                         btScalar maxImpulse, int wheelsOnGround) {
+    btScalar denom0 = body.computeImpulseDenominator(at, direction);
     btScalar relaxation = 1.f;
-    btScalar jacDiagABInv = relaxation / (denom0 + denom1);
-
-    btVector3 relPos1 = at - body0.getCenterOfMassPosition();
-    btVector3 relPos2 = at - body1.getCenterOfMassPosition();
-    btVector3 vel1 = body0.getVelocityInLocalPoint(relPos1);
-    btVector3 vel2 = body1.getVelocityInLocalPoint(relPos2);
-    btVector3 vel = vel1 - vel2;
+    btScalar jacDiagABInv = relaxation / denom0;
+    btVector3 relPos = at - body.getCenterOfMassPosition();
+    btVector3 vel = body.getVelocityInLocalPoint(relPos);
     btScalar vrel = direction.dot(vel);
     btScalar j1 = -vrel * jacDiagABInv / btScalar(wheelsOnGround);
     btSetMin(j1, maxImpulse);
     btSetMax(j1, -maxImpulse);
     return j1;
+}
+
+// Bullet's resolveSingleBilateral against the ground: the impulse along `normal` that takes
+// a fifth of the contact point's speed that way.
+btScalar SideImpulse(const btRigidBody& body, const btVector3& at, const btVector3& normal) {
+    if (normal.length2() > btScalar(1.1)) return 0;
+    btVector3 relPos = at - body.getCenterOfMassPosition();
+    btVector3 vel = body.getVelocityInLocalPoint(relPos);
+    btVector3 aJ = body.getCenterOfMassTransform().getBasis().transpose() * (relPos.cross(normal));
+    btVector3 minvJt = body.getInvInertiaDiagLocal() * aJ;
+    btScalar jacDiagAB = body.getInvMass() + minvJt.dot(aJ);
+    btScalar jacDiagABInv = btScalar(1.) / jacDiagAB;
+    btScalar relVel = normal.dot(vel);
+    btScalar contactDamping = btScalar(0.2);
+    return -contactDamping * relVel * jacDiagABInv;
 }
 
 }  // namespace
@@ -177,10 +188,8 @@ void RaycastVehicle::Friction(btScalar timeStep) {
         axle = axle.normalize();
         forward_[size_t(i)] = surfNormalWS.cross(axle);
         forward_[size_t(i)].normalize();
-        resolveSingleBilateral(chassis_, w.m_raycastInfo.m_contactPointWS, ground_,
-                               w.m_raycastInfo.m_contactPointWS, btScalar(0.), axle,
-                               sideImpulse_[size_t(i)], timeStep);
-        // Bullet scales the side impulse by its side stiffness here, which is 1.
+        // Bullet scales this by its side stiffness, which is 1.
+        sideImpulse_[size_t(i)] = SideImpulse(chassis_, w.m_raycastInfo.m_contactPointWS, axle);
     }
 
     btScalar sideFactor = btScalar(1.);
@@ -197,9 +206,8 @@ void RaycastVehicle::Friction(btScalar timeStep) {
         } else {
             btScalar defaultRollingFrictionImpulse = 0.f;
             btScalar maxImpulse = w.m_brake ? w.m_brake : defaultRollingFrictionImpulse;
-            rollingFriction =
-                RollingFriction(chassis_, ground_, w.m_raycastInfo.m_contactPointWS,
-                                forward_[size_t(i)], maxImpulse, wheelsOnGround);
+            rollingFriction = RollingFriction(chassis_, w.m_raycastInfo.m_contactPointWS,
+                                              forward_[size_t(i)], maxImpulse, wheelsOnGround);
         }
         btScalar maximp = w.m_wheelsSuspensionForce * timeStep * w.m_frictionSlip;
         btScalar maximpSide = maximp;
@@ -230,14 +238,12 @@ void RaycastVehicle::Friction(btScalar timeStep) {
         if (forwardImpulse_[size_t(i)] != btScalar(0.))
             chassis_.applyImpulse(forward_[size_t(i)] * (forwardImpulse_[size_t(i)]), relPos);
         if (sideImpulse_[size_t(i)] != btScalar(0.)) {
-            auto* ground = static_cast<btRigidBody*>(w.m_raycastInfo.m_groundObject);
-            btVector3 relPos2 = w.m_raycastInfo.m_contactPointWS - ground->getCenterOfMassPosition();
             btVector3 sideImp = axle_[size_t(i)] * sideImpulse_[size_t(i)];
-            // Roll influence about the chassis' own up, not the world's.
+            // Roll influence about the chassis' own up, not the world's. (Bullet pushes the
+            // ground back too, which its lack of mass ignores.)
             btVector3 up = chassis_.getCenterOfMassTransform().getBasis().getColumn(kUp);
             relPos -= up * (up.dot(relPos) * (1.f - w.m_rollInfluence));
             chassis_.applyImpulse(sideImp, relPos);
-            ground->applyImpulse(-sideImp, relPos2);
         }
     }
 }
