@@ -1,6 +1,6 @@
 // Ported from Bullet's btRaycastVehicle.cpp (Bullet 3.24, Copyright (c) 2005 Erwin Coumans,
 // zlib licence): every expression that reaches a result is Bullet's own, in its order, so that
-// the car drives to the bit as Bullet's vehicle drives it (tests/engine/raycast_vehicle_test).
+// the car drives to the bit as Bullet's vehicle drives it (tests/engine/wheel_rays_test).
 #include "engine/physics/raycast_vehicle.h"
 
 namespace kerb {
