@@ -1,7 +1,7 @@
 #pragma once
 // A raycast vehicle that steps as Bullet's btRaycastVehicle does, to the bit: the same float
 // operations in the same order on the same wheel records (btWheelInfo). It leaves out what
-// no one reads: each wheel's placement is worked out once a substep instead of three times,
+// no one reads: each wheel's placement is worked out once a substep instead of twice,
 // the wheel's drawn transform is never built (only its axle, and only on the ground), the
 // vehicle's speed in km/h is not kept, and the rays go straight to our WheelRays.
 //
