@@ -174,7 +174,7 @@ std::vector<Line> GameLines(const Results& r) {
     const std::string car = "BM_PlayerCarSubstep";
     t.add("the player's car on Bullet, one substep (wheels, contacts, integration)", "",
           Num(r.Get(car, "ns_per_substep"), " ns"),
-          "Bullet's own vehicle raycaster: " + Num(r.Get(car, "peer_ns"), " ns"),
+          "Bullet's own vehicle and raycaster: " + Num(r.Get(car, "peer_ns"), " ns"),
           Ratio(r.Get(car, "vs_bullet")));
     const std::string city1 = "BM_CityFrame/cars:1000", city4 = "BM_CityFrame/cars:4000";
     t.add(

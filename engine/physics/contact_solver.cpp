@@ -3,14 +3,15 @@
 // [SECTION] step: add, update and drop records, step Bullet, write back
 #include "engine/physics/contact_solver.h"
 
+#include <LinearMath/btQuickprof.h>
 #include <btBulletDynamicsCommon.h>
 
-#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
 #include "engine/core/scene_object.h"
+#include "engine/physics/raycast_vehicle.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/wheel_rays.h"
 
@@ -53,6 +54,15 @@ bool SameVolume(const ColliderShape& a, const ColliderShape& b) {
     return a.kind == b.kind && a.half == b.half && a.radius == b.radius;
 }
 
+// Bullet's own profiler times every phase of every substep, and no one reads it. Switched off
+// as the program starts, so that every Bullet world in it (the benchmarks' peers too) runs
+// without it.
+[[maybe_unused]] const bool kQuietProfiler = [] {
+    btSetCustomEnterProfileZoneFunc([](const char*) {});
+    btSetCustomLeaveProfileZoneFunc([] {});
+    return true;
+}();
+
 constexpr int kSubsteps = 4;
 constexpr float kSubstepTravel = 0.04f;  // metres
 
@@ -77,8 +87,8 @@ struct ContactSolver::Impl {
         uint64_t shapeKey = ~0ull;
         uint64_t written = 0;  // the object's transform version after our last write
         float mass = 0;
-        std::unique_ptr<btVehicleRaycaster> raycaster;
-        std::unique_ptr<btRaycastVehicle> vehicle;
+        std::unique_ptr<WheelRays> raycaster;
+        std::unique_ptr<RaycastVehicle> vehicle;
         VehicleBuild build;
         VehicleDrive drive;
         VehicleState state;
@@ -175,15 +185,14 @@ struct ContactSolver::Impl {
         tuning.m_suspensionDamping = build.dampingRelaxation;
         tuning.m_maxSuspensionTravelCm = build.suspensionRest * 100.0f;
         b.raycaster = std::make_unique<WheelRays>(dynamics, *b.bt);
-        b.vehicle = std::make_unique<btRaycastVehicle>(tuning, b.bt.get(), b.raycaster.get());
-        b.vehicle->setCoordinateSystem(0, 1, 2);
+        b.vehicle = std::make_unique<RaycastVehicle>(*b.bt, *b.raycaster);
         const btVector3 down(0, -1, 0), axle(-1, 0, 0);
         for (int k = 0; k < 4; ++k) {
             bool front = k < 2;
             float x = (k % 2 == 0 ? -1.0f : 1.0f) * build.halfTrack;
             float z = front ? build.axleOffset : -build.axleOffset;
             btWheelInfo& w =
-                b.vehicle->addWheel(btVector3(x, build.connectionHeight, z), down, axle,
+                b.vehicle->AddWheel(btVector3(x, build.connectionHeight, z), down, axle,
                                     build.suspensionRest, build.wheelRadius, tuning, front);
             w.m_frictionSlip = front ? build.frontGrip : build.rearGrip;
             w.m_rollInfluence = build.rollInfluence;
@@ -358,10 +367,11 @@ void ContactSolver::Step(float dt, const std::vector<BodyIn>& bodies,
         const VehicleDrive& d = b->drive;
         for (int k = 0; k < 4; ++k) {
             bool front = k < 2;
-            b->vehicle->applyEngineForce(front ? 0.0f : d.engineForce, k);
+            btWheelInfo& w = b->vehicle->wheel(k);
+            w.m_engineForce = front ? 0.0f : d.engineForce;
             // Bullet brakes with an impulse per substep.
-            b->vehicle->setBrake((d.brakeForce + (front ? 0.0f : d.handbrake)) * h, k);
-            b->vehicle->setSteeringValue(front ? d.steerAngle : 0.0f, k);
+            w.m_brake = (d.brakeForce + (front ? 0.0f : d.handbrake)) * h;
+            w.m_steering = front ? d.steerAngle : 0.0f;
         }
     }
     m.dynamics.stepSimulation(dt, substeps, h);
@@ -377,8 +387,8 @@ void ContactSolver::Step(float dt, const std::vector<BodyIn>& bodies,
         if (b->vehicle) {
             b->state.forwardSpeed = glm::dot(b->rb->velocity, o.forward());
             int ground = 0;
-            for (int k = 0; k < b->vehicle->getNumWheels(); ++k)
-                ground += b->vehicle->getWheelInfo(k).m_raycastInfo.m_isInContact;
+            for (int k = 0; k < b->vehicle->wheelCount(); ++k)
+                ground += b->vehicle->wheel(k).m_raycastInfo.m_isInContact;
             b->state.wheelsOnGround = ground;
         }
     }

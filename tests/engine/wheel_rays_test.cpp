@@ -1,13 +1,17 @@
 // The wheel rays answer as Bullet's own vehicle raycaster does, to the bit, whatever the ray
 // meets: a part of the car seen from outside, fixed boxes, spheres, other bodies; the ground
-// to within an ulp of the fraction, from above and from below.
+// to within an ulp of the fraction, from above and from below. And our vehicle on them drives
+// as Bullet's own vehicle drives, to the bit.
 #include <gtest/gtest.h>
 
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
+#include <bit>
+#include <cmath>
 #include <memory>
 #include <random>
 #include <vector>
 
+#include "engine/physics/raycast_vehicle.h"
 #include "engine/physics/wheel_rays.h"
 
 namespace kerb::test {
@@ -130,6 +134,115 @@ TEST(WheelRays, AnswerAsBulletsVehicleRaycasterDoes) {
     }
     for (int kind = 0; kind < kKinds; ++kind)
         EXPECT_GT(seen[kind], 20) << "no case of kind " << kind;
+}
+
+// The scene's car on four wheels, driven by Bullet's vehicle or by ours, both on our rays.
+struct DrivenScene : Scene {
+    std::unique_ptr<WheelRays> rays;
+    std::unique_ptr<btRaycastVehicle> bullet;
+    std::unique_ptr<RaycastVehicle> ours;
+
+    explicit DrivenScene(bool useOurs) {
+        world.getSolverInfo().m_splitImpulse = 1;
+        // Dropped from above the ground behind the ramp's foot.
+        PlaceCar(At({4.1f, 1.2f, 6}));
+        car->setActivationState(DISABLE_DEACTIVATION);
+        car->setDamping(0.05f, 0.1f);
+        rays = std::make_unique<WheelRays>(world, *car);
+        btRaycastVehicle::btVehicleTuning tuning;
+        tuning.m_suspensionStiffness = 30;
+        tuning.m_suspensionCompression = 2.3f;
+        tuning.m_suspensionDamping = 4.4f;
+        tuning.m_maxSuspensionTravelCm = 30;
+        if (useOurs) {
+            ours = std::make_unique<RaycastVehicle>(*car, *rays);
+            world.addAction(ours.get());
+        } else {
+            bullet = std::make_unique<btRaycastVehicle>(tuning, car, rays.get());
+            bullet->setCoordinateSystem(0, 1, 2);
+            world.addAction(bullet.get());
+        }
+        for (int k = 0; k < 4; ++k) {
+            btVector3 at((k % 2 ? 1 : -1) * 0.8f, 0.4f, (k < 2 ? 1 : -1) * 1.4f);
+            const btVector3 down(0, -1, 0), axle(-1, 0, 0);
+            btWheelInfo& w = ours ? ours->AddWheel(at, down, axle, 0.3f, 0.35f, tuning, k < 2)
+                                  : bullet->addWheel(at, down, axle, 0.3f, 0.35f, tuning, k < 2);
+            w.m_frictionSlip = k < 2 ? 1.6f : 1.2f;
+            w.m_rollInfluence = 0.1f;
+        }
+    }
+    btWheelInfo& Wheel(int k) { return ours ? ours->wheel(k) : bullet->getWheelInfo(k); }
+};
+
+// What the driver does at substep i: backwards up the ramp until the car hangs on its top,
+// weaving, a hard brake with the handbrake, forwards off the ramp, then coasting with the
+// engine off and on the brake.
+struct Drive {
+    float engine, brake, handbrake, steer;
+};
+Drive DriveAt(int i) {
+    float t = float(i) / 200.0f;
+    if (i < 1500) return {-6000, 0, 0, i < 700 ? 0.0f : 0.35f * std::sin(t * 1.3f)};
+    if (i < 1900) return {0, 900, 3000, 0.4f};
+    if (i < 3200) return {2500, 0, 0, -0.3f * std::sin(t)};
+    return {0, i % 400 < 200 ? 0.0f : 300.0f, 0, 0.1f};
+}
+
+bool Bits(const btVector3& a, const btVector3& b) {
+    for (int k = 0; k < 3; ++k)
+        if (std::bit_cast<uint32_t>(a[k]) != std::bit_cast<uint32_t>(b[k])) return false;
+    return true;
+}
+bool Bits(float a, float b) {
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+
+TEST(RaycastVehicle, DrivesAsBulletsVehicleToTheBit) {
+    DrivenScene bullet(false), ours(true);
+    int airborne = 0, sliding = 0, reversing = 0, braked = 0;
+    for (int i = 0; i < 4400; ++i) {
+        Drive d = DriveAt(i);
+        // The solver's substeps: from a quarter of a fixed step down to a thirty-second.
+        float h = 0.02f / float(4 + (i / 300) % 29);
+        for (DrivenScene* s : {&bullet, &ours}) {
+            for (int k = 0; k < 4; ++k) {
+                btWheelInfo& wheel = s->Wheel(k);
+                wheel.m_engineForce = k < 2 ? 0.0f : d.engine;
+                wheel.m_brake = (d.brake + (k < 2 ? 0.0f : d.handbrake)) * h;
+                wheel.m_steering = k < 2 ? d.steer : 0.0f;
+            }
+            s->world.stepSimulation(h, 1, h);
+        }
+        const btRigidBody &a = *bullet.car, &b = *ours.car;
+        ASSERT_TRUE(Bits(a.getWorldTransform().getOrigin(), b.getWorldTransform().getOrigin()))
+            << "substep " << i;
+        for (int r = 0; r < 3; ++r)
+            ASSERT_TRUE(Bits(a.getWorldTransform().getBasis()[r],
+                             b.getWorldTransform().getBasis()[r]))
+                << "substep " << i;
+        ASSERT_TRUE(Bits(a.getLinearVelocity(), b.getLinearVelocity())) << "substep " << i;
+        ASSERT_TRUE(Bits(a.getAngularVelocity(), b.getAngularVelocity())) << "substep " << i;
+        for (int k = 0; k < 4; ++k) {
+            const btWheelInfo &wa = bullet.Wheel(k), &wb = ours.Wheel(k);
+            ASSERT_EQ(wa.m_raycastInfo.m_isInContact, wb.m_raycastInfo.m_isInContact);
+            ASSERT_TRUE(Bits(wa.m_rotation, wb.m_rotation)) << "substep " << i << " wheel " << k;
+            ASSERT_TRUE(Bits(wa.m_raycastInfo.m_suspensionLength,
+                             wb.m_raycastInfo.m_suspensionLength));
+            if (wa.m_raycastInfo.m_isInContact) {
+                ASSERT_TRUE(Bits(wa.m_skidInfo, wb.m_skidInfo));
+            }
+            airborne += !wa.m_raycastInfo.m_isInContact;
+            sliding += wa.m_raycastInfo.m_isInContact && wa.m_skidInfo < 1;
+        }
+        btVector3 fwd = a.getWorldTransform().getBasis().getColumn(2);
+        reversing += fwd.dot(a.getLinearVelocity()) < -1;
+        braked += d.brake > 0 && d.engine == 0;
+    }
+    // The course went everywhere the vehicle's code branches.
+    EXPECT_GT(airborne, 50);
+    EXPECT_GT(sliding, 50);
+    EXPECT_GT(reversing, 200);
+    EXPECT_GT(braked, 200);
 }
 
 }  // namespace
