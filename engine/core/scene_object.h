@@ -16,8 +16,8 @@ namespace kerb {
 class World;
 
 // The engine's caches of world placements (World::TakeMoved), as bits.
-enum MovedFor : uint8_t { kMovedForRender = 1, kMovedForPhysics = 2 };
-constexpr int kMovedCaches = 2;
+enum MovedFor : uint8_t { kMovedForRender = 1, kMovedForPhysics = 2, kMovedForPaths = 4 };
+constexpr int kMovedCaches = 3;
 
 class SceneObject {
   public:
