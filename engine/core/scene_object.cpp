@@ -82,14 +82,6 @@ void SceneObject::RefreshPosition() const {
 }
 
 void SceneObject::Follow() {
-    // The children are scattered on the heap: ask for all their lines at once, so that
-    // their misses overlap this object's arithmetic instead of coming one after another.
-    for (const SceneObject* c : children_) {
-        const char* at = reinterpret_cast<const char*>(c);
-        __builtin_prefetch(at);
-        __builtin_prefetch(at + 64);
-        __builtin_prefetch(at + 128);
-    }
     worldStale_ = true;  // what RefreshPosition recomputes
     RefreshPosition();
     // Only what has children needs its turn now: a leaf's waits for a reader, as before.
