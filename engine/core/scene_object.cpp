@@ -50,6 +50,13 @@ void SceneObject::SetLocalPosition(Vec3 p) {
 }
 void SceneObject::SetLocalRotation(Quat q) {
     localRotation_ = glm::normalize(q);
+    if (!worldStale_ && children_.empty()) {
+        // A fresh leaf turning (a wheel, a spinner) keeps its world position.
+        ++transformVersion_;
+        turnStale_ = true;
+        NoteMoved();
+        return;
+    }
     Touch();
 }
 void SceneObject::SetLocalScale(Vec3 s) {
@@ -72,6 +79,22 @@ void SceneObject::RefreshPosition() const {
     }
     worldStale_ = false;
     turnStale_ = true;
+}
+
+void SceneObject::Follow() {
+    worldStale_ = true;  // what RefreshPosition recomputes
+    RefreshPosition();
+    // Only what has children needs its turn now: a leaf's waits for a reader, as before.
+    if (!children_.empty()) RefreshTurn();
+    NoteMoved();
+    for (auto* c : children_) {
+        if (c->worldStale_) continue;
+        // What nothing watches and nothing hangs from waits for a reader, if one comes.
+        if (!c->watched_ && c->children_.empty())
+            c->MarkWorldStale();
+        else
+            c->Follow();
+    }
 }
 
 void SceneObject::RefreshTurn() const {

@@ -16,8 +16,8 @@ namespace kerb {
 class World;
 
 // The engine's caches of world placements (World::TakeMoved), as bits.
-enum MovedFor : uint8_t { kMovedForRender = 1, kMovedForPhysics = 2 };
-constexpr int kMovedCaches = 2;
+enum MovedFor : uint8_t { kMovedForRender = 1, kMovedForPhysics = 2, kMovedForPaths = 4 };
+constexpr int kMovedCaches = 3;
 
 class SceneObject {
   public:
@@ -186,23 +186,31 @@ class SceneObject {
     SceneObject(World* world, std::string name);
     Component* Attach(std::unique_ptr<Component> c, const TypeInfo& type);
     [[gnu::cold, gnu::noinline]] void NoReceiver(Name name) const;  // keeps the send path small
-    // A local change makes this object's world placement, and its subtree's, stale.
+    // A local change. Under a fresh parent the world placement of this object and of its
+    // fresh subtree follows at once, while their lines are at hand: the passes that read
+    // it later in the frame find it ready instead of walking up for it. A stale object's
+    // subtree is stale already, and is computed when read.
     void Touch() {
         ++transformVersion_;
-        MarkWorldStale();
+        if (!worldStale_) Follow();  // a fresh object's parent is fresh too
     }
     void MarkWorldStale() {
         if (worldStale_) return;  // a stale object's subtree is stale already
         worldStale_ = true;
-        // Going stale is moving for the caches watching it. Each takes the object fresh
-        // again (World::TakeMoved), so no later move can pass unrecorded.
+        NoteMoved();
+        for (auto* c : children_)
+            c->MarkWorldStale();
+    }
+    // Going stale, or placed again, is moving for the caches watching it. Each takes the
+    // object fresh again (World::TakeMoved), so no later move can pass unrecorded.
+    void NoteMoved() {
         if (uint8_t fresh = uint8_t(watched_ & ~moved_)) {
             moved_ |= fresh;
             RecordMoved(fresh);
         }
-        for (auto* c : children_)
-            c->MarkWorldStale();
     }
+    // Places this fresh object from its fresh parent, and its fresh descendants after it.
+    void Follow();
     void RecordMoved(uint8_t caches);
     // The world position alone (what most readers want), or all of the world placement.
     void RefreshPosition() const;

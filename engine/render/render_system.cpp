@@ -37,12 +37,23 @@ int16_t CellCoord(float v) {
 }  // namespace
 
 void NotifyVisibility(SceneObject& o, bool seen) {
-    // Copied: a hook may add or remove components.
-    std::vector<Component*> comps;
-    for (auto& c : o.components())
-        comps.push_back(c.get());
+    // Copied: a hook may add or remove components. On the stack when they are few, as
+    // they nearly always are: a heap copy for each change cost more than the hooks.
+    const auto& list = o.components();
+    constexpr size_t kFew = 8;
+    Component* few[kFew];
+    std::vector<Component*> many;
+    Component** comps = few;
+    if (list.size() > kFew) {
+        many.resize(list.size());
+        comps = many.data();
+    }
+    const size_t n = list.size();
+    for (size_t i = 0; i < n; ++i)
+        comps[i] = list[i].get();
     uint32_t hook = seen ? kHookBecameVisible : kHookBecameInvisible;
-    for (auto* c : comps) {
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = comps[i];
         if (!(c->type().hooks() & hook)) continue;
         if (seen)
             c->OnBecameVisible();

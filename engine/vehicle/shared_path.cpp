@@ -21,6 +21,14 @@ uint64_t KeyOf(const ObjectRef& r) {
 class SharedPathRegistry {
   public:
     std::unordered_multimap<uint64_t, SharedPath*> byFirst;
+    // Grows with each move of a watched waypoint: a list whose points are all of this world
+    // reads them again only after it grew, since waypoints hardly ever move.
+    uint64_t moves = 0;
+
+    void TakeMoves(World& world) {
+        if (world.movedWaiting(kMovedForPaths) == 0) return;
+        world.TakeMoved(kMovedForPaths, [this](SceneObject&, uint32_t) { ++moves; });
+    }
 
     void Remove(SharedPath* p) {
         auto [from, to] = byFirst.equal_range(KeyOf(p->waypoints.front()));
@@ -38,17 +46,26 @@ struct SharedPaths {
 };
 }  // namespace
 
-void SharedPath::Read(const World& world) {
+void SharedPath::Read(World& world) {
     if (world.frame() == readFrame) return;
     readFrame = world.frame();
+    registry->TakeMoves(world);
     if (resolveEachRead || resolvedAt != world.objectsDestroyed()) {
         resolvedAt = world.objectsDestroyed();
         objects.resize(waypoints.size());
         for (size_t i = 0; i < waypoints.size(); ++i) {
-            objects[i] = waypoints[i].get();
-            if (objects[i] && &objects[i]->world() != &world) resolveEachRead = true;
+            SceneObject* o = waypoints[i].get();
+            objects[i] = o;
+            if (!o) continue;
+            if (&o->world() != &world)
+                resolveEachRead = true;  // its moves are listed in its own world
+            else
+                o->WatchPlacement(kMovedForPaths);
         }
+    } else if (movesAtRead == registry->moves) {
+        return;  // no waypoint moved and none went
     }
+    movesAtRead = registry->moves;
     size_t k = 0;
     bool changed = false;
     gone.clear();

@@ -1,7 +1,8 @@
 #pragma once
-// The waypoint lists path movers follow, each read once a frame however many movers share
-// it: the cars of one traffic loop follow the same points from different starts, and each
-// car reading its own points every frame went out to scattered objects thousands of times.
+// The waypoint lists path movers follow, each read at most once a frame however many
+// movers share it, and only after one of its waypoints moved or went: the cars of one
+// traffic loop follow the same points from different starts, and each car reading its own
+// points every frame went out to scattered objects thousands of times.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -50,11 +51,12 @@ struct SharedPath : std::enable_shared_from_this<SharedPath> {
     std::vector<Vec3> live;       // the positions of those not destroyed, as last read
     std::vector<uint32_t> gone;   // the destroyed ones' places in `waypoints`, as last read
     uint64_t readFrame = ~uint64_t(0);
+    uint64_t movesAtRead = 0;  // the registry's moves when the points were last read
     uint32_t changes = 0;  // grows with each read that found a point moved or gone
     uint32_t users = 0;
     std::shared_ptr<SharedPathRegistry> registry;  // kept for the last user's leaving
 
-    void Read(const World& world);
+    void Read(World& world);
 };
 
 // A mover's hold on the shared list its waypoints are a turn of. A copied mover starts with

@@ -1,5 +1,9 @@
 // Watching world placements: a cache that watches an object is handed it once after any
 // change that moves it in the world, however the change came, and never after it is gone.
+#include <cstring>
+#include <functional>
+#include <utility>
+
 #include "tests/support/test_world.h"
 
 namespace kerb::test {
@@ -80,6 +84,54 @@ TEST_F(PlacementWatch, RotationAndScaleReadAfterThePositionFollowTheParent) {
         EXPECT_EQ(child->lossyScale(), parent->lossyScale() * child->localScale());
         EXPECT_EQ(child->position(), p);
     }
+}
+
+TEST_F(PlacementWatch, PlacementsFollowedAtOnceMatchThoseComputedWhenRead) {
+    // After each move, what the tree holds (followed at once where it was fresh) must be
+    // bit for bit what a copy of it computes from scratch when read.
+    SceneObject* top = Create("Top");
+    SceneObject* mid = Create("Mid", top);
+    SceneObject* leaf = Create("Leaf", mid);
+    SceneObject* side = Create("Side", top);
+    mid->SetLocalPosition(Vec3(1, 2, 3));
+    mid->SetLocalScale(Vec3(0.5f, 2, 1.5f));
+    leaf->SetLocalPosition(Vec3(-0.3f, 0.7f, 4));
+    side->SetLocalPosition(Vec3(2, 0, -1));
+    const std::vector<std::pair<const char*, std::function<void(int)>>> moves = {
+        {"the top placed",
+         [&](int i) {
+             top->SetPositionAndRotation(Vec3(i, 0.25f * i, -2),
+                                         AngleAxis(17.0f * i, Vec3(0.2f, 1, 0)));
+         }},
+        {"a leaf turned", [&](int i) { leaf->SetLocalRotation(AngleAxis(9.0f * i, kRight)); }},
+        {"a parent turned", [&](int i) { mid->SetLocalRotation(AngleAxis(-23.0f * i, kUp)); }},
+        {"the top scaled", [&](int i) { top->SetLocalScale(Vec3(1 + 0.1f * i, 1, 1)); }},
+        {"a leaf placed in the world", [&](int i) { side->SetPosition(Vec3(5, 5, i)); }},
+    };
+    auto all = [](SceneObject* t) {
+        return std::vector<SceneObject*>{t, t->GetChild(0), t->GetChild(0)->GetChild(0),
+                                         t->GetChild(1)};
+    };
+    for (SceneObject* o : all(top))
+        (void)o->rotation();
+    for (int round = 1; round <= 3; ++round)
+        for (size_t m = 0; m < moves.size(); ++m) {
+            SCOPED_TRACE(moves[m].first);
+            moves[m].second(round);
+            SceneObject* copy = world.Instantiate(*top);
+            for (size_t i = 0; i < 4; ++i) {
+                SceneObject *a = all(top)[i], *b = all(copy)[i];
+                SCOPED_TRACE(a->name());
+                const Vec3 pa = a->position(), pb = b->position();
+                const Quat ra = a->rotation(), rb = b->rotation();
+                const Vec3 sa = a->lossyScale(), sb = b->lossyScale();
+                EXPECT_EQ(std::memcmp(&pa, &pb, sizeof pa), 0);
+                EXPECT_EQ(std::memcmp(&ra, &rb, sizeof ra), 0);
+                EXPECT_EQ(std::memcmp(&sa, &sb, sizeof sa), 0);
+            }
+            world.Destroy(copy);
+            world.FlushDestroys();
+        }
 }
 
 }  // namespace
