@@ -40,6 +40,9 @@
     using KerbSelf = T;                                                \
     template <class KerbBuilder>                                       \
     static void KerbDescribe([[maybe_unused]] KerbBuilder& kerbType) { \
+        static_assert(alignof(T) <= alignof(void*) ||                  \
+                          alignof(T) > __STDCPP_DEFAULT_NEW_ALIGNMENT__,\
+                      "components come from the pool packed to 8");    \
         KERB_FOR_EACH(KERB_GROUP_, __VA_ARGS__)                        \
     }
 

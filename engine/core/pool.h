@@ -8,7 +8,12 @@
 
 namespace kerb::detail {
 
+// Aligned as operator new's blocks are (16 bytes).
 void* PoolAllocate(std::size_t size);
+// Aligned to 8 bytes only, in steps of 8: for types no stricter (components, scene objects),
+// which then carry no padding to the next 16.
+void* PoolAllocatePacked(std::size_t size);
+// A block from either, with the size it was asked for.
 void PoolFree(void* p, std::size_t size) noexcept;
 // Bytes the pool holds from the heap but has not handed out (freed blocks, slab ends): a
 // heap figure less these is what is in use, whatever earlier work left in the pool.
