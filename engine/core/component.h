@@ -110,7 +110,7 @@ class Component {
     SceneObject* object_ = nullptr;
     const TypeInfo* type_ = nullptr;
     uint32_t slot_ = 0, gen_ = 0;
-    int32_t listIndex_[3] = {-1, -1, -1};  // update, late update, fixed update
+    int32_t listIndex_ = -1;  // in its type's group of the world's hook lists
     // Its pending delayed calls and running routines, oldest first: rings through the
     // scheduler's records (0: none), so that a component with none carries no list.
     uint32_t invokeHead_ = 0;
