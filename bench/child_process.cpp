@@ -56,8 +56,10 @@ double RunProgram(const std::vector<std::string>& args, std::string* out, std::s
         char buf[1 << 16];
         ssize_t n;
         while (rc == 0 && (n = read(pipeFds[0], buf, sizeof buf)) != 0) {
-            if (n > 0) out->append(buf, size_t(n));
-            else if (errno != EINTR) break;
+            if (n > 0)
+                out->append(buf, size_t(n));
+            else if (errno != EINTR)
+                break;
         }
         close(pipeFds[0]);
     }

@@ -9,8 +9,8 @@
 #include <chrono>
 #include <memory>
 #include <optional>
-#include <string>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "bench/child_process.h"
@@ -137,8 +137,7 @@ std::optional<bench::Figures> RendererWorldMemory(int64_t renderers, std::string
     w->Step(1.0f / 60.0f);
     return bench::Figures{{"heap_bytes", bench::HeapBytes() - h0}};
 }
-const bool kRendererWorldMemory =
-    bench::RegisterMeasurement("renderer-world", RendererWorldMemory);
+const bool kRendererWorldMemory = bench::RegisterMeasurement("renderer-world", RendererWorldMemory);
 
 // Bytes a renderer with one material costs, the render system's bookkeeping included: the
 // world with one on each object, less the same world without.

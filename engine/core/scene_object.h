@@ -245,7 +245,7 @@ class SceneObject {
     mutable Vec3 worldPosition_{0};
     mutable Quat worldRotation_{1, 0, 0, 0};
     mutable Vec3 worldScale_{1};
-    uint64_t transformVersion_ = 0;
+    uint32_t transformVersion_ = 0;  // wraps: a false "unmoved" takes 2^32 moves between looks
     std::string name_;
     // A game has a handful of tags and a city tens of thousands of objects: each object
     // points at its tag's one copy.
@@ -258,6 +258,6 @@ class SceneObject {
     bool survives_ = false;
     std::vector<std::unique_ptr<Component>> components_;
 };
-static_assert(alignof(SceneObject) <= alignof(void*), "scene objects come from the pool packed to 8");
+static_assert(alignof(SceneObject) <= alignof(void*), "scene objects are pooled packed to 8");
 
 }  // namespace kerb
