@@ -147,4 +147,24 @@ void ReportChildMeasurement(benchmark::State& state, const std::string& name, in
         state.counters[key] = value;
 }
 
+std::optional<std::vector<double>> FigureInChildren(benchmark::State& state,
+                                                    const std::string& name,
+                                                    const std::string& figure,
+                                                    const std::vector<int64_t>& args) {
+    std::vector<double> out(args.size());
+    std::string err;
+    for (auto _ : state)
+        for (size_t i = 0; i < args.size(); ++i) {
+            auto figures = MeasureInChild(name, args[i], &err);
+            auto it = figures ? figures->find(figure) : Figures::iterator();
+            if (!figures || it == figures->end()) {
+                state.SkipWithError(figures ? (name + " reports no " + figure).c_str()
+                                            : err.c_str());
+                return std::nullopt;
+            }
+            out[i] = it->second;
+        }
+    return out;
+}
+
 }  // namespace kerb::bench

@@ -43,4 +43,12 @@ std::optional<Figures> MeasureInChild(const std::string& name, int64_t arg, std:
 // A whole benchmark: the named measurement in a child, its figures as the counters.
 void ReportChildMeasurement(benchmark::State& state, const std::string& name, int64_t arg);
 
+// The benchmark's iterations, each taking one figure of the named measurement for every
+// argument, a child for each: the figures in the order of the arguments, or none with the
+// benchmark skipped.
+std::optional<std::vector<double>> FigureInChildren(benchmark::State& state,
+                                                    const std::string& name,
+                                                    const std::string& figure,
+                                                    const std::vector<int64_t>& args);
+
 }  // namespace kerb::bench

@@ -843,20 +843,12 @@ const bool kWorldMemory = bench::RegisterMeasurement("world", WorldMemory);
 // Bytes a scene object costs, and a component on it: one with an every-frame hook (in a
 // per-frame list) and one without.
 void BM_MemoryPerObject(benchmark::State& state) {
-    double heap[3] = {};
-    std::string err;
-    for (auto _ : state)
-        for (int kind = 0; kind < 3; ++kind) {
-            auto figures = bench::MeasureInChild("world", kind, &err);
-            if (!figures) {
-                state.SkipWithError(err.c_str());
-                return;
-            }
-            heap[kind] = figures->at("heap_bytes");
-        }
-    state.counters["object_bytes"] = heap[0] / kMemoryObjects;
-    state.counters["updating_component_bytes"] = (heap[1] - heap[0]) / kMemoryObjects;
-    state.counters["component_bytes"] = (heap[2] - heap[0]) / kMemoryObjects;
+    auto heap = bench::FigureInChildren(state, "world", "heap_bytes", {0, 1, 2});
+    if (!heap) return;
+    const auto& h = *heap;
+    state.counters["object_bytes"] = h[0] / kMemoryObjects;
+    state.counters["updating_component_bytes"] = (h[1] - h[0]) / kMemoryObjects;
+    state.counters["component_bytes"] = (h[2] - h[0]) / kMemoryObjects;
 }
 BENCHMARK(BM_MemoryPerObject)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -142,18 +142,9 @@ const bool kRendererWorldMemory = bench::RegisterMeasurement("renderer-world", R
 // Bytes a renderer with one material costs, the render system's bookkeeping included: the
 // world with one on each object, less the same world without.
 void BM_MemoryPerRenderer(benchmark::State& state) {
-    double heap[2] = {};
-    std::string err;
-    for (auto _ : state)
-        for (int renderers = 0; renderers < 2; ++renderers) {
-            auto figures = bench::MeasureInChild("renderer-world", renderers, &err);
-            if (!figures) {
-                state.SkipWithError(err.c_str());
-                return;
-            }
-            heap[renderers] = figures->at("heap_bytes");
-        }
-    state.counters["renderer_bytes"] = (heap[1] - heap[0]) / kMemoryObjects;
+    auto heap = bench::FigureInChildren(state, "renderer-world", "heap_bytes", {0, 1});
+    if (!heap) return;
+    state.counters["renderer_bytes"] = ((*heap)[1] - (*heap)[0]) / kMemoryObjects;
     state.counters["component_bytes"] = double(sizeof(Renderer));
 }
 BENCHMARK(BM_MemoryPerRenderer)->Iterations(1)->Unit(benchmark::kMillisecond);
