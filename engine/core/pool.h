@@ -15,8 +15,8 @@ void* PoolAllocate(std::size_t size);
 void* PoolAllocatePacked(std::size_t size);
 // A block from either, with the size it was asked for.
 void PoolFree(void* p, std::size_t size) noexcept;
-// Bytes the pool holds from the heap but has not handed out (freed blocks, slab ends): a
-// heap figure less these is what is in use, whatever earlier work left in the pool.
+// Bytes the pool holds from the heap but has not handed out (freed blocks, slab ends): what
+// a heap figure counts that nothing uses.
 std::size_t PoolIdleBytes();
 
 }  // namespace kerb::detail

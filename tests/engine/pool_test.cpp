@@ -11,8 +11,8 @@
 namespace kerb::detail {
 namespace {
 
-// The memory figures subtract the pool's idle bytes: they must follow every block handed out
-// and given back, reused or carved from a new slab. Under AddressSanitizer the pool passes
+// The pool's idle bytes follow every block handed out and given back, reused or carved from
+// a new slab. Under AddressSanitizer the pool passes
 // every block through, and nothing is ever idle.
 TEST(Pool, IdleBytesFollowEveryBlockHandedOutAndGivenBack) {
     const std::size_t before = PoolIdleBytes();
