@@ -15,7 +15,6 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
-#include <malloc.h>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -24,13 +23,14 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "bench/bullet_mirror.h"
+#include "bench/child_process.h"
 #include "engine/core/log.h"
-#include "engine/core/pool.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
@@ -406,33 +406,25 @@ BENCHMARK(BM_CityFrameSplit)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(1000);
 
-// The heap a whole city takes (the allocator's own overhead included): built on its own,
-// measured after its warm-up frames, then freed. The component pool keeps what earlier
-// benchmarks freed, so its idle bytes are not counted as in use.
+// The heap a whole city takes (the allocator's own overhead included), in a process of its
+// own: the scene files registered, the city built and run through its warm-up frames.
+std::optional<bench::Figures> CityMemory(int64_t cars, std::string* err) {
+    double h0 = bench::HeapBytes();
+    auto city = std::make_unique<BigCity>(int(cars));
+    if (!city->Build(err)) return std::nullopt;
+    double bytes = bench::HeapBytes() - h0;
+    double objects = double(city->world.objectCount());
+    size_t components = 0;
+    city->world.ForEachObject([&](SceneObject& o) { components += o.components().size(); });
+    return bench::Figures{{"heap_MB", bytes / (1024.0 * 1024.0)},
+                          {"objects", objects},
+                          {"components", double(components)},
+                          {"bytes_per_object", bytes / objects}};
+}
+const bool kCityMemory = bench::RegisterMeasurement("city", CityMemory);
+
 void BM_CityMemory(benchmark::State& state) {
-    auto heap = [] {
-        struct mallinfo2 m = mallinfo2();
-        return double(m.uordblks + m.hblkhd) - double(detail::PoolIdleBytes());
-    };
-    double bytes = 0;
-    size_t objects = 0, components = 0;
-    for (auto _ : state) {
-        double h0 = heap();
-        auto city = std::make_unique<BigCity>(int(state.range(0)));
-        std::string err;
-        if (!city->Build(&err)) {
-            state.SkipWithError(err.c_str());
-            return;
-        }
-        bytes = heap() - h0;
-        objects = city->world.objectCount();
-        components = 0;
-        city->world.ForEachObject([&](SceneObject& o) { components += o.components().size(); });
-    }
-    state.counters["heap_MB"] = bytes / (1024.0 * 1024.0);
-    state.counters["objects"] = double(objects);
-    state.counters["components"] = double(components);
-    state.counters["bytes_per_object"] = objects ? bytes / double(objects) : 0;
+    bench::ReportChildMeasurement(state, "city", state.range(0));
 }
 BENCHMARK(BM_CityMemory)
     ->ArgName("cars")

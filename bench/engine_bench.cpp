@@ -11,7 +11,6 @@
 //              --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -21,14 +20,15 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <queue>
 #include <random>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "bench/child_process.h"
 #include "engine/core/log.h"
-#include "engine/core/pool.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/type_registry.h"
 #include "engine/core/world.h"
@@ -822,38 +822,33 @@ BENCHMARK(BM_InvokeChained)->Arg(100)->Arg(10000)->Arg(100000)->UseManualTime();
 
 // --- memory ----------------------------------------------------------------------------
 
-// Heap bytes in use, as the allocator counts them (its own overhead included), less what the
-// component pool holds unused from earlier benchmarks.
-size_t HeapInUse() {
-    struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd - detail::PoolIdleBytes();
+// The heap a world of 100,000 objects takes (tables' slack included), in a process of its
+// own: the objects bare (kind 0), each with a component with an every-frame hook (1), or
+// with one without (2).
+constexpr size_t kMemoryObjects = 100000;
+std::optional<bench::Figures> WorldMemory(int64_t kind, std::string*) {
+    Quiet();
+    double h0 = bench::HeapBytes();
+    auto w = std::make_unique<World>();
+    for (size_t i = 0; i < kMemoryObjects; ++i) {
+        SceneObject* o = w->CreateObject("o");
+        if (kind == 1) o->AddComponent<BenchSpin>();
+        if (kind == 2) o->AddComponent<BenchIdle>();
+    }
+    w->Step(kDt);
+    return bench::Figures{{"heap_bytes", bench::HeapBytes() - h0}};
 }
+const bool kWorldMemory = bench::RegisterMeasurement("world", WorldMemory);
 
 // Bytes a scene object costs, and a component on it: one with an every-frame hook (in a
-// per-frame list) and one without. Each from a world of its own, tables' slack included.
+// per-frame list) and one without.
 void BM_MemoryPerObject(benchmark::State& state) {
-    Quiet();
-    constexpr size_t kN = 100000;
-    auto heapOf = [](int component) {
-        size_t h0 = HeapInUse();
-        auto w = std::make_unique<World>();
-        for (size_t i = 0; i < kN; ++i) {
-            SceneObject* o = w->CreateObject("o");
-            if (component == 1) o->AddComponent<BenchSpin>();
-            if (component == 2) o->AddComponent<BenchIdle>();
-        }
-        w->Step(kDt);
-        return double(HeapInUse() - h0);
-    };
-    double object = 0, updating = 0, idle = 0;
-    for (auto _ : state) {
-        object = heapOf(0);
-        updating = heapOf(1) - object;
-        idle = heapOf(2) - object;
-    }
-    state.counters["object_bytes"] = object / kN;
-    state.counters["updating_component_bytes"] = updating / kN;
-    state.counters["component_bytes"] = idle / kN;
+    auto heap = bench::FigureInChildren(state, "world", "heap_bytes", {0, 1, 2});
+    if (!heap) return;
+    const auto& h = *heap;
+    state.counters["object_bytes"] = h[0] / kMemoryObjects;
+    state.counters["updating_component_bytes"] = (h[1] - h[0]) / kMemoryObjects;
+    state.counters["component_bytes"] = (h[2] - h[0]) / kMemoryObjects;
 }
 BENCHMARK(BM_MemoryPerObject)->Iterations(1)->Unit(benchmark::kMillisecond);
 

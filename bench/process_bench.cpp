@@ -7,12 +7,7 @@
 //   a run costs beyond playing.
 // Needs the `kerb` program built next to this one (build/app/kerb).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <fmt/ranges.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -27,15 +22,15 @@
 #include "app/runner.h"
 #include "app/script.h"
 #include "app/trace.h"
+#include "bench/child_process.h"
 #include "engine/core/log.h"
-
-extern char** environ;
 
 namespace kerb {
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using bench::RunProgram;
 
 fs::path SourceDir() {
     if (const char* env = std::getenv("KERB_SOURCE_DIR")) return env;
@@ -43,9 +38,7 @@ fs::path SourceDir() {
 }
 
 fs::path KerbProgram() {
-    std::error_code ec;
-    fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return self.parent_path().parent_path() / "app" / "kerb";
+    return bench::SelfProgram().parent_path().parent_path() / "app" / "kerb";
 }
 
 double Median(std::vector<double> v) {
@@ -53,55 +46,6 @@ double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     size_t n = v.size();
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-// Runs the program to its end, its standard output read into *out (or thrown away) and its
-// errors thrown away. Returns the wall seconds from the spawn to the reaped exit, or < 0.
-double RunProgram(const std::vector<std::string>& args, std::string* out, std::string* err) {
-    std::vector<char*> argv;
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    int pipeFds[2] = {-1, -1};
-    if (out && pipe2(pipeFds, O_CLOEXEC) != 0) {
-        *err = "no pipe";
-        return -1;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (out)
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    else
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    auto t0 = Clock::now();
-    pid_t pid = -1;
-    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (out) {
-        close(pipeFds[1]);
-        out->clear();
-        char buf[1 << 16];
-        ssize_t n;
-        while (rc == 0 && (n = read(pipeFds[0], buf, sizeof buf)) != 0) {
-            if (n > 0) out->append(buf, size_t(n));
-            else if (errno != EINTR) break;
-        }
-        close(pipeFds[0]);
-    }
-    if (rc != 0) {
-        *err = fmt::format("cannot start {}", args[0]);
-        return -1;
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        *err = fmt::format("{} failed", fmt::join(args, " "));
-        return -1;
-    }
-    return seconds;
 }
 
 bool NeedKerb(benchmark::State& state, const fs::path& kerb) {

@@ -5,15 +5,16 @@
 // the same moves each frame. `vs_peer` = median_us / peer_median_us.
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "bench/child_process.h"
 #include "engine/core/log.h"
-#include "engine/core/pool.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 #include "engine/render/render_system.h"
@@ -120,34 +121,30 @@ BENCHMARK(BM_VisibilityWideScene)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(2000);
 
-// Heap bytes in use, as the allocator counts them (its own overhead included), less what the
-// component pool holds unused from earlier benchmarks.
-double HeapInUse() {
-    struct mallinfo2 m = mallinfo2();
-    return double(m.uordblks + m.hblkhd) - double(detail::PoolIdleBytes());
-}
-
-// Bytes a renderer with one material costs, the render system's bookkeeping included: a
-// world of 100,000 objects with one each, less the same world without.
-void BM_MemoryPerRenderer(benchmark::State& state) {
+// The heap a world of 100,000 objects takes, each with a renderer with one material or
+// bare, in a process of its own.
+constexpr int kMemoryObjects = 100000;
+std::optional<bench::Figures> RendererWorldMemory(int64_t renderers, std::string*) {
     Log::SetEcho(false);
-    constexpr int kN = 100000;
-    auto heapOf = [](bool renderers) {
-        double h0 = HeapInUse();
-        auto w = std::make_unique<World>();
-        Material* paint = w->assets().Add<Material>("Paint");
-        for (int i = 0; i < kN; ++i) {
-            SceneObject* o = w->CreateObject("Thing");
-            o->SetPosition(Vec3(float(i % 300), 0, float(i / 300)));
-            if (renderers) o->AddComponent<Renderer>()->materials = {paint};
-        }
-        w->Step(1.0f / 60.0f);
-        return HeapInUse() - h0;
-    };
-    double bytes = 0;
-    for (auto _ : state)
-        bytes = heapOf(true) - heapOf(false);
-    state.counters["renderer_bytes"] = bytes / kN;
+    double h0 = bench::HeapBytes();
+    auto w = std::make_unique<World>();
+    Material* paint = w->assets().Add<Material>("Paint");
+    for (int i = 0; i < kMemoryObjects; ++i) {
+        SceneObject* o = w->CreateObject("Thing");
+        o->SetPosition(Vec3(float(i % 300), 0, float(i / 300)));
+        if (renderers) o->AddComponent<Renderer>()->materials = {paint};
+    }
+    w->Step(1.0f / 60.0f);
+    return bench::Figures{{"heap_bytes", bench::HeapBytes() - h0}};
+}
+const bool kRendererWorldMemory = bench::RegisterMeasurement("renderer-world", RendererWorldMemory);
+
+// Bytes a renderer with one material costs, the render system's bookkeeping included: the
+// world with one on each object, less the same world without.
+void BM_MemoryPerRenderer(benchmark::State& state) {
+    auto heap = bench::FigureInChildren(state, "renderer-world", "heap_bytes", {0, 1});
+    if (!heap) return;
+    state.counters["renderer_bytes"] = ((*heap)[1] - (*heap)[0]) / kMemoryObjects;
     state.counters["component_bytes"] = double(sizeof(Renderer));
 }
 BENCHMARK(BM_MemoryPerRenderer)->Iterations(1)->Unit(benchmark::kMillisecond);

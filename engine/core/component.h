@@ -39,7 +39,7 @@ class Component {
     virtual ~Component() = default;
 
     // Components live in the engine's pool (engine/core/pool.h), next to those made with them.
-    static void* operator new(std::size_t size) { return detail::PoolAllocate(size); }
+    static void* operator new(std::size_t size) { return detail::PoolAllocatePacked(size); }
     static void operator delete(void* p, std::size_t size) noexcept { detail::PoolFree(p, size); }
     // Over-aligned types keep the global forms.
     static void* operator new(std::size_t size, std::align_val_t a) {
@@ -110,7 +110,7 @@ class Component {
     SceneObject* object_ = nullptr;
     const TypeInfo* type_ = nullptr;
     uint32_t slot_ = 0, gen_ = 0;
-    int32_t listIndex_[3] = {-1, -1, -1};  // update, late update, fixed update
+    int32_t listIndex_ = -1;  // in its type's group of the world's hook lists
     // Its pending delayed calls and running routines, oldest first: rings through the
     // scheduler's records (0: none), so that a component with none carries no list.
     uint32_t invokeHead_ = 0;

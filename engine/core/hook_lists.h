@@ -2,10 +2,12 @@
 // The components a frame calls for each per-frame hook (update, after update, physics step),
 // grouped by type: a walk calls one type's hooks in a row, so the call target repeats and is
 // predicted whatever order the components were made in. Only live components whose type has
-// the hook are listed, so ten thousand that do not update cost nothing. Types run in the
-// order they were first listed since they last had nothing listed, components of one type in
-// the order they were listed. Entries added during a walk wait for the next walk; removed
-// ones leave holes, closed between frames.
+// a per-frame hook are listed, so ten thousand that do not update cost nothing. A type's
+// components are listed once for all its per-frame hooks (they all have the same ones): each
+// walk goes through the groups whose type has its hook. Types run in the order they were
+// first listed since they last had nothing listed, components of one type in the order they
+// were listed. Entries added during a walk wait for the next walk; removed ones leave holes,
+// closed between frames.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -24,12 +26,9 @@ class HookLists {
   public:
     enum List { kUpdate, kLate, kFixed, kCount };
 
-    void Add(List list, Component* c);
-    void Remove(List list, Component* c);
-    void RemoveAll(Component* c) {
-        for (int l = 0; l < kCount; ++l)
-            Remove(List(l), c);
-    }
+    // For every per-frame hook of its type; the type has at least one.
+    void Add(Component* c);
+    void Remove(Component* c);
     // Closes the holes; does nothing while a list is walked.
     void Compact();
 
@@ -38,14 +37,14 @@ class HookLists {
         // What is listed now runs; what a hook lists meanwhile waits for the next walk.
         if (walking_[L]++ == 0)
             for (Group& g : groups_)
-                g.walkEnd[L] = g.items[L].size();
+                g.walkEnd[L] = g.lists & (1u << L) ? g.items.size() : 0;
         for (size_t gi = 0, gn = groups_.size(); gi < gn; ++gi) {
             // Read through the group each time: a hook may add types or entries and so move
             // the storage.
             size_t n = groups_[gi].walkEnd[L];
             constexpr size_t kAhead = 40;  // components live all over the heap: fetch them early
             for (size_t i = 0; i < n; ++i) {
-                Component* const* items = groups_[gi].items[L].data();
+                Component* const* items = groups_[gi].items.data();
                 if (i + kAhead < n)
                     if (Component* ahead = items[i + kAhead]) PrefetchComponent(ahead);
                 Component* c = items[i];
@@ -64,9 +63,10 @@ class HookLists {
   private:
     struct Group {
         const TypeInfo* type = nullptr;
-        std::vector<Component*> items[kCount];
-        size_t holes[kCount] = {};
-        size_t walkEnd[kCount] = {};  // entries the current walk visits
+        uint32_t lists = 0;  // bit L: the type has list L's hook
+        std::vector<Component*> items;
+        size_t holes = 0;
+        size_t walkEnd[kCount] = {};  // entries the current walk of each list visits
     };
     Group& GroupOf(Component* c);
     void DropEmptyGroups();

@@ -23,6 +23,9 @@ class SceneObject {
   public:
     SceneObject(const SceneObject&) = delete;
     SceneObject& operator=(const SceneObject&) = delete;
+    // From the engine's pool, packed, beside the components made with them.
+    static void* operator new(std::size_t size) { return detail::PoolAllocatePacked(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { detail::PoolFree(p, size); }
 
     World& world() const { return *world_; }
     ObjectRef ref() const { return ObjectRef(this); }
@@ -250,7 +253,7 @@ class SceneObject {
     mutable Vec3 worldPosition_{0};
     mutable Quat worldRotation_{1, 0, 0, 0};
     mutable Vec3 worldScale_{1};
-    uint64_t transformVersion_ = 0;
+    uint32_t transformVersion_ = 0;  // wraps: a false "unmoved" takes 2^32 moves between looks
     std::string name_;
     // A game has a handful of tags and a city tens of thousands of objects: each object
     // points at its tag's one copy.
@@ -263,5 +266,6 @@ class SceneObject {
     bool survives_ = false;
     std::vector<std::unique_ptr<Component>> components_;
 };
+static_assert(alignof(SceneObject) <= alignof(void*), "scene objects are pooled packed to 8");
 
 }  // namespace kerb

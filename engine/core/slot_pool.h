@@ -5,6 +5,7 @@
 // handed out, so that a zero id is always empty.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace kerb::detail {
@@ -12,7 +13,7 @@ namespace kerb::detail {
 template <class T, uint32_t GenBits = 32>
 class SlotPool {
   public:
-    SlotPool() { slots_.emplace_back(); }
+    SlotPool() { Acquire(); }  // slot 0, never handed out again
 
     // A slot for a new item: a freed one when there is one. The item there is the last
     // user's (or a new T): the caller sets it.
@@ -22,32 +23,39 @@ class SlotPool {
             free_.pop_back();
             return i;
         }
-        slots_.emplace_back();
-        return uint32_t(slots_.size() - 1);
+        if (size_ == pages_.size() * kPage) pages_.push_back(std::make_unique<Slot[]>(kPage));
+        return size_++;
     }
     // The slot's ids stop matching; the slot is free for the next item.
     void Release(uint32_t i) {
-        Slot& s = slots_[i];
+        Slot& s = At(i);
         s.gen = (s.gen + 1) & kGenMask;
         if (s.gen == 0) s.gen = 1;  // 0 is the empty id
         free_.push_back(i);
     }
     // True when no slot is free and the next one would be past `lastIndex`.
-    bool Full(uint32_t lastIndex) const { return free_.empty() && slots_.size() > lastIndex; }
+    bool Full(uint32_t lastIndex) const { return free_.empty() && size_ > lastIndex; }
 
-    bool Holds(uint32_t i, uint32_t gen) const { return i < slots_.size() && slots_[i].gen == gen; }
-    uint32_t gen(uint32_t i) const { return slots_[i].gen; }
-    T& operator[](uint32_t i) { return slots_[i].item; }
-    const T& operator[](uint32_t i) const { return slots_[i].item; }
-    size_t size() const { return slots_.size(); }  // slot 0 included
+    bool Holds(uint32_t i, uint32_t gen) const { return i < size_ && At(i).gen == gen; }
+    uint32_t gen(uint32_t i) const { return At(i).gen; }
+    T& operator[](uint32_t i) { return At(i).item; }
+    const T& operator[](uint32_t i) const { return At(i).item; }
+    size_t size() const { return size_; }  // slot 0 included
 
   private:
     static constexpr uint32_t kGenMask = GenBits >= 32 ? ~0u : (1u << GenBits) - 1;
+    // Pages of slots rather than one array: a table that doubled would leave up to half of
+    // itself unused (a world of 36,000 objects held room for 65,536), and slots never move.
+    static constexpr uint32_t kPageBits = 10;
+    static constexpr uint32_t kPage = 1u << kPageBits;
     struct Slot {
         T item{};
         uint32_t gen = 1;
     };
-    std::vector<Slot> slots_;
+    Slot& At(uint32_t i) { return pages_[i >> kPageBits][i & (kPage - 1)]; }
+    const Slot& At(uint32_t i) const { return pages_[i >> kPageBits][i & (kPage - 1)]; }
+    std::vector<std::unique_ptr<Slot[]>> pages_;
+    uint32_t size_ = 0;
     std::vector<uint32_t> free_;
 };
 

@@ -190,13 +190,11 @@ void World::Register(Component* c) {
             return;
         }
     }
-    if (h & kHookUpdate) hooks_.Add(HookLists::kUpdate, c);
-    if (h & kHookLateUpdate) hooks_.Add(HookLists::kLate, c);
-    if (h & kHookFixedUpdate) hooks_.Add(HookLists::kFixed, c);
+    if (h & (kHookUpdate | kHookLateUpdate | kHookFixedUpdate)) hooks_.Add(c);
 }
 
 void World::Unregister(Component* c) {
-    hooks_.RemoveAll(c);
+    hooks_.Remove(c);
 }
 
 void World::ActivateComponent(Component* c) {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -82,10 +83,19 @@ void SkipSpace(std::string_view t, size_t& i) {
         ++i;
 }
 
-// The text a document was parsed from: a file is parsed again only when its bytes changed,
-// which no time stamp tells reliably (a save within the file system's clock tick).
+// What a document was parsed from: a file is parsed again only when its bytes changed, which
+// no time stamp tells reliably (a save within the file system's clock tick). A digest rather
+// than the text: the text would be kept for the whole run only to be compared.
+struct Digest {
+    size_t size = 0;
+    size_t hash = 0;
+    bool operator==(const Digest&) const = default;
+};
+Digest DigestOf(std::string_view text) {
+    return {text.size(), std::hash<std::string_view>{}(text)};
+}
 struct Cached {
-    std::string text;
+    Digest digest;
     Document doc;
 };
 
@@ -118,7 +128,9 @@ bool ReadFile(const std::string& path, std::string& out, std::string& error) {
         return false;
     }
     out.clear();
-    out.resize(size_t(st.st_size));
+    // A byte to spare, so that reading to the end of a file that kept its size does not grow
+    // the string (to twice its size) only to find nothing more.
+    out.resize(size_t(st.st_size) + 1);
     size_t got = 0;
     for (;;) {
         if (got == out.size()) out.resize(out.size() + 4096);  // grew while read
@@ -205,12 +217,12 @@ Document Load(const std::string& path, SceneLoadResult& r, std::string* unreadab
     {
         std::lock_guard lock(gCacheMutex);
         auto it = Cache().find(path);
-        if (it != Cache().end() && it->second.text == text) return it->second.doc;
+        if (it != Cache().end() && it->second.digest == DigestOf(text)) return it->second.doc;
     }
     auto doc = std::make_shared<Json>();
     if (!Parse(text, path, *doc, r)) return nullptr;
     std::lock_guard lock(gCacheMutex);
-    Cache()[path] = Cached{std::move(text), doc};
+    Cache()[path] = Cached{DigestOf(text), doc};
     return doc;
 }
 

@@ -129,6 +129,41 @@ TEST_F(Lifecycle, StartRunsOnceEvenWhenToggled) {
     EXPECT_EQ(starts, 1);
 }
 
+// Types with some of the per-frame hooks: each walk must visit exactly the types with its
+// hook, in the order they were first listed, and a component switched off leaves them all.
+struct UpdateOnly : Component {
+    std::string id;
+    void OnUpdate() override { g_calls.push_back(id + ".update"); }
+};
+struct LateOnly : Component {
+    std::string id;
+    void OnLateUpdate() override { g_calls.push_back(id + ".late"); }
+};
+struct FixedAndLate : Component {
+    std::string id;
+    void OnFixedUpdate() override { g_calls.push_back(id + ".fixed"); }
+    void OnLateUpdate() override { g_calls.push_back(id + ".late"); }
+};
+
+TEST_F(Lifecycle, EachWalkVisitsTheTypesWithItsHookOnly) {
+    auto* o = Create("o");
+    o->AddComponent<LateOnly>()->id = "l1";
+    auto* both = o->AddComponent<FixedAndLate>();
+    both->id = "b1";
+    o->AddComponent<UpdateOnly>()->id = "u1";
+    o->AddComponent<FixedAndLate>()->id = "b2";
+    world.SetFixedDeltaTime(1.0f / 60.0f);
+    Frames(1);
+    g_calls.clear();
+    world.Step(1.0f / 60.0f);  // one fixed step, then the update and late walks
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"b1.fixed", "b2.fixed", "u1.update", "l1.late",
+                                                 "b1.late", "b2.late"}));
+    both->SetEnabled(false);
+    g_calls.clear();
+    world.Step(1.0f / 60.0f);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"b2.fixed", "u1.update", "l1.late", "b2.late"}));
+}
+
 struct SelfOff : Component {
     int updates = 0;
     void OnUpdate() override {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <random>
 #include <vector>
@@ -10,8 +11,8 @@
 namespace kerb::detail {
 namespace {
 
-// The memory figures subtract the pool's idle bytes: they must follow every block handed out
-// and given back, reused or carved from a new slab. Under AddressSanitizer the pool passes
+// The pool's idle bytes follow every block handed out and given back, reused or carved from
+// a new slab. Under AddressSanitizer the pool passes
 // every block through, and nothing is ever idle.
 TEST(Pool, IdleBytesFollowEveryBlockHandedOutAndGivenBack) {
     const std::size_t before = PoolIdleBytes();
@@ -57,6 +58,35 @@ TEST(Pool, BlocksFreedInAnyOrderComeBackInAddressOrder) {
     EXPECT_EQ(again, blocks);  // the same blocks: none lost or handed out twice
     for (void* b : again)
         PoolFree(b, kSize);
+}
+
+// Packed blocks come in 8-byte steps and may sit at 8 past a 16-byte line; an aligned
+// request (a routine frame) must never get one of those, freed or fresh.
+TEST(Pool, AlignedBlocksStayAlignedAmongPackedOnes) {
+    auto aligned = [](void* p) { return reinterpret_cast<std::uintptr_t>(p) % 16 == 0; };
+    std::vector<void*> packed, frames;
+    for (int i = 0; i < 2000; ++i) {
+        packed.push_back(PoolAllocatePacked(88));
+        frames.push_back(PoolAllocate(88));
+        ASSERT_TRUE(aligned(frames.back()));
+        ASSERT_EQ(reinterpret_cast<std::uintptr_t>(packed.back()) % 8, 0u);
+    }
+    if (PoolIdleBytes() == 0) GTEST_SKIP() << "the pool passes blocks through in this build";
+    EXPECT_FALSE(std::all_of(packed.begin(), packed.end(), aligned)) << "88 bytes, not 96";
+    for (size_t i = 0; i < packed.size(); ++i) {
+        PoolFree(packed[i], 88);
+        PoolFree(frames[i], 88);
+    }
+    for (void*& f : frames) {
+        f = PoolAllocate(88);
+        EXPECT_TRUE(aligned(f));
+    }
+    for (void*& p : packed)
+        p = PoolAllocatePacked(88);  // the freed ones, whatever their line
+    for (size_t i = 0; i < packed.size(); ++i) {
+        PoolFree(packed[i], 88);
+        PoolFree(frames[i], 88);
+    }
 }
 
 }  // namespace
