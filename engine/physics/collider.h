@@ -5,6 +5,8 @@
 //
 // Boxes are tested as oriented boxes (the object's world rotation and lossy scale), spheres
 // as spheres scaled by the largest axis of the lossy scale.
+#include <cmath>
+
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 
@@ -22,7 +24,18 @@ struct ColliderShape {
     float radius = 0;                        // sphere
 
     // World-space bounds of the volume.
-    void Bounds(Vec3& min, Vec3& max) const;
+    void Bounds(Vec3& min, Vec3& max) const {
+        Vec3 h;
+        if (kind == Kind::Sphere) {
+            h = Vec3(radius);
+        } else {
+            for (int w = 0; w < 3; ++w)
+                h[w] = std::abs(axis[0][w]) * half[0] + std::abs(axis[1][w]) * half[1] +
+                       std::abs(axis[2][w]) * half[2];
+        }
+        min = center - h;
+        max = center + h;
+    }
 };
 
 // Exact overlap of two volumes; touching counts as overlapping.
@@ -35,6 +48,29 @@ struct WorldPose {
     Vec3 scale{1};
 };
 WorldPose PoseOf(const SceneObject& o);
+
+// A box of `size` about a local `center` at a placement, and its bounds: what
+// BoxCollider::ShapeAt and Bounds give, in one pass for the physics step's loop. The bounds
+// come from the values being stored, not from the stored shape: read back in pieces right
+// after being written whole, it stalls.
+inline void BoxShapeAt(const WorldPose& pose, Vec3 center, Vec3 size, ColliderShape& s, Vec3& min,
+                       Vec3& max) {
+    const Vec3 c = pose.position + pose.rotation * (pose.scale * center);
+    const glm::mat3 m = glm::mat3_cast(pose.rotation);
+    const Vec3 half = glm::abs(pose.scale * size) * 0.5f;
+    Vec3 h;
+    for (int w = 0; w < 3; ++w)
+        h[w] =
+            std::abs(m[0][w]) * half[0] + std::abs(m[1][w]) * half[1] + std::abs(m[2][w]) * half[2];
+    min = c - h;
+    max = c + h;
+    s.kind = ColliderShape::Kind::Box;
+    s.center = c;
+    for (int k = 0; k < 3; ++k)
+        s.axis[k] = m[k];
+    s.half = half;
+    s.radius = 0;
+}
 
 class Collider : public Component {
   public:
