@@ -14,6 +14,14 @@ namespace kerb {
 
 class Rigidbody;
 
+// Half the size of the world-space bounds of a box with these axes and half extents.
+inline Vec3 BoxReach(const Vec3& a0, const Vec3& a1, const Vec3& a2, Vec3 half) {
+    Vec3 h;
+    for (int w = 0; w < 3; ++w)
+        h[w] = std::abs(a0[w]) * half[0] + std::abs(a1[w]) * half[1] + std::abs(a2[w]) * half[2];
+    return h;
+}
+
 // A collider's volume in world space, as the narrow phase sees it.
 struct ColliderShape {
     enum class Kind { Box, Sphere };
@@ -25,14 +33,7 @@ struct ColliderShape {
 
     // World-space bounds of the volume.
     void Bounds(Vec3& min, Vec3& max) const {
-        Vec3 h;
-        if (kind == Kind::Sphere) {
-            h = Vec3(radius);
-        } else {
-            for (int w = 0; w < 3; ++w)
-                h[w] = std::abs(axis[0][w]) * half[0] + std::abs(axis[1][w]) * half[1] +
-                       std::abs(axis[2][w]) * half[2];
-        }
+        Vec3 h = kind == Kind::Sphere ? Vec3(radius) : BoxReach(axis[0], axis[1], axis[2], half);
         min = center - h;
         max = center + h;
     }
@@ -58,10 +59,7 @@ inline void BoxShapeAt(const WorldPose& pose, Vec3 center, Vec3 size, ColliderSh
     const Vec3 c = pose.position + pose.rotation * (pose.scale * center);
     const glm::mat3 m = glm::mat3_cast(pose.rotation);
     const Vec3 half = glm::abs(pose.scale * size) * 0.5f;
-    Vec3 h;
-    for (int w = 0; w < 3; ++w)
-        h[w] =
-            std::abs(m[0][w]) * half[0] + std::abs(m[1][w]) * half[1] + std::abs(m[2][w]) * half[2];
+    const Vec3 h = BoxReach(m[0], m[1], m[2], half);
     min = c - h;
     max = c + h;
     s.kind = ColliderShape::Kind::Box;
