@@ -22,16 +22,52 @@ int BroadPhase::Add(const Box& b, uint64_t group) {
     return id;
 }
 
-void BroadPhase::Set(int id, const Box& b) {
-    entries_[size_t(id)].box = b;
-    if (!(cell_ > 0)) return;  // placed when the size is decided
+void BroadPhase::Move(int id, const Box& b) {
     Place next = PlaceOf(b);
     const Place& now = places_[size_t(id)];
     if (next.where == now.where && next.x0 == now.x0 && next.x1 == now.x1 && next.z0 == now.z0 &&
         next.z1 == now.z1)
         return;  // the same cells
+    if (now.where == kInCells && next.where == kInCells) {
+        Shift(id, next);
+        return;
+    }
     Take(id);
     Put(id, next);
+}
+
+// From cells to others: out of those it no longer covers, into those it did not cover; in
+// the ones it keeps, nothing changes.
+void BroadPhase::Shift(int id, const Place& next) {
+    Place& p = places_[size_t(id)];
+    const Place old = p;
+    auto covers = [](const Place& q, int32_t x, int32_t z) {
+        return x >= q.x0 && x <= q.x1 && z >= q.z0 && z <= q.z1;
+    };
+    ForEachCellIndexOf(old, [&](int c) {
+        if (!covers(next, cells_[size_t(c)].x, cells_[size_t(c)].z)) Erase(cells_[size_t(c)], id);
+    });
+    p.x0 = next.x0;
+    p.x1 = next.x1;
+    p.z0 = next.z0;
+    p.z1 = next.z1;
+    const bool oldInline = old.cellCount() <= kInlineCells;
+    int k = 0;
+    for (int32_t x = p.x0; x <= p.x1; ++x)
+        for (int32_t z = p.z0; z <= p.z1; ++z, ++k) {
+            int c = -1;
+            if (!covers(old, x, z)) {
+                c = FindOrAddCell(x, z);
+                Insert(cells_[size_t(c)], id, p);
+            } else if (oldInline) {
+                for (int m = 0; m < old.cellCount(); ++m)
+                    if (cells_[size_t(old.cells[m])].x == x && cells_[size_t(old.cells[m])].z == z)
+                        c = old.cells[m];
+            } else {
+                c = FindCell(x, z);
+            }
+            if (k < kInlineCells) p.cells[k] = c;
+        }
 }
 
 void BroadPhase::SetGroup(int id, uint64_t group) {

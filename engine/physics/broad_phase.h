@@ -2,7 +2,8 @@
 // Broad phase: a uniform grid over the ground plane (x, z) whose entries stay from one step
 // to the next. An entry is placed in the cells its box covers when it is added, moves to
 // other cells only when its box leaves them, and goes when it is removed, so an entry that
-// stays put costs nothing; pairs are looked up only for the entries that changed, against
+// stays put costs nothing; one that moves leaves only the cells it no longer covers and
+// enters only the new ones. Pairs are looked up only for the entries that changed, against
 // all, walking each cell they are in once. Entries of one group (the colliders of one body,
 // or all those without one) never pair, and an entry that shares no cell with another
 // group's is not looked up in the grid at all. The city is flat, so height is only compared
@@ -32,7 +33,14 @@ class BroadPhase {
     // Entries are numbered 0 .. size() - 1. Remove moves the last entry into the hole, as
     // the owner's list of them does.
     int Add(const Box& b, uint64_t group = 0);
-    void Set(int id, const Box& b);
+    void Set(int id, const Box& b) {
+        entries_[size_t(id)].box = b;
+        if (!(cell_ > 0)) return;  // placed when the size is decided
+        // Most boxes are still in the same cells: told without a call.
+        const Place& p = places_[size_t(id)];
+        if (p.where == kInCells && InSameCells(p, b)) return;
+        Move(id, b);
+    }
     void SetGroup(int id, uint64_t group);
     void Remove(int id);
     void Prefetch(int id) const {
@@ -96,6 +104,16 @@ class BroadPhase {
                (b.min.z <= a.max.z) & (a.min.y <= b.max.y) & (b.min.y <= a.max.y);
     }
     Place PlaceOf(const Box& b) const;
+    // The box is finite and covers exactly these cells.
+    bool InSameCells(const Place& p, const Box& b) const {
+        bool finite = (b.min.x - b.min.x == 0) & (b.min.y - b.min.y == 0) &
+                      (b.min.z - b.min.z == 0) & (b.max.x - b.max.x == 0) &
+                      (b.max.y - b.max.y == 0) & (b.max.z - b.max.z == 0);
+        return finite & (CellOf(b.min.x) == p.x0) & (CellOf(b.max.x) == p.x1) &
+               (CellOf(b.min.z) == p.z0) & (CellOf(b.max.z) == p.z1);
+    }
+    void Move(int id, const Box& b);
+    void Shift(int id, const Place& next);
     void Put(int id, const Place& p);
     void Take(int id);
     void Renumber(int from, int to);

@@ -42,12 +42,9 @@ void Collider::OnDisable() {
 }
 
 ColliderShape BoxCollider::ShapeAt(const WorldPose& pose) const {
-    ColliderShape s = ShapeBase(pose, center);
-    s.kind = ColliderShape::Kind::Box;
-    glm::mat3 m = glm::mat3_cast(pose.rotation);
-    for (int k = 0; k < 3; ++k)
-        s.axis[k] = m[k];
-    s.half = glm::abs(pose.scale * size) * 0.5f;
+    ColliderShape s;
+    Vec3 min, max;
+    BoxShapeAt(pose, center, size, s, min, max);
     return s;
 }
 

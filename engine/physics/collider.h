@@ -5,12 +5,22 @@
 //
 // Boxes are tested as oriented boxes (the object's world rotation and lossy scale), spheres
 // as spheres scaled by the largest axis of the lossy scale.
+#include <cmath>
+
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 
 namespace kerb {
 
 class Rigidbody;
+
+// Half the size of the world-space bounds of a box with these axes and half extents.
+inline Vec3 BoxReach(const Vec3& a0, const Vec3& a1, const Vec3& a2, Vec3 half) {
+    Vec3 h;
+    for (int w = 0; w < 3; ++w)
+        h[w] = std::abs(a0[w]) * half[0] + std::abs(a1[w]) * half[1] + std::abs(a2[w]) * half[2];
+    return h;
+}
 
 // A collider's volume in world space, as the narrow phase sees it.
 struct ColliderShape {
@@ -22,7 +32,11 @@ struct ColliderShape {
     float radius = 0;                        // sphere
 
     // World-space bounds of the volume.
-    void Bounds(Vec3& min, Vec3& max) const;
+    void Bounds(Vec3& min, Vec3& max) const {
+        Vec3 h = kind == Kind::Sphere ? Vec3(radius) : BoxReach(axis[0], axis[1], axis[2], half);
+        min = center - h;
+        max = center + h;
+    }
 };
 
 // Exact overlap of two volumes; touching counts as overlapping.
@@ -35,6 +49,26 @@ struct WorldPose {
     Vec3 scale{1};
 };
 WorldPose PoseOf(const SceneObject& o);
+
+// A box of `size` about a local `center` at a placement, and its bounds: what
+// BoxCollider::ShapeAt and Bounds give, in one pass for the physics step's loop. The bounds
+// come from the values being stored, not from the stored shape: read back in pieces right
+// after being written whole, it stalls.
+inline void BoxShapeAt(const WorldPose& pose, Vec3 center, Vec3 size, ColliderShape& s, Vec3& min,
+                       Vec3& max) {
+    const Vec3 c = pose.position + pose.rotation * (pose.scale * center);
+    const glm::mat3 m = glm::mat3_cast(pose.rotation);
+    const Vec3 half = glm::abs(pose.scale * size) * 0.5f;
+    const Vec3 h = BoxReach(m[0], m[1], m[2], half);
+    min = c - h;
+    max = c + h;
+    s.kind = ColliderShape::Kind::Box;
+    s.center = c;
+    for (int k = 0; k < 3; ++k)
+        s.axis[k] = m[k];
+    s.half = half;
+    s.radius = 0;
+}
 
 class Collider : public Component {
   public:

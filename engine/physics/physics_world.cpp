@@ -51,14 +51,22 @@ class PoseWalk {
         int shared = 0;
         while (shared < count_ && shared < n && nodes_[shared] == chain[n - 1 - shared])
             ++shared;
-        // Carried in a local: reading back what was just stored stalls.
-        WorldPose w = shared == 0 ? WorldPose{} : acc_[shared - 1];
+        // Carried in locals and kept part by part: a whole pose stored and read back in
+        // pieces stalls on every level.
+        WorldPose w;
+        if (shared > 0) {
+            w.position = position_[shared - 1];
+            w.rotation = rotation_[shared - 1];
+            w.scale = scale_[shared - 1];
+        }
         for (int k = shared; k < n; ++k) {
             const SceneObject* p = chain[n - 1 - k];
             w.position = w.position + w.rotation * (w.scale * p->localPosition());
             w.rotation = w.rotation * p->localRotation();
             w.scale = w.scale * p->localScale();
-            acc_[k] = w;
+            position_[k] = w.position;
+            rotation_[k] = w.rotation;
+            scale_[k] = w.scale;
             nodes_[k] = p;
         }
         count_ = n;
@@ -68,7 +76,9 @@ class PoseWalk {
 
   private:
     const SceneObject* nodes_[kMax];
-    WorldPose acc_[kMax];
+    Vec3 position_[kMax];
+    Quat rotation_[kMax];
+    Vec3 scale_[kMax];
     int count_ = 0;
 };
 
@@ -148,6 +158,8 @@ struct PhysicsWorld::Impl {
     std::vector<Source> sources;
     std::vector<ColliderShape> shapes;
     std::vector<Rigidbody*> bodyOf;
+    // Its collider's object, so that the step reaches the object without the collider.
+    std::vector<const SceneObject*> objectOf;
     std::vector<uint8_t> triggerOf;    // read once per step: the pair loop must not chase colliders
     std::vector<uint32_t> listedAt;    // the refresh a proxy was last listed as changed in
     std::vector<int32_t> firstOnSlot;  // by object slot: its first proxy, or -1
@@ -299,6 +311,7 @@ void PhysicsWorld::Add(Collider* c) {
     ReserveFor(m.sources, n);
     ReserveFor(m.shapes, n);
     ReserveFor(m.bodyOf, n);
+    ReserveFor(m.objectOf, n);
     ReserveFor(m.triggerOf, n);
     ReserveFor(m.dynamicOf, n);
     ReserveFor(m.listedAt, n);
@@ -306,6 +319,7 @@ void PhysicsWorld::Add(Collider* c) {
     m.sources.emplace_back();  // never shaped: taken at the next step
     m.shapes.emplace_back();
     m.bodyOf.push_back(nullptr);
+    m.objectOf.push_back(&o);
     m.triggerOf.push_back(0);
     m.dynamicOf.push_back(0);
     m.listedAt.push_back(0);
@@ -354,6 +368,7 @@ void PhysicsWorld::Impl::MoveProxy(int from, int to) {
     sources[t] = sources[f];
     shapes[t] = shapes[f];
     bodyOf[t] = bodyOf[f];
+    objectOf[t] = objectOf[f];
     triggerOf[t] = triggerOf[f];
     dynamicOf[t] = dynamicOf[f];
     listedAt[t] = listedAt[f];
@@ -396,6 +411,7 @@ void PhysicsWorld::Remove(Collider* c) {
     m.sources.pop_back();
     m.shapes.pop_back();
     m.bodyOf.pop_back();
+    m.objectOf.pop_back();
     m.triggerOf.pop_back();
     m.dynamicOf.pop_back();
     m.listedAt.pop_back();
@@ -614,7 +630,7 @@ void PhysicsWorld::Impl::Reshape(int index, bool rebody, PoseWalk& walk) {
     Proxy& p = proxies[i];
     Source& src = sources[i];
     Collider* c = p.collider;
-    const SceneObject& o = c->gameObject();
+    const SceneObject& o = *objectOf[i];
     const SceneObject* chain[PoseWalk::kMax];
     int depth = 0;
     bool deep = false;
@@ -636,18 +652,24 @@ void PhysicsWorld::Impl::Reshape(int index, bool rebody, PoseWalk& walk) {
         broad.SetGroup(index, uint64_t(reinterpret_cast<uintptr_t>(bodyOf[i])));
     }
     src.chain = hash;
-    src.trigger = c->isTrigger;
+    const bool trigger = c->isTrigger;
+    src.trigger = trigger;
     src.center = c->center;
-    if (p.volume == kBox) src.size = static_cast<const BoxCollider*>(c)->size;
-    if (p.volume == kSphere) src.radius = static_cast<const SphereCollider*>(c)->radius;
-    triggerOf[i] = c->isTrigger;
+    triggerOf[i] = trigger;
 
     ColliderShape& shape = shapes[i];
-    shape = c->ShapeAt(deep ? PoseOf(o) : walk.Of(chain, depth));
+    const WorldPose pose = deep ? PoseOf(o) : walk.Of(chain, depth);
     BroadPhase::Box box;
-    shape.Bounds(box.min, box.max);
+    if (p.volume == kBox) {
+        src.size = static_cast<const BoxCollider*>(c)->size;
+        BoxShapeAt(pose, src.center, src.size, shape, box.min, box.max);
+    } else {
+        if (p.volume == kSphere) src.radius = static_cast<const SphereCollider*>(c)->radius;
+        shape = c->ShapeAt(pose);
+        shape.Bounds(box.min, box.max);
+    }
     Rigidbody* body = bodyOf[i];
-    bool dynamic = body && !body->isKinematic && !c->isTrigger;
+    bool dynamic = body && !body->isKinematic && !trigger;
     dynamicOf[i] = dynamic;
     if (dynamic && Finite(box.min) && Finite(box.max)) {
         // Its box reaches as far as it may get in a step, so that what it could hit in the
@@ -728,13 +750,11 @@ void PhysicsWorld::Impl::Refresh() {
             __builtin_prefetch(&sources[ahead]);
             __builtin_prefetch(&shapes[ahead]);
             broad.Prefetch(int(ahead));
+            objectOf[ahead]->PrefetchTransform();
         }
-        auto object = [&](size_t ahead) -> const SceneObject& {
-            return proxies[size_t(changed[ahead])].collider->gameObject();
-        };
-        if (k + 4 < count) object(k + 4).PrefetchTransform();
-        if (k + 2 < count)
-            if (const SceneObject* up = object(k + 2).parent()) up->PrefetchTransform();
+        if (k + 4 < count)
+            if (const SceneObject* up = objectOf[size_t(changed[k + 4])]->parent())
+                up->PrefetchTransform();
         Reshape(changed[k], rebody, walk);
     }
 }

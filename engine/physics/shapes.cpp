@@ -69,19 +69,6 @@ bool BoxBox(const ColliderShape& a, const ColliderShape& b) {
 
 }  // namespace
 
-void ColliderShape::Bounds(Vec3& mn, Vec3& mx) const {
-    Vec3 h;
-    if (kind == Kind::Sphere) {
-        h = Vec3(radius);
-    } else {
-        for (int w = 0; w < 3; ++w)
-            h[w] = std::abs(axis[0][w]) * half[0] + std::abs(axis[1][w]) * half[1] +
-                   std::abs(axis[2][w]) * half[2];
-    }
-    mn = center - h;
-    mx = center + h;
-}
-
 bool ShapesOverlap(const ColliderShape& a, const ColliderShape& b) {
     using K = ColliderShape::Kind;
     if (a.kind == K::Sphere && b.kind == K::Sphere) return SphereSphere(a, b);

@@ -722,6 +722,10 @@ TEST(BroadPhaseGrid, PairsOfChangedEntriesWithTheRestKeptAreAllPairs) {
             } else if (what == 7) {                                          // the cell limit
                 groups[size_t(i)] = uint64_t(pick(rng) % 4);
                 grid.SetGroup(i, groups[size_t(i)]);
+            } else if (what == 8) {  // shrinks about its middle, out of some of its cells
+                Vec3 mid = (b.min + b.max) * 0.5f;
+                b.min = glm::mix(b.min, mid, 0.8f);
+                b.max = glm::mix(b.max, mid, 0.8f);
             } else {
                 continue;
             }
