@@ -149,6 +149,8 @@ struct Opened {
     std::vector<std::pair<const char*, float>> steps;  // click PATH (or enter PATH), then wait
 };
 const Opened kOpened[] = {
+    // The welcome line is still floating up when the tilt hint comes on.
+    {"CityControlChosen", "City", {{"Canvas/SelectControl/BtnOk", 0.1f}}},
     {"CityBrief",
      "City",
      {{"Canvas/SelectControl/BtnOk", 0.5f}, {"enter MissionPoints/Point0", 1.5f}}},
