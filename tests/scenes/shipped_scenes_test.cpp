@@ -149,6 +149,8 @@ struct Opened {
     std::vector<std::pair<const char*, float>> steps;  // click PATH (or enter PATH), then wait
 };
 const Opened kOpened[] = {
+    // The welcome line is still floating up when the tilt hint comes on.
+    {"CityControlChosen", "City", {{"Canvas/SelectControl/BtnOk", 0.1f}}},
     {"CityBrief",
      "City",
      {{"Canvas/SelectControl/BtnOk", 0.5f}, {"enter MissionPoints/Point0", 1.5f}}},
@@ -189,6 +191,42 @@ TEST_P(PanelLayout, OpenPanelsRunIntoNothingInAnyWindowShape) {
 
 INSTANTIATE_TEST_SUITE_P(All, PanelLayout, ::testing::ValuesIn(kOpened),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The control selector stays up until its OK, and the player may drive on without it: the
+// panels that open meanwhile must still take the clicks on their buttons.
+void ExpectButtonsReachable(World& world, const char* panelPath, const std::string& where) {
+    SceneObject* panel = world.FindAny(panelPath);
+    ASSERT_TRUE(panel && panel->ActiveInHierarchy()) << where << ": " << panelPath;
+    for (Vec2 window : {Vec2(1280, 720), Vec2(800, 600), Vec2(720, 1280)}) {
+        Vec2 canvas = CanvasSize(window);
+        for (SceneObject* child : panel->children()) {
+            if (!child->ActiveInHierarchy() || !child->GetComponent<Button>()) continue;
+            SceneObject* hit = HitTest(world, WidgetRect(*child, canvas).Center(), canvas);
+            EXPECT_TRUE(hit && Within(*hit, *child))
+                << where << " in " << window.x << "x" << window.y << ": a click on "
+                << child->Path() << " reaches " << (hit ? hit->Path() : "nothing");
+        }
+    }
+}
+
+class CitySelectorLeftOpen : public TestWorld {};
+
+TEST_F(CitySelectorLeftOpen, PauseAndBriefTakeTheirClicks) {
+    SceneLoadResult errors;
+    SceneLoader::RegisterFolder(world, ScenesDir(), &errors);
+    ASSERT_TRUE(errors.ok()) << errors.Summary();
+    ASSERT_TRUE(world.LoadSceneNow("City"));
+    Seconds(0.5f);
+    ASSERT_TRUE(world.FindAny("Canvas/SelectControl")->ActiveInHierarchy());
+    ASSERT_TRUE(Click(world.FindAny("Canvas/BtnPause")));
+    Seconds(1.5f);
+    ExpectButtonsReachable(world, "Canvas/PauseGui", "pause");
+    ASSERT_TRUE(Click(world.FindAny("Canvas/PauseGui/BtnContinue")));
+    Seconds(0.5f);
+    EnterTrigger(world.FindAny("MissionPoints/Point0"), world.FindWithTag("Player"));
+    Seconds(1.5f);
+    ExpectButtonsReachable(world, "Canvas/Brief", "brief");
+}
 
 std::vector<std::string> SceneNames() {
     std::vector<std::string> out;
