@@ -302,11 +302,17 @@ struct Ends : Component {
     }
 };
 
+// An Ends on an object of its own, logging into `log`.
+Ends* AddEnds(World& world, std::vector<std::string>& log) {
+    auto* a = world.CreateObject("o")->AddComponent<Ends>();
+    a->log = &log;
+    return a;
+}
+
 TEST_F(Calls, RoutinesEndInStartOrderAndStopByIdTakesOnlyThatOne) {
     std::vector<std::string> log;
-    auto* o = Create("o");
-    auto* a = o->AddComponent<Ends>();
-    a->log = &log;
+    auto* a = AddEnds(world, log);
+    auto* o = &a->gameObject();
     uint32_t first = a->StartRoutine(a->Hold("a"));
     a->StartRoutine(a->Tick());
     uint32_t middle = a->StartRoutine(a->Hold("b"));
@@ -327,9 +333,8 @@ TEST_F(Calls, RoutinesEndInStartOrderAndStopByIdTakesOnlyThatOne) {
 
 TEST_F(Calls, RoutineThatSwitchesItsObjectOffEndsAfterItsStepAndItsObjectCanGo) {
     std::vector<std::string> log;
-    auto* o = Create("o");
-    auto* a = o->AddComponent<Ends>();
-    a->log = &log;
+    auto* a = AddEnds(world, log);
+    auto* o = &a->gameObject();
     a->StartRoutine(a->SwitchOff());
     a->StartRoutine(a->Hold("held"));
     Frames(1);
@@ -341,9 +346,7 @@ TEST_F(Calls, RoutineThatSwitchesItsObjectOffEndsAfterItsStepAndItsObjectCanGo) 
 
 TEST_F(Calls, ChildAskedForByAStoppedRoutineIsFreedUnstarted) {
     std::vector<std::string> log;
-    auto* o = Create("o");
-    auto* a = o->AddComponent<Ends>();
-    a->log = &log;
+    auto* a = AddEnds(world, log);
     a->StartRoutine(a->SwitchOffAndAwait());
     Frames(1);
     EXPECT_EQ(log, std::vector<std::string>{"child"});
