@@ -10,6 +10,7 @@
 // off or destroyed) and may be started or stopped by name.
 #include <coroutine>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <utility>
 
@@ -30,8 +31,20 @@ struct NextFrame {};
 
 class Routine {
   public:
-    enum class WaitKind { None, Seconds, Realtime, Frame, Child };
+    enum class WaitKind : uint8_t { None, Seconds, Realtime, Frame, Child };
+    struct promise_type;
+    using Handle = std::coroutine_handle<promise_type>;
 
+    // What a step hands the scheduler besides its wait, rare enough to stay out of every
+    // frame: a child routine to run, or the error that ended it. Read as soon as the step
+    // returns, so one per thread will do.
+    struct Handoff {
+        Handle child;
+        std::exception_ptr error;
+    };
+    static inline thread_local Handoff handoff;
+
+    // Eight bytes: a frame of a small routine then fits one cache line.
     struct promise_type {
         // Frames live in the engine's pool, next to those of routines started with them.
         static void* operator new(std::size_t size) { return detail::PoolAllocate(size); }
@@ -41,8 +54,6 @@ class Routine {
 
         WaitKind waitKind = WaitKind::None;
         float waitSeconds = 0;
-        std::coroutine_handle<promise_type> child;
-        std::exception_ptr error;
 
         Routine get_return_object() {
             return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
@@ -50,7 +61,7 @@ class Routine {
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
-        void unhandled_exception() { error = std::current_exception(); }
+        void unhandled_exception() { handoff.error = std::current_exception(); }
 
         struct Suspend {
             bool await_ready() const noexcept { return false; }
@@ -74,11 +85,10 @@ class Routine {
         // Awaiting another routine runs it to its end first.
         Suspend await_transform(Routine&& r) {
             waitKind = WaitKind::Child;
-            child = r.Release();
+            handoff.child = r.Release();
             return {};
         }
     };
-    using Handle = std::coroutine_handle<promise_type>;
 
     Routine() = default;
     explicit Routine(Handle h) : h_(h) {}

@@ -255,7 +255,7 @@ uint32_t Scheduler::NewRoutineRecord(Component& c, Routine::Handle h, uint64_t n
     auto& r = routines_[idx];
     r.handle = h;
     r.owner = &c;
-    r.executing = r.stopRequested = false;
+    r.stopRequested = false;
     auto& t = ties_[idx];
     t.nameHash = nameHash;
     t.parent = t.child = 0;
@@ -287,23 +287,23 @@ uint32_t Scheduler::StartRoutine(Component& c, Routine r, uint64_t nameHash) {
 
 void Scheduler::ResumeRoutine(uint32_t id) {
     RoutineSlot* r = Record(id);
-    if (!r || r->executing) return;
-    r->executing = true;
+    uint32_t idx = id & kRoutineIndexMask;
+    if (!r || Executing(idx)) return;
+    executing_.push_back(idx);
     Routine::Handle h = r->handle;
     h.resume();
+    executing_.pop_back();
     // The usual outcome inline: a wait for time or for the next frame. A record cannot end
     // while it executes (EndRoutine only marks it), but the vector may have grown.
-    r = &routines_[id & kRoutineIndexMask];
+    r = &routines_[idx];
     auto& p = h.promise();
     if (!r->stopRequested && !h.done()) {
         switch (p.waitKind) {
             case Routine::WaitKind::Seconds:
-                r->executing = false;
                 p.waitKind = Routine::WaitKind::None;
                 PushTimer(clock_.time + std::max(0.0f, p.waitSeconds), id, true, false);
                 return;
             case Routine::WaitKind::Frame:
-                r->executing = false;
                 p.waitKind = Routine::WaitKind::None;
                 nextFrameRoutines_.push_back({id, uint32_t(clock_.frameCount)});
                 return;
@@ -317,12 +317,13 @@ void Scheduler::ResumeRoutine(uint32_t id) {
 void Scheduler::AfterResume(uint32_t id) {
     RoutineSlot* r = Record(id);  // the vector may have grown during the step
     if (!r) return;
-    r->executing = false;
     auto& p = r->handle.promise();
     if (r->stopRequested || r->handle.done()) {
-        if (p.error) {
+        // A child it asked for as it was stopped never starts.
+        if (Routine::Handle child = std::exchange(Routine::handoff.child, {})) child.destroy();
+        if (std::exception_ptr error = std::exchange(Routine::handoff.error, {})) {
             try {
-                std::rethrow_exception(p.error);
+                std::rethrow_exception(error);
             } catch (const std::exception& e) {
                 Log::Error(fmt::format("Routine ended by an error: {}", e.what()));
             } catch (...) {
@@ -346,7 +347,7 @@ void Scheduler::AfterResume(uint32_t id) {
             nextFrameRoutines_.push_back({id, uint32_t(clock_.frameCount)});
             break;
         case Routine::WaitKind::Child: {
-            Routine::Handle child = std::exchange(p.child, {});
+            Routine::Handle child = std::exchange(Routine::handoff.child, {});
             Component* owner = r->owner;
             if (!owner) {
                 child.destroy();
@@ -368,7 +369,7 @@ void Scheduler::EndRoutine(uint32_t id, bool resumeParent) {
     if (!r) return;
     uint32_t idx = id & kRoutineIndexMask;
     DetachRoutine(idx);
-    if (r->executing) {
+    if (Executing(idx)) {
         r->stopRequested = true;  // ends when it next suspends
         return;
     }

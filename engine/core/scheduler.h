@@ -64,12 +64,12 @@ class Scheduler {
         uint64_t hash = 0;
         std::string name;
     };
-    // What a resume reads, apart from the rest, so that a frame's resumes read 24 bytes each.
+    // What a resume reads, apart from the rest, so that a frame's resumes read 24 bytes each
+    // and write none of them.
     struct RoutineSlot {
         Routine::Handle handle;      // none: the slot is free
         Component* owner = nullptr;  // none once asked to stop while it runs
         uint32_t gen = 1;
-        bool executing = false;
         bool stopRequested = false;
     };
     struct RoutineTies {
@@ -100,6 +100,11 @@ class Scheduler {
     void CancelInvoke(uint32_t id);
     uint64_t InvokeHash(uint32_t id) const;
     RoutineSlot* Record(uint32_t id);
+    bool Executing(uint32_t idx) const {
+        for (uint32_t i : executing_)
+            if (i == idx) return true;
+        return false;
+    }
 
     const Clock& clock_;
     TimerQueue timers_;
@@ -114,6 +119,7 @@ class Scheduler {
     std::vector<uint32_t> freeRoutines_;
     std::vector<NextFrameEntry> nextFrameRoutines_;
     std::vector<NextFrameEntry> nextFrameScratch_;  // the list being resumed
+    std::vector<uint32_t> executing_;  // slots of the routines whose step runs, innermost last
     size_t liveRoutines_ = 0;
     std::vector<TimerEntry> timerBatch_;  // due timers being run (kept for its storage)
 };

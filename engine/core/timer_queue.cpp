@@ -43,12 +43,18 @@ std::size_t TimerQueue::TakeDue(double now, uint64_t seqLimit, std::vector<Timer
         other = &heap_[1]->Head();
         if (heap_.size() > 2 && Before(heap_[2]->Head(), *other)) other = &heap_[2]->Head();
     }
+    // A run ascends in due and in push order, so what is due is a prefix of it: most often
+    // the whole run, told by its tail alone, else found by halving rather than read through.
+    auto due = [&](const TimerEntry& t) {
+        return t.due <= now && t.seq < seqLimit && (!other || Before(t, *other));
+    };
     Run* r = top_;
-    std::size_t from = r->head, to = from, n = r->items.size();
-    for (; to < n; ++to) {
-        const TimerEntry& t = r->items[to];
-        if (t.due > now || t.seq >= seqLimit || (other && !Before(t, *other))) break;
-    }
+    auto items = r->items.begin();
+    std::size_t from = r->head, n = r->items.size(), to = n;
+    if (!due(items[std::ptrdiff_t(n - 1)]))
+        to = std::size_t(std::partition_point(items + std::ptrdiff_t(from),
+                                              items + std::ptrdiff_t(n - 1), due) -
+                         items);
     if (to == from) return 0;
     if (from == 0 && to == n) {
         // The whole run (a frame's worth of timers, usually): hand its storage over rather than

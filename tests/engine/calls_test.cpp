@@ -1,5 +1,6 @@
 // Named messages, delayed calls, routines and the registry's argument rules.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/test_world.h"
@@ -281,13 +282,37 @@ struct Ends : Component {
         co_await NextFrame();
         log->push_back("never");
     }
+    // Owns a name in a routine's frame (a parameter): logs it when that frame is freed.
+    struct Mark {
+        std::vector<std::string>* log;
+        std::string name;
+        Mark(std::vector<std::string>* l, std::string n) : log(l), name(std::move(n)) {}
+        Mark(Mark&& o) noexcept : log(std::exchange(o.log, nullptr)), name(std::move(o.name)) {}
+        ~Mark() {
+            if (log) log->push_back(name);
+        }
+    };
+    static Routine Awaited(Mark) { co_return; }
+    // Asks for a child in the step that switched its object off: the child never starts.
+    Routine SwitchOffAndAwait() {
+        co_await NextFrame();
+        gameObject().SetActive(false);
+        co_await Awaited(Mark(log, "child"));
+        log->push_back("never");
+    }
 };
+
+// An Ends on an object of its own, logging into `log`.
+Ends* AddEnds(World& world, std::vector<std::string>& log) {
+    auto* a = world.CreateObject("o")->AddComponent<Ends>();
+    a->log = &log;
+    return a;
+}
 
 TEST_F(Calls, RoutinesEndInStartOrderAndStopByIdTakesOnlyThatOne) {
     std::vector<std::string> log;
-    auto* o = Create("o");
-    auto* a = o->AddComponent<Ends>();
-    a->log = &log;
+    auto* a = AddEnds(world, log);
+    auto* o = &a->gameObject();
     uint32_t first = a->StartRoutine(a->Hold("a"));
     a->StartRoutine(a->Tick());
     uint32_t middle = a->StartRoutine(a->Hold("b"));
@@ -308,9 +333,8 @@ TEST_F(Calls, RoutinesEndInStartOrderAndStopByIdTakesOnlyThatOne) {
 
 TEST_F(Calls, RoutineThatSwitchesItsObjectOffEndsAfterItsStepAndItsObjectCanGo) {
     std::vector<std::string> log;
-    auto* o = Create("o");
-    auto* a = o->AddComponent<Ends>();
-    a->log = &log;
+    auto* a = AddEnds(world, log);
+    auto* o = &a->gameObject();
     a->StartRoutine(a->SwitchOff());
     a->StartRoutine(a->Hold("held"));
     Frames(1);
@@ -318,6 +342,15 @@ TEST_F(Calls, RoutineThatSwitchesItsObjectOffEndsAfterItsStepAndItsObjectCanGo) 
     EXPECT_EQ(world.routineCount(), 0u);
     world.Destroy(o);
     Frames(2);  // must not touch the freed component
+}
+
+TEST_F(Calls, ChildAskedForByAStoppedRoutineIsFreedUnstarted) {
+    std::vector<std::string> log;
+    auto* a = AddEnds(world, log);
+    a->StartRoutine(a->SwitchOffAndAwait());
+    Frames(1);
+    EXPECT_EQ(log, std::vector<std::string>{"child"});
+    EXPECT_EQ(world.routineCount(), 0u);
 }
 
 // A component destroyed beside others: calls scheduled on it from its siblings' last hooks
