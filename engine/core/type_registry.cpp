@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <typeindex>
 #include <unordered_map>
 
 #include "engine/core/component.h"
@@ -24,16 +25,13 @@ std::string DemangledName(const std::type_info& ti) {
 
 namespace {
 
-// One number per class of the program, whichever table asks first. Classes with internal
-// linkage (a '*' before the name) may share a name across files, so they go by address,
-// as type_info's own comparison does.
+// One number per class of the program, whichever table asks first. Keyed as type_info
+// compares: classes of unnamed namespaces in different files share a name, not a number.
 uint32_t ClassNumber(const std::type_info& type) {
     static std::mutex mutex;
-    static std::unordered_map<std::string, uint32_t> numbers;
-    std::string key = type.name();
-    if (key.starts_with('*')) key += '@' + std::to_string(reinterpret_cast<uintptr_t>(&type));
+    static std::unordered_map<std::type_index, uint32_t> numbers;
     std::lock_guard lock(mutex);
-    return numbers.try_emplace(std::move(key), uint32_t(numbers.size())).first->second;
+    return numbers.try_emplace(std::type_index(type), uint32_t(numbers.size())).first->second;
 }
 
 }  // namespace

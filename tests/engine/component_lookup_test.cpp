@@ -7,6 +7,8 @@
 
 namespace kerb::test {
 
+Component* AddTwinLamp(SceneObject& o);  // another file's Lamp
+
 // Outside the unnamed namespace: a name shared with no other file's type.
 struct Vehicle : Component {
     KERB_DECLARE(Vehicle)
@@ -76,6 +78,9 @@ TEST_F(ComponentLookup, EveryTypeFindsWhatDynamicCastFinds) {
     ExpectSameAsDynamicCast<Tagged<float>>(*o, "Tagged<float>");
     ExpectSameAsDynamicCast<Van>(*o, "Van");
     ExpectSameAsDynamicCast<Lamp>(*o, "Lamp");
+    SceneObject* twin = Create("twin");
+    AddTwinLamp(*twin);
+    ExpectSameAsDynamicCast<Lamp>(*twin, "another file's Lamp");
     // A type first seen now, after the others' tables were made.
     ExpectSameAsDynamicCast<Latecomer>(*o, "Latecomer, absent");
     o->AddComponent<Latecomer>();
