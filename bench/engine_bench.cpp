@@ -7,7 +7,7 @@
 // Frame benchmarks subtract an empty world's frame (empty_frame_ns): ns_per_item is the
 // cost an item adds to a frame.
 //
-//   kerb_bench --benchmark_filter='^BM_(Update|Idle|Message|Routine|Invoke|Memory)'
+//   kerb_bench --benchmark_filter='^BM_(Update|Idle|Message|Routine|Invoke|GetComponent|Memory)'
 //              --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
@@ -819,6 +819,62 @@ void BM_InvokeChained(benchmark::State& state) {
     TimerFrames(state, w, peer, n);
 }
 BENCHMARK(BM_InvokeChained)->Arg(100)->Arg(10000)->Arg(100000)->UseManualTime();
+
+// --- finding a component by type ----------------------------------------------------------
+
+struct BenchPart : Component {
+    float wear = 0;
+};
+struct BenchWheel : BenchPart {
+    float radius = 0.3f;
+};
+struct BenchAbsent : BenchPart {};
+
+// What GetComponent<T> did before it read the type tables: a dynamic_cast per component.
+template <class T>
+T* FindByDynamicCast(const SceneObject& o) {
+    for (auto& c : o.components())
+        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+}
+
+// Lookups on an object of five components, as a driver finding its car or a trigger asking
+// the other object's parts do: one near the front, one through its base at the back, one
+// absent (every component tested). The peer does the same lookups by dynamic_cast.
+void BM_GetComponent(benchmark::State& state) {
+    Quiet();
+    World w;
+    SceneObject* o = w.CreateObject("car");
+    o->AddComponent<BenchSpin>();
+    o->AddComponent<BenchCount>();
+    o->AddComponent<BenchIdle>();
+    o->AddComponent<BenchBlink>();
+    o->AddComponent<BenchWheel>();
+    constexpr size_t kRounds = 1000, kLookups = 3;
+    size_t found = 0, peerFound = 0;
+    Laps laps{state, kRounds * kLookups};
+    for (auto _ : state) {
+        laps.Ours([&] {
+            for (size_t i = 0; i < kRounds; ++i) {
+                benchmark::DoNotOptimize(o);
+                found += o->GetComponent<BenchCount>() != nullptr;
+                found += o->GetComponent<BenchPart>() != nullptr;
+                found += o->GetComponent<BenchAbsent>() != nullptr;
+            }
+        });
+        laps.Peer([&] {
+            for (size_t i = 0; i < kRounds; ++i) {
+                benchmark::DoNotOptimize(o);
+                peerFound += FindByDynamicCast<BenchCount>(*o) != nullptr;
+                peerFound += FindByDynamicCast<BenchPart>(*o) != nullptr;
+                peerFound += FindByDynamicCast<BenchAbsent>(*o) != nullptr;
+            }
+        });
+    }
+    if (found != peerFound) state.SkipWithError("the lookups disagree with dynamic_cast");
+    laps.Finish(false);
+}
+BENCHMARK(BM_GetComponent)->UseManualTime();
 
 // --- memory ----------------------------------------------------------------------------
 

@@ -237,7 +237,7 @@ Component* SceneObject::AddComponent(const TypeInfo& type) {
 
 Component* SceneObject::GetComponent(const TypeInfo& type) const {
     for (auto& c : components_)
-        if (!c->destroyed_ && type.IsA(c.get())) return c.get();
+        if (!c->destroyed_ && type.IsA(c.get(), *c->type_)) return c.get();
     return nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -18,6 +19,26 @@ class World;
 // The engine's caches of world placements (World::TakeMoved), as bits.
 enum MovedFor : uint8_t { kMovedForRender = 1, kMovedForPhysics = 2, kMovedForPaths = 4 };
 constexpr int kMovedCaches = 3;
+
+// Whether a component is a T, and as one: what dynamic_cast<T*> gives. A registered
+// component type is told from the classes each type descends through; an interface mixed in
+// beside Component, or a type of several bases, goes through dynamic_cast.
+template <class T>
+class ComponentTest {
+  public:
+    T* operator()(Component* c) const {
+        if constexpr (kLined) {
+            if (type_.HasLine() && c->type().HasLine())
+                return c->type().DescendsFrom(type_) ? static_cast<T*>(c) : nullptr;
+        }
+        return dynamic_cast<T*>(c);
+    }
+
+  private:
+    static constexpr bool kLined = std::is_base_of_v<Component, T>;
+    using Own = std::conditional_t<kLined, std::remove_cv_t<T>, Component>;
+    const TypeInfo& type_ = TypeOf<Own>();
+};
 
 class SceneObject {
   public:
@@ -131,23 +152,26 @@ class SceneObject {
     }
     // For loaders: an instance made from its type table.
     Component* AddComponent(const TypeInfo& type);
+    // `type` is the instance's own: GetComponent<T> trusts it.
     Component* AttachComponent(std::unique_ptr<Component> c, const TypeInfo& type) {
         return Attach(std::move(c), type);
     }
 
     template <class T>
     T* GetComponent() const {
+        const ComponentTest<T> test;
         for (auto& c : components_)
             if (!c->destroyed_)
-                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+                if (T* t = test(c.get())) return t;
         return nullptr;
     }
     template <class T>
     std::vector<T*> GetComponents() const {
         std::vector<T*> out;
+        const ComponentTest<T> test;
         for (auto& c : components_)
             if (!c->destroyed_)
-                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+                if (T* t = test(c.get())) out.push_back(t);
         return out;
     }
     // Itself first, then its descendants depth first.
@@ -225,13 +249,14 @@ class SceneObject {
     Vec3 ToLocal(Vec3 world, Quat inverseTurn) const;
 
     template <class T>
-    void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
+    void CollectInChildren(std::vector<T*>& out, bool includeInactive,
+                           const ComponentTest<T>& test = {}) const {
         if (!includeInactive && !activeInHierarchy_) return;
         for (auto& c : components_)
             if (!c->destroyed_)
-                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+                if (T* t = test(c.get())) out.push_back(t);
         for (auto* ch : children_)
-            ch->CollectInChildren<T>(out, includeInactive);
+            ch->CollectInChildren<T>(out, includeInactive, test);
     }
 
     // What a move marks and a placement read walks comes first, in the order they are

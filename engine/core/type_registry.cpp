@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <typeindex>
+#include <unordered_map>
 
 #include "engine/core/component.h"
 
@@ -18,6 +21,36 @@ std::string DemangledName(const std::type_info& ti) {
     // Registered names carry no namespace.
     auto pos = s.rfind("::");
     return pos == std::string::npos ? s : s.substr(pos + 2);
+}
+
+namespace {
+
+// One number per class of the program, whichever table asks first. Keyed as type_info
+// compares: classes of unnamed namespaces in different files share a name, not a number.
+uint32_t ClassNumber(const std::type_info& type) {
+    static std::mutex mutex;
+    static std::unordered_map<std::type_index, uint32_t> numbers;
+    std::lock_guard lock(mutex);
+    return numbers.try_emplace(std::type_index(type), uint32_t(numbers.size())).first->second;
+}
+
+}  // namespace
+
+void TypeInfo::ReadLine(const std::type_info& type) {
+    std::vector<uint32_t> up;
+    for (const std::type_info* t = &type;;) {
+        up.push_back(ClassNumber(*t));
+        if (auto* one = dynamic_cast<const abi::__si_class_type_info*>(t)) {
+            t = one->__base_type;  // one public, non-virtual base
+            continue;
+        }
+        if (dynamic_cast<const abi::__vmi_class_type_info*>(t) ||
+            !dynamic_cast<const abi::__class_type_info*>(t))
+            return;  // several bases, or an unusual one: no line
+        break;       // the root
+    }
+    line_.assign(up.rbegin(), up.rend());
+    depth_ = uint32_t(line_.size() - 1);
 }
 
 const FieldInfo* TypeInfo::FindField(std::string_view name) const {

@@ -92,6 +92,22 @@ class TypeInfo {
     uint32_t hooks() const { return hooks_; }
     const TypeInfo* base() const { return base_; }
     bool IsA(const Component* c) const { return isA_ && isA_(c); }
+    // The same for a component of a known type `own` (an attached one's), mostly without
+    // a dynamic_cast.
+    bool IsA(const Component* c, const TypeInfo& own) const {
+        if (HasLine() && own.HasLine()) return own.DescendsFrom(*this);
+        return IsA(c);
+    }
+
+    // Whether every instance of exactly this type is a `t`: its line of classes holds t's
+    // class at t's depth. Only for types whose lines are known (HasLine): a class with
+    // several bases, or a virtual or non-public one, has none, and dynamic_cast decides.
+    bool HasLine() const { return !line_.empty(); }
+    bool DescendsFrom(const TypeInfo& t) const {
+        return t.depth_ < line_.size() && line_[t.depth_] == t.line_.back();
+    }
+    // Reads the line from the type's run-time type information (once, as the table is made).
+    void ReadLine(const std::type_info& type);
     bool CanCreate() const { return bool(create_); }
     std::unique_ptr<Component> Create() const { return create_ ? create_() : nullptr; }
     std::unique_ptr<Component> Clone(const Component& c) const {
@@ -138,6 +154,9 @@ class TypeInfo {
 
   private:
     void Rehash();
+    // The numbers of the classes it descends through, the root's first and its own last.
+    std::vector<uint32_t> line_;
+    uint32_t depth_ = 0;  // line_.size() - 1
     std::string name_;
     const TypeInfo* base_ = nullptr;
     std::deque<FieldInfo> fields_;  // stable addresses
@@ -218,6 +237,7 @@ TypeInfo& TypeOf() {
                 return std::unique_ptr<Component>(new T(static_cast<const T&>(c)));
             };
         t->isA_ = [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; };
+        t->ReadLine(typeid(T));
         return t;
     }();
     return *info;
