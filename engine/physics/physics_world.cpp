@@ -539,9 +539,10 @@ void PhysicsWorld::Impl::GatherLocalShapes(Rigidbody* b, std::vector<ColliderSha
         mix(r);
         return float(double(r) / 1000.0);
     };
+    const ComponentTest<Collider> isCollider;
     auto visit = [&](auto& self, SceneObject& o) -> void {
         for (auto& comp : o.components()) {
-            auto* c = dynamic_cast<Collider*>(comp.get());
+            Collider* c = isCollider(comp.get());
             if (!c || c->isTrigger || c->proxy_ < 0) continue;
             ColliderShape s = c->WorldShape();
             if (!Solvable(c, s)) continue;

@@ -71,22 +71,25 @@ TEST(Pool, AlignedBlocksStayAlignedAmongPackedOnes) {
         ASSERT_TRUE(aligned(frames.back()));
         ASSERT_EQ(reinterpret_cast<std::uintptr_t>(packed.back()) % 8, 0u);
     }
-    if (PoolIdleBytes() == 0) GTEST_SKIP() << "the pool passes blocks through in this build";
-    EXPECT_FALSE(std::all_of(packed.begin(), packed.end(), aligned)) << "88 bytes, not 96";
-    for (size_t i = 0; i < packed.size(); ++i) {
-        PoolFree(packed[i], 88);
-        PoolFree(frames[i], 88);
+    auto freeAll = [&] {
+        for (size_t i = 0; i < packed.size(); ++i) {
+            PoolFree(packed[i], 88);
+            PoolFree(frames[i], 88);
+        }
+    };
+    if (PoolIdleBytes() == 0) {
+        freeAll();  // the sanitizers' build passes blocks through and checks for leaks
+        GTEST_SKIP() << "the pool passes blocks through in this build";
     }
+    EXPECT_FALSE(std::all_of(packed.begin(), packed.end(), aligned)) << "88 bytes, not 96";
+    freeAll();
     for (void*& f : frames) {
         f = PoolAllocate(88);
         EXPECT_TRUE(aligned(f));
     }
     for (void*& p : packed)
         p = PoolAllocatePacked(88);  // the freed ones, whatever their line
-    for (size_t i = 0; i < packed.size(); ++i) {
-        PoolFree(packed[i], 88);
-        PoolFree(frames[i], 88);
-    }
+    freeAll();
 }
 
 }  // namespace
