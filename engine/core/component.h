@@ -39,7 +39,7 @@ class Component {
     virtual ~Component() = default;
 
     // Components live in the engine's pool (engine/core/pool.h), next to those made with them.
-    static void* operator new(std::size_t size) { return detail::PoolAllocatePacked(size); }
+    static void* operator new(std::size_t size) { return detail::PoolAllocate(size); }
     static void operator delete(void* p, std::size_t size) noexcept { detail::PoolFree(p, size); }
     // Over-aligned types keep the global forms.
     static void* operator new(std::size_t size, std::align_val_t a) {

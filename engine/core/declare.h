@@ -35,15 +35,12 @@
     m(a) __VA_OPT__(KERB_FOR_EACH_AGAIN KERB_PARENS(m, __VA_ARGS__))
 #define KERB_FOR_EACH_AGAIN() KERB_FOR_EACH_STEP
 
-#define KERB_DECLARE(T, ...)                                                               \
-  public:                                                                                  \
-    using KerbSelf = T;                                                                    \
-    template <class KerbBuilder>                                                           \
-    static void KerbDescribe([[maybe_unused]] KerbBuilder& kerbType) {                     \
-        static_assert(                                                                     \
-            alignof(T) <= alignof(void*) || alignof(T) > __STDCPP_DEFAULT_NEW_ALIGNMENT__, \
-            "components come from the pool packed to 8");                                  \
-        KERB_FOR_EACH(KERB_GROUP_, __VA_ARGS__)                                            \
+#define KERB_DECLARE(T, ...)                                           \
+  public:                                                              \
+    using KerbSelf = T;                                                \
+    template <class KerbBuilder>                                       \
+    static void KerbDescribe([[maybe_unused]] KerbBuilder& kerbType) { \
+        KERB_FOR_EACH(KERB_GROUP_, __VA_ARGS__)                        \
     }
 
 #define KERB_RECORD(T, ...)                                            \

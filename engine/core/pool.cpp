@@ -1,6 +1,5 @@
 #include "engine/core/pool.h"
 
-#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <new>
@@ -21,9 +20,6 @@ namespace kerb::detail {
 void* PoolAllocate(std::size_t size) {
     return ::operator new(size);
 }
-void* PoolAllocatePacked(std::size_t size) {
-    return ::operator new(size);
-}
 void PoolFree(void* p, std::size_t) noexcept {
     ::operator delete(p);
 }
@@ -35,13 +31,10 @@ std::size_t PoolIdleBytes() {
 
 namespace {
 
-constexpr std::size_t kGrain = 8;
 constexpr std::size_t kAlign = alignof(std::max_align_t);
 constexpr std::size_t kMaxBlock = 1024;  // larger ones go to operator new
-constexpr std::size_t kClasses = kMaxBlock / kGrain;
-// A little under 256 KB: with the alignment's and the allocator's own bytes, a slab is then
-// exactly 64 pages where 256 KB took 65.
-constexpr std::size_t kSlab = 256 * 1024 - 256;
+constexpr std::size_t kClasses = kMaxBlock / kAlign;
+constexpr std::size_t kSlab = 256 * 1024;
 constexpr std::size_t kLine = 64;
 
 struct FreeBlock {
@@ -58,9 +51,7 @@ struct FreeList {
 
 struct Pool {
     std::mutex mutex;  // the engine is single-threaded; tools and tests may not be
-    // By size class, and by whether the block's address is 16-aligned: an aligned request
-    // takes only those, a packed one either.
-    FreeList free[kClasses][2];
+    FreeList free[kClasses];
     char* cur = nullptr;
     char* end = nullptr;
     std::size_t idle = 0;
@@ -72,11 +63,7 @@ Pool& ThePool() {
 }
 
 std::size_t ClassOf(std::size_t size) {
-    return (size + kGrain - 1) / kGrain - 1;
-}
-
-bool Aligned(const void* p) {
-    return reinterpret_cast<std::uintptr_t>(p) % kAlign == 0;
+    return (size + kAlign - 1) / kAlign - 1;
 }
 
 FreeBlock* Merge(FreeBlock* a, FreeBlock* b) {
@@ -111,38 +98,21 @@ FreeBlock* SortByAddress(FreeBlock* list) {
     return out;
 }
 
-FreeBlock* Take(FreeList& f) {
-    if (!f.ready && f.fresh) f.ready = SortByAddress(std::exchange(f.fresh, nullptr));
-    FreeBlock* b = f.ready;
-    if (b) f.ready = b->next;
-    return b;
-}
+}  // namespace
 
-void Give(Pool& p, void* ptr, std::size_t k) {
-    auto* b = static_cast<FreeBlock*>(ptr);
-    FreeList& f = p.free[k][Aligned(ptr)];
-    b->next = f.fresh;
-    f.fresh = b;
-    p.idle += (k + 1) * kGrain;
-}
-
-void* Allocate(std::size_t size, bool aligned) {
+void* PoolAllocate(std::size_t size) {
     if (size == 0) size = 1;
     if (size > kMaxBlock) return ::operator new(size);
     std::size_t k = ClassOf(size);
-    std::size_t bytes = (k + 1) * kGrain;
     Pool& p = ThePool();
     std::lock_guard lock(p.mutex);
-    FreeBlock* b = aligned ? nullptr : Take(p.free[k][0]);
-    if (!b) b = Take(p.free[k][1]);
-    if (b) {
+    std::size_t bytes = (k + 1) * kAlign;
+    FreeList& f = p.free[k];
+    if (!f.ready && f.fresh) f.ready = SortByAddress(std::exchange(f.fresh, nullptr));
+    if (FreeBlock* b = f.ready) {
+        f.ready = b->next;
         p.idle -= bytes;
         return b;
-    }
-    if (aligned && !Aligned(p.cur) && p.cur != p.end) {
-        Give(p, p.cur, 0);  // the 8 bytes up to the alignment, for a block of that class
-        p.idle -= kGrain;   // they were idle already, as part of the slab
-        p.cur += kGrain;
     }
     if (std::size_t(p.end - p.cur) < bytes) {
         // The rest of the old slab is left unused: slabs are large and blocks small.
@@ -157,16 +127,6 @@ void* Allocate(std::size_t size, bool aligned) {
     return out;
 }
 
-}  // namespace
-
-void* PoolAllocate(std::size_t size) {
-    return Allocate(size, true);
-}
-
-void* PoolAllocatePacked(std::size_t size) {
-    return Allocate(size, false);
-}
-
 void PoolFree(void* ptr, std::size_t size) noexcept {
     if (!ptr) return;
     if (size == 0) size = 1;
@@ -176,7 +136,11 @@ void PoolFree(void* ptr, std::size_t size) noexcept {
     }
     Pool& p = ThePool();
     std::lock_guard lock(p.mutex);
-    Give(p, ptr, ClassOf(size));
+    auto* b = static_cast<FreeBlock*>(ptr);
+    std::size_t k = ClassOf(size);
+    b->next = p.free[k].fresh;
+    p.free[k].fresh = b;
+    p.idle += (k + 1) * kAlign;
 }
 
 std::size_t PoolIdleBytes() {

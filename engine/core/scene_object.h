@@ -44,9 +44,6 @@ class SceneObject {
   public:
     SceneObject(const SceneObject&) = delete;
     SceneObject& operator=(const SceneObject&) = delete;
-    // From the engine's pool, packed, beside the components made with them.
-    static void* operator new(std::size_t size) { return detail::PoolAllocatePacked(size); }
-    static void operator delete(void* p, std::size_t size) noexcept { detail::PoolFree(p, size); }
 
     World& world() const { return *world_; }
     ObjectRef ref() const { return ObjectRef(this); }
@@ -291,6 +288,5 @@ class SceneObject {
     bool survives_ = false;
     std::vector<std::unique_ptr<Component>> components_;
 };
-static_assert(alignof(SceneObject) <= alignof(void*), "scene objects are pooled packed to 8");
 
 }  // namespace kerb

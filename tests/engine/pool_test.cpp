@@ -60,37 +60,5 @@ TEST(Pool, BlocksFreedInAnyOrderComeBackInAddressOrder) {
         PoolFree(b, kSize);
 }
 
-// Packed blocks come in 8-byte steps and may sit at 8 past a 16-byte line; an aligned
-// request (a routine frame) must never get one of those, freed or fresh.
-TEST(Pool, AlignedBlocksStayAlignedAmongPackedOnes) {
-    auto aligned = [](void* p) { return reinterpret_cast<std::uintptr_t>(p) % 16 == 0; };
-    std::vector<void*> packed, frames;
-    for (int i = 0; i < 2000; ++i) {
-        packed.push_back(PoolAllocatePacked(88));
-        frames.push_back(PoolAllocate(88));
-        ASSERT_TRUE(aligned(frames.back()));
-        ASSERT_EQ(reinterpret_cast<std::uintptr_t>(packed.back()) % 8, 0u);
-    }
-    auto freeAll = [&] {
-        for (size_t i = 0; i < packed.size(); ++i) {
-            PoolFree(packed[i], 88);
-            PoolFree(frames[i], 88);
-        }
-    };
-    if (PoolIdleBytes() == 0) {
-        freeAll();  // the sanitizers' build passes blocks through and checks for leaks
-        GTEST_SKIP() << "the pool passes blocks through in this build";
-    }
-    EXPECT_FALSE(std::all_of(packed.begin(), packed.end(), aligned)) << "88 bytes, not 96";
-    freeAll();
-    for (void*& f : frames) {
-        f = PoolAllocate(88);
-        EXPECT_TRUE(aligned(f));
-    }
-    for (void*& p : packed)
-        p = PoolAllocatePacked(88);  // the freed ones, whatever their line
-    freeAll();
-}
-
 }  // namespace
 }  // namespace kerb::detail
