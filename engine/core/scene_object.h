@@ -267,8 +267,8 @@ class SceneObject {
     // above or here marks it stale; rotation and scale are computed only when asked for.
     mutable bool worldStale_ = true;
     mutable bool turnStale_ = true;  // the world rotation and scale, while the position is not
-    uint8_t watched_ = 0;  // the World::MovedFor caches told when it moves
-    uint8_t moved_ = 0;    // those it is listed for now
+    uint8_t watched_ = 0;            // the World::MovedFor caches told when it moves
+    uint8_t moved_ = 0;              // those it is listed for now
     Vec3 localPosition_{0};
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1};
