@@ -96,17 +96,25 @@ class Table {
     std::vector<Line> lines;
 };
 
+// Several runs beside their peer in one run: the figures, the peer's, and the ratios.
+void AddBesidePeer(Table& t, const Results& r, std::string what, std::string target,
+                   const std::vector<std::string>& runs, const std::string& field,
+                   const std::string& peerField, const char* unit, const std::string& peer) {
+    t.add(std::move(what), std::move(target), Row(r, runs, field, unit),
+          peer + ": " + Row(r, runs, peerField, unit), Row(r, runs, "vs_peer", "", true));
+}
+
 // The engine's and the game's figures, one core each.
 std::vector<Line> GameLines(const Results& r) {
     Table t;
     const std::vector<std::string> update = {"BM_Update/1000", "BM_Update/10000",
                                              "BM_Update/100000"};
-    t.add(
+    AddBesidePeer(
+        t, r,
         "per updating component per frame, 4 types in random creation order, 1,000 / 10,000 / "
         "100,000",
-        "≤ 5 ns at 10,000 and 100,000", Row(r, update, "ns_per_item", " ns"),
-        "virtual call per heap object: " + Row(r, update, "peer_ns", " ns"),
-        Row(r, update, "vs_peer", "", true));
+        "≤ 5 ns at 10,000 and 100,000", update, "ns_per_item", "peer_ns", " ns",
+        "virtual call per heap object");
     t.add("the same against dense per-type arrays (the floor)", "",
           Row(r, update, "ns_per_item", " ns"),
           "dense arrays: " + Row(r, update, "floor_ns", " ns"),
@@ -115,36 +123,31 @@ std::vector<Line> GameLines(const Results& r) {
           Times(r, update[2], update[0], "ns_per_item"),
           "virtual calls: " + Times(r, update[2], update[0], "peer_ns"), "");
     const std::vector<std::string> idle = {"BM_Idle/off:0", "BM_Idle/off:1", "BM_Idle/off:2"};
-    t.add("10,000 updating beside 100,000 idle: no hook / disabled / on switched-off objects",
-          "idle ones not visited", Row(r, idle, "ns_per_item", " ns"),
-          "virtual calls over the 10,000: " + Row(r, idle, "peer_ns", " ns"),
-          Row(r, idle, "vs_peer", "", true));
+    AddBesidePeer(
+        t, r, "10,000 updating beside 100,000 idle: no hook / disabled / on switched-off objects",
+        "idle ones not visited", idle, "ns_per_item", "peer_ns", " ns",
+        "virtual calls over the 10,000");
     const std::vector<std::string> hot = {"BM_MessageConst/components:1",
                                           "BM_MessageString/chars:8", "BM_MessageString/chars:256"};
-    t.add("named message, one hot name: pre-hashed / string of 8 / of 256 characters",
-          "≤ 10 ns pre-hashed, ≤ 30 ns by string", Row(r, hot, "ns_per_item", " ns"),
-          "unordered_map<string, function>: " + Row(r, hot, "peer_ns", " ns"),
-          Row(r, hot, "vs_peer", "", true));
+    AddBesidePeer(t, r, "named message, one hot name: pre-hashed / string of 8 / of 256 characters",
+                  "≤ 10 ns pre-hashed, ≤ 30 ns by string", hot, "ns_per_item", "peer_ns", " ns",
+                  "unordered_map<string, function>");
     const std::vector<std::string> spread = {"BM_MessageSpread/objects:100",
                                              "BM_MessageSpread/objects:10000"};
-    t.add("named message by string, 16 names spread over 100 / 10,000 objects", "",
-          Row(r, spread, "ns_per_item", " ns"),
-          "unordered_map<string, function> per object: " + Row(r, spread, "peer_ns", " ns"),
-          Row(r, spread, "vs_peer", "", true));
+    AddBesidePeer(t, r, "named message by string, 16 names spread over 100 / 10,000 objects", "",
+                  spread, "ns_per_item", "peer_ns", " ns",
+                  "unordered_map<string, function> per object");
     const std::vector<std::string> frame = {"BM_RoutineNextFrame/1000",
                                             "BM_RoutineNextFrame/100000"};
-    t.add("routine resumed after a frame, 1,000 / 100,000", "≤ 10 ns",
-          Row(r, frame, "ns_per_item", " ns"), "coroutine list: " + Row(r, frame, "peer_ns", " ns"),
-          Row(r, frame, "vs_peer", "", true));
+    AddBesidePeer(t, r, "routine resumed after a frame, 1,000 / 100,000", "≤ 10 ns", frame,
+                  "ns_per_item", "peer_ns", " ns", "coroutine list");
     const std::vector<std::string> wait = {"BM_RoutineWait/10000", "BM_RoutineWait/100000"};
-    t.add("routine resumed after a timed wait, 10,000 / 100,000", "≤ 10 ns",
-          Row(r, wait, "ns_per_item", " ns"), "binary heap: " + Row(r, wait, "peer_ns", " ns"),
-          Row(r, wait, "vs_peer", "", true));
+    AddBesidePeer(t, r, "routine resumed after a timed wait, 10,000 / 100,000", "≤ 10 ns", wait,
+                  "ns_per_item", "peer_ns", " ns", "binary heap");
     const std::vector<std::string> invoke = {"BM_InvokeRepeating/10000",
                                              "BM_InvokeRepeating/100000"};
-    t.add("repeating delayed call, 10,000 / 100,000", "≤ 10 ns",
-          Row(r, invoke, "ns_per_item", " ns"), "binary heap: " + Row(r, invoke, "peer_ns", " ns"),
-          Row(r, invoke, "vs_peer", "", true));
+    AddBesidePeer(t, r, "repeating delayed call, 10,000 / 100,000", "≤ 10 ns", invoke,
+                  "ns_per_item", "peer_ns", " ns", "binary heap");
     const std::string sleepers = "BM_RoutineSleepers/sleeping:100000",
                       alone = "BM_RoutineSleepers/sleeping:0";
     t.add("1,000 routines beside 100,000 sleeping ones, against none", "≤ 1.1×",
@@ -189,10 +192,9 @@ std::vector<Line> GameLines(const Results& r) {
           "", "");
     const std::vector<std::string> traffic = {"BM_TrafficLoops/cars:1000",
                                               "BM_TrafficLoops/cars:4000"};
-    t.add("traffic alone on loops of 8 waypoint objects, per car and frame, 1,000 / 4,000 cars", "",
-          Row(r, traffic, "ns_per_car", " ns"),
-          "the same loops as fixed points: " + Row(r, traffic, "peer_ns", " ns"),
-          Row(r, traffic, "vs_peer", "", true));
+    AddBesidePeer(
+        t, r, "traffic alone on loops of 8 waypoint objects, per car and frame, 1,000 / 4,000 cars",
+        "", traffic, "ns_per_car", "peer_ns", " ns", "the same loops as fixed points");
     const std::string teardown = "BM_WorldTeardown";
     t.add("tearing down a world, per root object with a destroy hook, 1,000 / 100,000 roots", "",
           Num(r.Get(teardown, "ns_per_root_1k"), " ns") + " / " +
@@ -206,12 +208,11 @@ std::vector<Line> GameLines(const Results& r) {
           fmt::format("{:.0f}% of the frame", 100 * r.Get(vis, "share_of_frame").value_or(0)), "");
     const std::vector<std::string> wide = {"BM_VisibilityWideScene/renderers:20000/moving:300",
                                            "BM_VisibilityWideScene/renderers:100000/moving:300"};
-    t.add(
+    AddBesidePeer(
+        t, r,
         "visibility pass, 20,000 / 100,000 renderers over 6 km, 300 of them moving, the camera "
         "driving",
-        "", Row(r, wide, "median_us", " µs"),
-        "every renderer tested from its object: " + Row(r, wide, "peer_median_us", " µs"),
-        Row(r, wide, "vs_peer", "", true));
+        "", wide, "median_us", "peer_median_us", " µs", "every renderer tested from its object");
     const std::string mem = "BM_MemoryPerObject";
     t.add("heap per scene object / per component with a per-frame hook / without", "",
           Num(r.Get(mem, "object_bytes"), " B") + " / " +
