@@ -261,7 +261,7 @@ int main(int argc, char** argv) {
     auto* s = cli.add_subcommand("scenes", "list the scenes");
     std::vector<std::string> files;
     auto* c = cli.add_subcommand(
-        "check", "check scene files; prints FILE: OBJECT: FIELD: message for each error");
+        "check", "check scene files; prints FILE:LINE: OBJECT: FIELD: message for each error");
     c->add_option("files", files, "scene files (default: every shipped scene)");
     std::string typeName;
     auto* t =

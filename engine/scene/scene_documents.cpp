@@ -12,6 +12,8 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <variant>
+#include <vector>
 
 namespace kerb::scene_documents {
 
@@ -81,6 +83,54 @@ bool NestsAtLeast(std::string_view text, int limit) {
 void SkipSpace(std::string_view t, size_t& i) {
     while (i < t.size() && (t[i] == ' ' || t[i] == '\t' || t[i] == '\n' || t[i] == '\r'))
         ++i;
+}
+
+void SkipString(std::string_view t, size_t& i) {
+    for (++i; i < t.size() && t[i] != '"'; ++i)
+        if (t[i] == '\\') ++i;
+    ++i;
+}
+
+// Past one value of a text the parser accepted.
+void SkipValue(std::string_view t, size_t& i) {
+    SkipSpace(t, i);
+    if (i >= t.size()) return;
+    if (t[i] == '"') return SkipString(t, i);
+    if (t[i] != '{' && t[i] != '[') {
+        while (i < t.size() && !std::strchr(",]} \t\r\n", t[i]))
+            ++i;
+        return;
+    }
+    int depth = 0;
+    while (i < t.size()) {
+        char c = t[i];
+        if (c == '"') {
+            SkipString(t, i);
+            continue;
+        }
+        ++i;
+        if (c == '{' || c == '[') ++depth;
+        if ((c == '}' || c == ']') && --depth == 0) return;
+    }
+}
+
+// The keys and indices leading from `at` to `node`, innermost last.
+bool PathTo(const Json& at, const Json* node, std::vector<std::variant<std::string, size_t>>& path) {
+    if (&at == node) return true;
+    if (at.is_object()) {
+        for (auto it = at.begin(); it != at.end(); ++it) {
+            path.emplace_back(it.key());
+            if (PathTo(*it, node, path)) return true;
+            path.pop_back();
+        }
+    } else if (at.is_array()) {
+        for (size_t k = 0; k < at.size(); ++k) {
+            path.emplace_back(k);
+            if (PathTo(at[k], node, path)) return true;
+            path.pop_back();
+        }
+    }
+    return false;
 }
 
 // What a document was parsed from: a file is parsed again only when its bytes changed, which
@@ -250,6 +300,52 @@ std::optional<std::string> DeclaredName(std::string_view t) {
     SkipSpace(t, i);
     if (i >= t.size() || (t[i] != ',' && t[i] != '}')) return std::nullopt;
     return name;
+}
+
+int LineOfValue(std::string_view t, const Json& root, const Json* node) {
+    std::vector<std::variant<std::string, size_t>> path;
+    if (!node || !PathTo(root, node, path)) return 0;
+    size_t i = t.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    for (auto& step : path) {
+        SkipSpace(t, i);
+        if (auto* index = std::get_if<size_t>(&step)) {
+            if (i >= t.size() || t[i] != '[') return 0;
+            ++i;
+            for (size_t k = 0; k < *index; ++k) {
+                SkipValue(t, i);
+                SkipSpace(t, i);
+                if (i >= t.size() || t[i] != ',') return 0;
+                ++i;
+            }
+            continue;
+        }
+        if (i >= t.size() || t[i] != '{') return 0;
+        ++i;
+        // The parser keeps the last of a doubled key.
+        size_t found = std::string_view::npos;
+        for (;;) {
+            SkipSpace(t, i);
+            if (i >= t.size() || t[i] != '"') break;
+            size_t start = i;
+            SkipString(t, i);
+            std::string_view raw = t.substr(start + 1, i - start - 2);
+            std::string key(raw);
+            if (raw.find('\\') != std::string_view::npos)
+                key = Json::parse(t.substr(start, i - start)).get<std::string>();
+            SkipSpace(t, i);
+            if (i >= t.size() || t[i] != ':') return 0;
+            ++i;
+            SkipSpace(t, i);
+            if (key == std::get<std::string>(step)) found = i;
+            SkipValue(t, i);
+            SkipSpace(t, i);
+            if (i < t.size() && t[i] == ',') ++i;
+        }
+        if (found == std::string_view::npos) return 0;
+        i = found;
+    }
+    SkipSpace(t, i);
+    return LineOf(t, i);
 }
 
 size_t ParseCount() {

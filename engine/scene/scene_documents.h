@@ -29,6 +29,10 @@ Document Load(const std::string& path, SceneLoadResult& r, std::string* unreadab
 // rest; nullopt when it opens any other way (the caller parses the file to know).
 std::optional<std::string> DeclaredName(std::string_view text);
 
+// The line of `node`, a value inside `root`, in the text `root` was parsed from; 0 when it is
+// not there (a copy made while planning). Slow: for telling a fault, not for loading.
+int LineOfValue(std::string_view text, const Json& root, const Json* node);
+
 // How many times files were parsed into documents (not counting cache hits) in this
 // process: what tests of "parsed once" look at.
 size_t ParseCount();

@@ -215,6 +215,47 @@ void LoadAssetTable(World& world, const json& table, const std::string& file, Sc
 // --- the plan: everything checked before anything is built -----------------------------
 
 // A value set on a prefab's component by the scene that instances it.
+// Asset faults name their entry by a dotted path ("assets.sprites.b.parts.0.box"); the line
+// told is that of the deepest value of `table` the path reaches.
+void LineAssetFaults(std::vector<SceneError>& faults, size_t from, const std::string& file,
+                     std::string_view text, const json& doc, const json& table) {
+    for (size_t i = from; i < faults.size(); ++i) {
+        SceneError& e = faults[i];
+        if (e.line || e.file != file || e.field.rfind("assets", 0) != 0) continue;
+        const json* at = &table;
+        for (size_t pos = 6; pos < e.field.size() && e.field[pos] == '.';) {
+            size_t end = std::min(e.field.find('.', pos + 1), e.field.size());
+            std::string key = e.field.substr(pos + 1, end - pos - 1);
+            const json* next = nullptr;
+            if (at->is_object()) {
+                next = Member(*at, key.c_str());
+            } else if (at->is_array() && !key.empty() && key.size() < 10 &&
+                       key.find_first_not_of("0123456789") == std::string::npos) {
+                size_t k = std::stoul(key);
+                if (k < at->size()) next = &(*at)[k];
+            }
+            if (!next) break;
+            at = next;
+            pos = end;
+        }
+        e.line = scene_documents::LineOfValue(text, doc, at);
+    }
+}
+
+// The asset table `table` of the document `doc`, its faults told with their lines. `text` is
+// what the document was parsed from; without it the file is read again, and only for a fault.
+void LoadAssetTableOf(World& world, const json& doc, const json& table, const std::string& file,
+                      SceneLoadResult& r, const std::string_view* text = nullptr) {
+    size_t errors = r.errors.size(), warnings = r.warnings.size();
+    LoadAssetTable(world, table, file, r);
+    if (r.errors.size() == errors && r.warnings.size() == warnings) return;
+    std::string read, err;
+    if (!text) scene_documents::ReadFile(file, read, err);
+    std::string_view t = text ? *text : std::string_view(read);
+    LineAssetFaults(r.errors, errors, file, t, doc, table);
+    LineAssetFaults(r.warnings, warnings, file, t, doc, table);
+}
+
 struct FieldOverride {
     const json* fields = nullptr;
     int scope = 0;  // where its references resolve: the instancing file
@@ -260,6 +301,7 @@ struct PlannedObject {
     // An instance's root: the prefab's root, whose children and components it uses in place
     // (desc holds the rest, with the instance's own keys).
     const json* prefabRoot = nullptr;
+    const json* placedBy = nullptr;  // an instance's root: the instancing file's description
     std::vector<PlannedComponent> components;
     SceneObject* built = nullptr;
 };
@@ -289,33 +331,49 @@ class Planner {
         scopes_.push_back({file, -1, -1, "", {}});
     }
 
+    // `at` is the value at fault, for its line in the file.
     void Error(int scope, const std::string& object, const std::string& field,
-               const std::string& msg) {
-        SceneError e{scopes_[scope].file, object, field, msg};
+               const std::string& msg, const json* at = nullptr) {
+        SceneError e{scopes_[scope].file, object, field, msg, LineOf(scopes_[scope].file, at)};
         // A fault inside a prefab shows once, however many instances it has.
         if (r_.errors.size() < 200 && seen_.insert(e.ToString()).second) r_.errors.push_back(e);
     }
-    void Error(const std::string& object, const std::string& field, const std::string& msg) {
-        Error(0, object, field, msg);
+    void Error(const std::string& object, const std::string& field, const std::string& msg,
+               const json* at = nullptr) {
+        Error(0, object, field, msg, at);
     }
     // A fault in an object's own description, named as its file names it.
-    void ErrorOn(int k, const std::string& field, const std::string& msg) {
-        Error(objects_[k].scope, Shown(k, objects_[k].scope), field, msg);
+    void ErrorOn(int k, const std::string& field, const std::string& msg,
+                 const json* at = nullptr) {
+        Error(objects_[k].scope, Shown(k, objects_[k].scope), field, msg,
+              at ? at : objects_[k].desc);
     }
     // A fault in where an object stands (its name, its parent): an instance's root stands
     // where the instancing file put it.
     void PlacementErrorOn(int k, const std::string& field, const std::string& msg) {
         int s = objects_[k].scope;
-        if (s > 0 && scopes_[s].root == k) s = scopes_[s].outer;
-        Error(s, Shown(k, s), field, msg);
+        const json* at = objects_[k].desc;
+        if (s > 0 && scopes_[s].root == k) {
+            s = scopes_[s].outer;
+            at = objects_[k].placedBy;
+        }
+        const json* key = at && at->is_object() ? Member(*at, field.c_str()) : nullptr;
+        Error(s, Shown(k, s), field, msg, key ? key : at);
     }
 
+    // The text the scene file's document was parsed from, when it is not read from the file
+    // (a text built in memory).
+    void SetText(std::string_view text) { texts_[scopes_[0].file] = std::string(text); }
+
     bool Plan(const json& doc) {
+        roots_[scopes_[0].file] = &doc;
         static const std::set<std::string> topKeys = {"scene", "assets", "objects", "comment"};
         for (auto& [k, v] : doc.items())
-            if (!topKeys.count(k)) Error("", k, "unknown key (scene, assets, objects, comment)");
+            if (!topKeys.count(k))
+                Error("", k, "unknown key (scene, assets, objects, comment)", &v);
         if (!doc.contains("objects") || !doc["objects"].is_array()) {
-            Error("", "objects", "the file must have an \"objects\" list");
+            Error("", "objects", "the file must have an \"objects\" list",
+                  doc.contains("objects") ? &doc["objects"] : nullptr);
             return false;
         }
         for (auto& o : doc["objects"])
@@ -381,6 +439,16 @@ class Planner {
     }
 
   private:
+    // The line of `at` in `file`; 0 when unknown (a copy made for an instance).
+    int LineOf(const std::string& file, const json* at) {
+        auto root = roots_.find(file);
+        if (!at || root == roots_.end()) return 0;
+        auto [text, fresh] = texts_.try_emplace(file);
+        std::string err;
+        if (fresh) scene_documents::ReadFile(file, text->second, err);
+        return scene_documents::LineOfValue(text->second, *root->second, at);
+    }
+
     // `path` as the file of `scope` names it.
     std::string Shown(const std::string& path, int scope) const {
         if (scope == 0) return path;
@@ -394,7 +462,7 @@ class Planner {
     std::set<std::string> CheckPlacement(const json& o, int scope, const std::string& path) {
         std::set<std::string> bad;
         auto fail = [&](const std::string& key, const std::string& msg) {
-            Error(scope, path, key, msg);
+            Error(scope, path, key, msg, Member(o, key.c_str()));
             bad.insert(key);
         };
         if (const json* tag = Member(o, "tag"); tag && !tag->is_string())
@@ -416,14 +484,15 @@ class Planner {
         const json* given = Member(o, "id");
         if (!given) return;
         if (!given->is_string() || given->get_ref<const std::string&>().empty()) {
-            Error(scope, shown, "id", "an id must be a non-empty string");
+            Error(scope, shown, "id", "an id must be a non-empty string", given);
             return;
         }
         std::string id = given->get<std::string>();
         auto& ids = scopes_[scope].ids;
         if (ids.count(id)) {
             Error(scope, shown, "id",
-                  fmt::format("duplicate id \"{}\" (also on {})", id, Shown(ids[id], scope)));
+                  fmt::format("duplicate id \"{}\" (also on {})", id, Shown(ids[id], scope)),
+                  given);
             return;
         }
         ids[id] = index;
@@ -435,12 +504,12 @@ class Planner {
         // Where an object without a usable name stands; made only for the fault.
         auto where = [&] { return parent >= 0 ? Shown(parent, scope) + "/?" : "?"; };
         if (!o.is_object()) {
-            Error(scope, where(), "", "an object must be a JSON object");
+            Error(scope, where(), "", "an object must be a JSON object", &o);
             return;
         }
         if (depth > SceneLoader::kMaxDepth) {
             Error(scope, where(), "children",
-                  fmt::format("objects nested deeper than {}", SceneLoader::kMaxDepth));
+                  fmt::format("objects nested deeper than {}", SceneLoader::kMaxDepth), &o);
             return;
         }
         if (o.contains("prefab")) {
@@ -450,12 +519,12 @@ class Planner {
         PlannedObject p;
         const json* name = Member(o, "name");
         if (!name || !name->is_string() || name->get_ref<const std::string&>().empty()) {
-            Error(scope, where(), "name", "every object needs a non-empty name");
+            Error(scope, where(), "name", "every object needs a non-empty name", name ? name : &o);
             return;
         }
         p.name = name->get<std::string>();
         if (p.name.find('/') != std::string::npos) {
-            Error(scope, p.name, "name", "a name may not contain \"/\"");
+            Error(scope, p.name, "name", "a name may not contain \"/\"", name);
             return;
         }
         p.desc = &o;
@@ -470,22 +539,22 @@ class Planner {
         objects_[index].path = parent >= 0 ? objects_[parent].path + "/" + p.name : p.name;
         std::string path = Shown(index, scope);
         for (auto& [k, v] : o.items())
-            if (!keys.count(k)) Error(scope, path, k, "unknown key");
+            if (!keys.count(k)) Error(scope, path, k, "unknown key", &v);
         AddId(o, scope, index, path);
         CheckPlacement(o, scope, path);
         if (const json* ref = Member(o, "parent")) {
             if (parent >= 0)
-                Error(scope, path, "parent", "a nested object has its parent already");
+                Error(scope, path, "parent", "a nested object has its parent already", ref);
             else if (scope > 0 && scopes_[scope].root == index)
-                Error(scope, path, "parent", "a prefab's root has no parent of its own");
+                Error(scope, path, "parent", "a prefab's root has no parent of its own", ref);
             else if (!ref->is_string())
-                Error(scope, path, "parent", "must be a path or $id");
+                Error(scope, path, "parent", "must be a path or $id", ref);
             else
                 pendingParents_.push_back({index, ref->get<std::string>(), scope});
         }
         if (const json* children = Key(o, prefabRoot, "children")) {
             if (!children->is_array())
-                Error(scope, path, "children", "must be a list of objects");
+                Error(scope, path, "children", "must be a list of objects", children);
             else
                 for (auto& c : *children)
                     PlanObject(c, index, depth + 1, scope);
@@ -503,21 +572,24 @@ class Planner {
             base + (o.contains("name") && o["name"].is_string() ? o["name"].get<std::string>()
                                                                 : std::string("?"));
         for (auto& [k, v] : o.items())
-            if (!keys.count(k)) Error(scope, shown, k, "unknown key");
-        if (!o["prefab"].is_string()) {
-            Error(scope, shown, "prefab", "must be the prefab file's path in the scene folder");
+            if (!keys.count(k)) Error(scope, shown, k, "unknown key", &v);
+        const json* prefab = &o["prefab"];
+        if (!prefab->is_string()) {
+            Error(scope, shown, "prefab", "must be the prefab file's path in the scene folder",
+                  prefab);
             return;
         }
         if (o.contains("name") && (!o["name"].is_string() || o["name"].get<std::string>().empty() ||
                                    o["name"].get<std::string>().find('/') != std::string::npos)) {
-            Error(scope, shown, "name", "a name is a non-empty string without \"/\"");
+            Error(scope, shown, "name", "a name is a non-empty string without \"/\"", &o["name"]);
             return;
         }
         std::string file;
-        const json* root = LoadPrefab(o["prefab"].get<std::string>(), scope, shown, file);
+        const json* root = LoadPrefab(*prefab, scope, shown, file);
         if (!root) return;
         if (std::find(expanding_.begin(), expanding_.end(), file) != expanding_.end()) {
-            Error(scope, shown, "prefab", fmt::format("prefab \"{}\" contains itself", file));
+            Error(scope, shown, "prefab", fmt::format("prefab \"{}\" contains itself", file),
+                  prefab);
             return;
         }
         auto bad = CheckPlacement(o, scope, shown);
@@ -536,19 +608,21 @@ class Planner {
         PlanObject(merged, parent, depth, s, nested ? nullptr : root);
         expanding_.pop_back();
         if (int(objects_.size()) <= index) return;  // the prefab's root was refused
+        objects_[index].placedBy = &o;
         shown = Shown(index, scope);
         AddId(o, scope, index, shown);
         if (o.contains("parent")) {
             if (parent >= 0)
-                Error(scope, shown, "parent", "a nested object has its parent already");
+                Error(scope, shown, "parent", "a nested object has its parent already",
+                      &o["parent"]);
             else if (!o["parent"].is_string())
-                Error(scope, shown, "parent", "must be a path or $id");
+                Error(scope, shown, "parent", "must be a path or $id", &o["parent"]);
             else
                 pendingParents_.push_back({index, o["parent"].get<std::string>(), scope});
         }
         if (o.contains("children")) {
             if (!o["children"].is_array())
-                Error(scope, shown, "children", "must be a list of objects");
+                Error(scope, shown, "children", "must be a list of objects", &o["children"]);
             else
                 for (auto& c : o["children"])
                     PlanObject(c, index, depth + 1, scope);
@@ -558,15 +632,17 @@ class Planner {
 
     // The root object of a prefab file, read once per file; nullptr (with the fault told)
     // when it cannot be used.
-    const json* LoadPrefab(const std::string& name, int scope, const std::string& shown,
+    const json* LoadPrefab(const json& named, int scope, const std::string& shown,
                            std::string& file) {
+        const std::string& name = named.get_ref<const std::string&>();
         fs::path rel(name);
         bool inside = !name.empty() && rel.is_relative();
         for (auto& part : rel)
             inside = inside && part != "..";
         if (!inside) {
             Error(scope, shown, "prefab",
-                  fmt::format("\"{}\": a prefab is named by a path inside the scene folder", name));
+                  fmt::format("\"{}\": a prefab is named by a path inside the scene folder", name),
+                  &named);
             return nullptr;
         }
         file = (fs::path(folder_) / rel).lexically_normal().string();
@@ -577,24 +653,27 @@ class Planner {
         scene_documents::Document kept = scene_documents::Load(file, r, &unreadable);
         if (!kept) {
             if (!unreadable.empty())
-                Error(scope, shown, "prefab", fmt::format("prefab \"{}\": {}", file, unreadable));
+                Error(scope, shown, "prefab", fmt::format("prefab \"{}\": {}", file, unreadable),
+                      &named);
             for (auto& e : r.errors)
                 if (seen_.insert(e.ToString()).second) r_.errors.push_back(e);
             return nullptr;
         }
         documents_.push_back(kept);
         const json& doc = *kept;
+        roots_[file] = &doc;
         int own = int(scopes_.size());
         scopes_.push_back({file, -1, -1, "", {}});  // for the faults of the file as a whole
         for (auto& [k, v] : doc.items())
             if (k != "object" && k != "assets" && k != "comment")
-                Error(own, "", k, "unknown key of a prefab file (object, assets, comment)");
+                Error(own, "", k, "unknown key of a prefab file (object, assets, comment)", &v);
         // Assets only the prefab uses travel with it, as a scene's own do.
-        if (doc.contains("assets")) LoadAssetTable(world_, doc["assets"], file, r_);
+        if (doc.contains("assets")) LoadAssetTableOf(world_, doc, doc["assets"], file, r_);
         if (!doc.contains("object") || !doc["object"].is_object() ||
             !doc["object"].contains("name") || !doc["object"]["name"].is_string() ||
             doc["object"]["name"].get<std::string>().empty()) {
-            Error(own, "", "object", "a prefab file holds one named \"object\"");
+            Error(own, "", "object", "a prefab file holds one named \"object\"",
+                  doc.contains("object") ? &doc["object"] : nullptr);
             return nullptr;
         }
         it->second = &doc["object"];
@@ -696,40 +775,40 @@ class Planner {
         const json* list = Key(*p.desc, p.prefabRoot, "components");
         if (!list) return;
         if (!list->is_array()) {
-            ErrorOn(index, "components", "must be a list");
+            ErrorOn(index, "components", "must be a list", list);
             return;
         }
         for (auto& c : *list) {
             const json* type = c.is_object() ? Member(c, "type") : nullptr;
             if (!type || !type->is_string()) {
-                ErrorOn(index, "components", "each component needs a \"type\"");
+                ErrorOn(index, "components", "each component needs a \"type\"", &c);
                 continue;
             }
             const std::string& tn = type->get_ref<const std::string&>();
             const TypeInfo* t = TypeRegistry::Get().Find(tn);
             if (!t) {
-                ErrorOn(index, tn, fmt::format("unknown component type \"{}\"", tn));
+                ErrorOn(index, tn, fmt::format("unknown component type \"{}\"", tn), type);
                 continue;
             }
             if (!t->CanCreate()) {
                 ErrorOn(index, tn,
-                        fmt::format("component type \"{}\" cannot be made from data", tn));
+                        fmt::format("component type \"{}\" cannot be made from data", tn), type);
                 continue;
             }
             for (auto& [k, v] : c.items())
                 if (k != "type" && k != "fields" && k != "enabled" && k != "comment")
-                    ErrorOn(index, tn + "." + k, "unknown key (type, fields, enabled)");
+                    ErrorOn(index, tn + "." + k, "unknown key (type, fields, enabled)", &v);
             PlannedComponent pc;
             pc.type = t;
             if (const json* enabled = Member(c, "enabled")) {
                 if (!enabled->is_boolean())
-                    ErrorOn(index, tn + ".enabled", "must be true or false");
+                    ErrorOn(index, tn + ".enabled", "must be true or false", enabled);
                 else
                     pc.enabled = enabled->get<bool>();
             }
             if (const json* fields = Member(c, "fields")) {
                 if (!fields->is_object())
-                    ErrorOn(index, tn + ".fields", "must be an object of field values");
+                    ErrorOn(index, tn + ".fields", "must be an object of field values", fields);
                 else
                     pc.fields = fields;
             }
@@ -752,7 +831,8 @@ class Planner {
             const json& inst = *o;
             if (inst.contains("off")) {
                 if (!inst["off"].is_array()) {
-                    Error(scope, shown, "off", "must be a list of paths from the prefab's root");
+                    Error(scope, shown, "off", "must be a list of paths from the prefab's root",
+                          &inst["off"]);
                 } else {
                     for (auto& x : inst["off"]) {
                         int k = x.is_string() && !x.get<std::string>().empty()
@@ -760,7 +840,7 @@ class Planner {
                                     : -1;
                         if (k < 0)
                             Error(scope, shown, "off",
-                                  fmt::format("no object {} in this instance", x.dump()));
+                                  fmt::format("no object {} in this instance", x.dump()), &x);
                         else
                             objects_[k].switchedOff = true;
                     }
@@ -769,19 +849,20 @@ class Planner {
             if (!inst.contains("overrides")) continue;
             if (!inst["overrides"].is_array()) {
                 Error(scope, shown, "overrides",
-                      "must be a list of {\"object\": path, \"type\": T, \"fields\": {...}}");
+                      "must be a list of {\"object\": path, \"type\": T, \"fields\": {...}}",
+                      &inst["overrides"]);
                 continue;
             }
             for (auto& ov : inst["overrides"]) {
                 if (!ov.is_object() || !ov.contains("type") || !ov["type"].is_string()) {
-                    Error(scope, shown, "overrides", "each override needs a \"type\"");
+                    Error(scope, shown, "overrides", "each override needs a \"type\"", &ov);
                     continue;
                 }
                 for (auto& [k, v] : ov.items())
                     if (k != "object" && k != "type" && k != "fields" && k != "enabled" &&
                         k != "comment")
                         Error(scope, shown, "overrides." + k,
-                              "unknown key (object, type, fields, enabled)");
+                              "unknown key (object, type, fields, enabled)", &v);
                 std::string rel = ov.contains("object") && ov["object"].is_string()
                                       ? ov["object"].get<std::string>()
                                       : "";
@@ -789,7 +870,8 @@ class Planner {
                 int k = InInstance(root, rel);
                 std::string at = rel.empty() ? shown : shown + "/" + rel;
                 if (k < 0 || (ov.contains("object") && !ov["object"].is_string())) {
-                    Error(scope, at, "overrides", "no such object in this instance");
+                    Error(scope, at, "overrides", "no such object in this instance",
+                          ov.contains("object") ? &ov["object"] : &ov);
                     continue;
                 }
                 PlannedComponent* pc = nullptr;
@@ -797,18 +879,20 @@ class Planner {
                     if (!pc && c.type->name() == type) pc = &c;
                 if (!pc) {
                     Error(scope, at, type,
-                          fmt::format("the prefab has no {} component here", type));
+                          fmt::format("the prefab has no {} component here", type), &ov["type"]);
                     continue;
                 }
                 if (ov.contains("enabled")) {
                     if (!ov["enabled"].is_boolean())
-                        Error(scope, at, type + ".enabled", "must be true or false");
+                        Error(scope, at, type + ".enabled", "must be true or false",
+                              &ov["enabled"]);
                     else
                         pc->enabled = ov["enabled"].get<bool>();
                 }
                 if (ov.contains("fields")) {
                     if (!ov["fields"].is_object())
-                        Error(scope, at, type + ".fields", "must be an object of field values");
+                        Error(scope, at, type + ".fields", "must be an object of field values",
+                              &ov["fields"]);
                     else
                         pc->overrides.push_back({&ov["fields"], scope});
                 }
@@ -826,22 +910,23 @@ class Planner {
                         const FieldInfo* f = pc.type->FindField(name);
                         if (!f) {
                             Error(scope, at, pc.type->name() + "." + name,
-                                  fmt::format("unknown field of {}", pc.type->name()));
+                                  fmt::format("unknown field of {}", pc.type->name()), &v);
                             continue;
                         }
                         if (f->IsState()) {
                             Error(scope, at, pc.type->name() + "." + name,
                                   fmt::format("{} computes this field; a scene cannot set it",
-                                              pc.type->name()));
+                                              pc.type->name()),
+                                  &v);
                             continue;
                         }
                         Value val;
                         std::string err;
                         scope_ = scope;
                         if (!ToValue(*f, v, val, err, false))
-                            Error(scope, at, pc.type->name() + "." + name, err);
+                            Error(scope, at, pc.type->name() + "." + name, err, &v);
                         else if (std::string bad = pc.type->CheckField(name, val); !bad.empty())
-                            Error(scope, at, pc.type->name() + "." + name, bad);
+                            Error(scope, at, pc.type->name() + "." + name, bad, &v);
                         else
                             pc.checked[name] = {f, &v, scope, std::move(val), Refers(*f)};
                     }
@@ -1192,6 +1277,8 @@ class Planner {
     std::deque<json> copies_;             // instances' roots with their own keys; stable
     std::vector<std::string> expanding_;  // the prefab files being planned, outermost first
     std::set<std::string> seen_;          // errors told
+    std::map<std::string, const json*> roots_;   // each file's document, by file
+    std::map<std::string, std::string> texts_;   // each file's text, read for a fault's line
     int scope_ = 0;                       // where the references of the value being read resolve
 };
 
@@ -1207,24 +1294,28 @@ SceneLoadResult SceneLoader::LoadAssetsText(World& world, std::string_view text,
     SceneLoadResult r;
     json doc;
     if (!Parse(text, file, doc, r)) return r;
-    LoadAssetTable(world, doc, file, r);
+    LoadAssetTableOf(world, doc, doc, file, r, &text);
     return r;
 }
 
 SceneLoadResult SceneLoader::LoadAssets(World& world, const std::string& path) {
     SceneLoadResult r;
-    if (auto doc = scene_documents::Load(path, r)) LoadAssetTable(world, *doc, path, r);
+    if (auto doc = scene_documents::Load(path, r)) LoadAssetTableOf(world, *doc, *doc, path, r);
     return r;
 }
 
 namespace {
 
-void BuildDocument(World& world, const json& doc, const std::string& file, SceneLoadResult& r) {
+// `text`, when given, is what the document was parsed from (else the file is read for the
+// lines of its faults).
+void BuildDocument(World& world, const json& doc, const std::string& file, SceneLoadResult& r,
+                   const std::string_view* text = nullptr) {
     if (doc.contains("scene") && !doc["scene"].is_string())
         r.errors.push_back({file, "", "scene", "must be a string"});
-    if (doc.contains("assets")) LoadAssetTable(world, doc["assets"], file, r);
+    if (doc.contains("assets")) LoadAssetTableOf(world, doc, doc["assets"], file, r, text);
     if (!r.ok()) return;
     Planner planner(world, file, FolderOf(file), r);
+    if (text) planner.SetText(*text);
     if (!planner.Plan(doc)) return;
     planner.CheckFields();
     if (!r.ok()) return;
@@ -1262,7 +1353,7 @@ SceneLoadResult SceneLoader::BuildText(World& world, std::string_view text,
                                        const std::string& file) {
     SceneLoadResult r;
     json doc;
-    if (Parse(text, file, doc, r)) BuildDocument(world, doc, file, r);
+    if (Parse(text, file, doc, r)) BuildDocument(world, doc, file, r, &text);
     return r;
 }
 
@@ -1407,11 +1498,15 @@ SceneLoadResult SceneLoader::Check(const std::string& path, const std::string& a
     }
     // Plan only: building would run the components' hooks.
     Planner planner(scratch, path, folder, r);
+    planner.SetText(text);
     if (IsPrefab(doc)) {
         std::string rel = fs::path(path).lexically_relative(folder).string();
         if (planner.PlanPrefab(rel.empty() ? path : rel)) planner.CheckFields();
     } else {
-        if (doc.contains("assets")) LoadAssetTable(scratch, doc["assets"], path, r);
+        if (doc.contains("assets")) {
+            std::string_view whole = text;
+            LoadAssetTableOf(scratch, doc, doc["assets"], path, r, &whole);
+        }
         if (planner.Plan(doc)) planner.CheckFields();
     }
     return done(r);

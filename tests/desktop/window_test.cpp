@@ -5,6 +5,7 @@
 #include <stb_image.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -162,10 +163,18 @@ TEST_F(Window, MalformedShapesAreDrawnPlainWithAWarningLineAndRefusedByCheck) {
     }
     table["sprites"]["padlock"]["parts"][1]["box"] = {0.9, 0, 0.1, 1};
     table["meshes"]["wheel"]["axis"] = "w";
-    std::ofstream(scenes / "assets.json") << table.dump(1);
-    const std::string file = (scenes / "assets.json").string() + ": -: ";
-    const std::string sprite = file + "assets.sprites.padlock.parts.1.box: a box is",
-                      mesh = file + "assets.meshes.wheel.axis: must be \"x\", \"y\" or \"z\"";
+    const std::string text = table.dump(1);
+    std::ofstream(scenes / "assets.json") << text;
+    // Each told at the line of its value: the second part's box, the wheel's axis.
+    auto lineOf = [&](size_t at) {
+        return std::to_string(1 + std::count(text.begin(), text.begin() + at, '\n'));
+    };
+    size_t box = text.find("\"box\"", text.find("\"box\"", text.find("\"padlock\"")) + 1);
+    const std::string file = (scenes / "assets.json").string() + ":";
+    const std::string sprite = file + lineOf(box) +
+                               ": -: assets.sprites.padlock.parts.1.box: a box is",
+                      mesh = file + lineOf(text.find("\"axis\": \"w\"")) +
+                             ": -: assets.meshes.wheel.axis: must be \"x\", \"y\" or \"z\"";
 
     Outcome r = Kerb("window --memory --start Garage --frames 5 --screenshot plain.png", dir, "",
                      scenes.string());

@@ -37,7 +37,7 @@ TEST_F(MeshTable, NamesWithoutShapesWarnAndDrawAsBoxes) {
     ASSERT_TRUE(r.ok());
     ASSERT_EQ(r.warnings.size(), 2u);
     EXPECT_EQ(r.warnings[0].ToString(),
-              "a.json: -: assets.meshes.gold: no shape declared; drawn as a unit box");
+              "a.json:1: -: assets.meshes.gold: no shape declared; drawn as a unit box");
     EXPECT_FALSE(world.assets().Find<Mesh>("gold")->hasShape());
 }
 
@@ -85,7 +85,7 @@ TEST_F(MeshTable, MalformedShapesAreRefusedNamingEntryAndField) {
         world, R"({"meshes": {}, "materials": {"L": {"mesh": "nowhere"}}})", "assets.json");
     ASSERT_EQ(r.errors.size(), 1u);
     EXPECT_EQ(r.errors[0].ToString(),
-              "assets.json: -: assets.materials.L.mesh: unknown mesh \"nowhere\"");
+              "assets.json:1: -: assets.materials.L.mesh: unknown mesh \"nowhere\"");
 }
 
 TEST(ShippedAssets, EveryMeshTheScenesUseHasAShape) {

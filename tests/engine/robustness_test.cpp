@@ -330,8 +330,8 @@ TEST_F(Robustness, HostileSceneFilesAreErrorsNotCrashesOrHangs) {
         {"number beyond double range", R"({"objects": [{"name": "A", "position": [1e999, 0, 0]}]})",
          "f.json: -: -: malformed JSON: number overflow parsing '1e999'"},
         {"parent chain past the nesting limit", chain,
-         "f.json: n64: parent: objects nested deeper than 64"},
-        {"long parent cycle", loop, "f.json: a0: parent: parent cycle"},
+         "f.json:1: n64: parent: objects nested deeper than 64"},
+        {"long parent cycle", loop, "f.json:1: a0: parent: parent cycle"},
     };
     for (auto& c : cases) {
         size_t before = world.objectCount();

@@ -92,45 +92,45 @@ TEST_F(SceneFiles, BadFilesGiveTheirErrorAndBuildNothing) {
          "f.json:2: -: -: malformed JSON: syntax error while parsing object key - unexpected ']'; "
          "expected string literal"},
         {"unknown type", R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})",
-         "f.json: A: Nope: unknown component type \"Nope\""},
+         "f.json:1: A: Nope: unknown component type \"Nope\""},
         {"unknown field", Obj(R"({"colour": 1})"),
-         "f.json: B: Panel.colour: unknown field of Panel"},
+         "f.json:1: B: Panel.colour: unknown field of Panel"},
         {"state field", Obj(R"({"count": 1, "created": 2})"),
-         "f.json: B: Panel.created: Panel computes this field; a scene cannot set it"},
+         "f.json:1: B: Panel.created: Panel computes this field; a scene cannot set it"},
         {"wrong type", Obj(R"({"count": "three"})"),
-         "f.json: B: Panel.count: expected a whole number, got \"three\""},
+         "f.json:1: B: Panel.count: expected a whole number, got \"three\""},
         {"dangling object", Obj(R"({"other": "Nowhere/X"})"),
-         "f.json: B: Panel.other: dangling reference: no object \"Nowhere/X\" in this file"},
+         "f.json:1: B: Panel.other: dangling reference: no object \"Nowhere/X\" in this file"},
         {"dangling component", Obj(R"({"label": "A"})"),
-         "f.json: B: Panel.label: dangling reference: object \"A\" has no Text component"},
+         "f.json:1: B: Panel.label: dangling reference: object \"A\" has no Text component"},
         {"unknown asset", Obj(R"({"look": "Blue"})"),
-         "f.json: B: Panel.look: unknown material \"Blue\" (not in the asset table)"},
+         "f.json:1: B: Panel.look: unknown material \"Blue\" (not in the asset table)"},
         {"parent cycle",
          R"({"objects": [{"name": "A", "id": "a", "parent": "$b"}, {"name": "B", "id": "b", "parent": "$a"}]})",
-         "f.json: A: parent: parent cycle"},
+         "f.json:1: A: parent: parent cycle"},
         {"duplicate id", R"({"objects": [{"name": "A", "id": "x"}, {"name": "B", "id": "x"}]})",
-         "f.json: B: id: duplicate id \"x\" (also on A)"},
+         "f.json:1: B: id: duplicate id \"x\" (also on A)"},
         {"deep nesting", std::string(100, '[') + std::string(100, ']'),
          "f.json:1: -: -: nested deeper than 64 levels"},
         {"huge number", Obj(R"({"speed": 1e300})"),
-         "f.json: B: Panel.speed: expected a number within float range, got 1e+300"},
+         "f.json:1: B: Panel.speed: expected a number within float range, got 1e+300"},
         {"bad binding", Obj(R"({"onHit": [{"target": "A", "op": "Hit"}]})"),
-         "f.json: B: Panel.onHit: binding 0: no operation Hit on object \"A\""},
+         "f.json:1: B: Panel.onHit: binding 0: no operation Hit on object \"A\""},
         {"not an object", "[1, 2]", "f.json:1: -: -: the file must hold a JSON object"},
         // Bodies and volumes physics could not move or resolve.
         {"zero mass", Physical(R"({"type": "Rigidbody", "fields": {"mass": 0}})"),
-         "f.json: Crate: Rigidbody.mass: a mass must be above 0"},
+         "f.json:1: Crate: Rigidbody.mass: a mass must be above 0"},
         {"negative mass", Physical(R"({"type": "Rigidbody", "fields": {"mass": -5}})"),
-         "f.json: Crate: Rigidbody.mass: a mass must be above 0"},
+         "f.json:1: Crate: Rigidbody.mass: a mass must be above 0"},
         {"flat box", Physical(R"({"type": "BoxCollider", "fields": {"size": [2, 0, 1]}})"),
-         "f.json: Crate: BoxCollider.size: every edge of a box must be above 0"},
+         "f.json:1: Crate: BoxCollider.size: every edge of a box must be above 0"},
         {"inside-out sphere", Physical(R"({"type": "SphereCollider", "fields": {"radius": -1}})"),
-         "f.json: Crate: SphereCollider.radius: a radius must be above 0"},
+         "f.json:1: Crate: SphereCollider.radius: a radius must be above 0"},
         {"velocity past float",
          Physical(R"({"type": "Rigidbody", "fields": {"velocity": [1e39, 0, 0]}})"),
-         "f.json: Crate: Rigidbody.velocity: expected [x, y, z], got [1e+39,0,0]"},
+         "f.json:1: Crate: Rigidbody.velocity: expected [x, y, z], got [1e+39,0,0]"},
         {"position not a number", R"({"objects": [{"name": "Crate", "position": [0, null, 0]}]})",
-         "f.json: Crate: position: must be [x, y, z] of finite numbers"},
+         "f.json:1: Crate: position: must be [x, y, z] of finite numbers"},
     };
     for (auto& c : cases) {
         size_t before = world.objectCount();
@@ -138,6 +138,55 @@ TEST_F(SceneFiles, BadFilesGiveTheirErrorAndBuildNothing) {
         ASSERT_FALSE(r.ok()) << c.name;
         EXPECT_EQ(r.errors[0].ToString(), c.error) << c.name;
         EXPECT_EQ(world.objectCount(), before) << c.name << ": nothing half-built";
+    }
+}
+
+// A designer finds the fault by its line: the value at fault, in the file it is in, whatever
+// the file's line ends or byte-order mark. The file is mended stage by stage, as the loader
+// stops at the first stage with faults (objects, then components, then fields).
+TEST_F(SceneFiles, FaultsNameTheLineOfTheValueAtFault) {
+    const std::string text = R"({"objects": [
+  {"name": "A", "colour": 1},
+  {"name": "B", "components": [
+    {"type": "Text"},
+    {"type": "Panel", "fields": {
+      "count": 1,
+      "label": "A",
+      "speed": "fast", "tint": [1, 0, 0]}},
+    {"type": "Nope"}
+  ]},
+  {"name": "C", "id": "c"}, {"name": "E", "id": "c"},
+  {"name": "D", "components": [{"type": "Panel", "fields": {"count": 1, "count": "two"}}]}
+]})";
+    struct Stage {
+        std::vector<std::pair<std::string, std::string>> mend;  // before this stage's load
+        std::vector<std::string> errors;
+    };
+    const Stage stages[] = {
+        {{},
+         {"f.json:2: A: colour: unknown key", "f.json:11: E: id: duplicate id \"c\" (also on C)"}},
+        {{{R"("colour": 1)", R"("tag": "x")"}, {R"({"name": "E", "id": "c"})", R"({"name": "E"})"}},
+         {"f.json:9: B: Nope: unknown component type \"Nope\""}},
+        {{{R"("Nope")", R"("Text")"}},
+         {"f.json:7: B: Panel.label: dangling reference: object \"A\" has no Text component",
+          "f.json:8: B: Panel.speed: expected a number, got \"fast\"",
+          "f.json:12: D: Panel.count: expected a whole number, got \"two\""}},  // the last count
+    };
+    auto crlf = [](std::string s) {
+        for (size_t i = 0; (i = s.find('\n', i)) != std::string::npos; i += 2)
+            s.replace(i, 1, "\r\n");
+        return s;
+    };
+    for (std::string variant : {text, crlf(text), "\xEF\xBB\xBF" + text}) {
+        for (auto& stage : stages) {
+            for (auto& [from, to] : stage.mend)
+                variant.replace(variant.find(from), from.size(), to);
+            auto r = SceneLoader::BuildText(world, variant, "f.json");
+            std::vector<std::string> got;
+            for (auto& e : r.errors)
+                got.push_back(e.ToString());
+            EXPECT_EQ(got, stage.errors) << r.Summary();
+        }
     }
 }
 
@@ -286,39 +335,39 @@ TEST_F(Prefabs, FaultsNameTheFileTheyAreIn) {
     const std::string scene = In("scene.json");
     const BadCase cases[] = {
         {"fault inside the prefab", R"({"prefab": "prefabs/bad.json"})",
-         prefab + ": Bad: Panel.count: expected a whole number, got \"x\""},
+         prefab + ":2: Bad: Panel.count: expected a whole number, got \"x\""},
         {"unknown field in an override",
          R"({"prefab": "prefabs/lamp.json", "overrides": [{"type": "Panel", "fields": {"nope": 1}}]})",
-         scene + ": Lamp: Panel.nope: unknown field of Panel"},
+         scene + ":1: Lamp: Panel.nope: unknown field of Panel"},
         {"wrong value in an override",
          R"({"prefab": "prefabs/lamp.json", "overrides": [{"object": "Bulb", "type": "Text", "fields": {"text": 3}}]})",
-         scene + ": Lamp/Bulb: Text.text: expected a string, got 3"},
+         scene + ":1: Lamp/Bulb: Text.text: expected a string, got 3"},
         {"override of a missing object",
          R"({"prefab": "prefabs/lamp.json", "overrides": [{"object": "Wick", "type": "Text"}]})",
-         scene + ": Lamp/Wick: overrides: no such object in this instance"},
+         scene + ":1: Lamp/Wick: overrides: no such object in this instance"},
         {"override of a missing component",
          R"({"prefab": "prefabs/lamp.json", "overrides": [{"object": "Shade", "type": "Text"}]})",
-         scene + ": Lamp/Shade: Text: the prefab has no Text component here"},
+         scene + ":1: Lamp/Shade: Text: the prefab has no Text component here"},
         {"switching off a missing child", R"({"prefab": "prefabs/lamp.json", "off": ["Wick"]})",
-         scene + ": Lamp: off: no object \"Wick\" in this instance"},
+         scene + ":1: Lamp: off: no object \"Wick\" in this instance"},
         {"missing file", R"({"prefab": "prefabs/none.json", "name": "X"})",
-         scene + ": X: prefab: prefab \"" + In("prefabs/none.json") +
+         scene + ":1: X: prefab: prefab \"" + In("prefabs/none.json") +
              "\": cannot read the file: No such file or directory"},
         {"path out of the folder", R"({"prefab": "../lamp.json", "name": "X"})",
          scene +
-             ": X: prefab: \"../lamp.json\": a prefab is named by a path inside the scene folder"},
+             ":1: X: prefab: \"../lamp.json\": a prefab is named by a path inside the scene folder"},
         {"absolute path", R"({"prefab": "/etc/passwd", "name": "X"})",
          scene +
-             ": X: prefab: \"/etc/passwd\": a prefab is named by a path inside the scene folder"},
+             ":1: X: prefab: \"/etc/passwd\": a prefab is named by a path inside the scene folder"},
         {"a scene is no prefab", R"({"prefab": "prefabs/two.json", "name": "X"})",
          In("prefabs/two.json") +
-             ": -: objects: unknown key of a prefab file (object, assets, comment)"},
+             ":1: -: objects: unknown key of a prefab file (object, assets, comment)"},
         {"prefab in itself", R"({"prefab": "prefabs/loop.json"})",
-         In("prefabs/loop.json") + ": Loop/?: prefab: prefab \"" + In("prefabs/loop.json") +
+         In("prefabs/loop.json") + ":1: Loop/?: prefab: prefab \"" + In("prefabs/loop.json") +
              "\" contains itself"},
         {"two instances on one path",
          R"({"prefab": "prefabs/lamp.json"}, {"prefab": "prefabs/lamp.json"})",
-         scene + ": Lamp: name: two objects with the same path; give one another name or an id"},
+         scene + ":1: Lamp: name: two objects with the same path; give one another name or an id"},
     };
     for (auto& c : cases) {
         size_t before = world.objectCount();
@@ -337,7 +386,7 @@ TEST_F(Prefabs, AFaultInAPrefabIsToldOnceForAllItsInstances) {
     ASSERT_EQ(r.errors.size(), 1u) << r.Summary();
     EXPECT_EQ(r.errors[0].ToString(),
               In("prefabs/bad.json") +
-                  ": Bad: Panel.other: dangling reference: no object \"Street/Lamp\" in this file");
+                  ":2: Bad: Panel.other: dangling reference: no object \"Street/Lamp\" in this file");
     // Checked on its own, the prefab file gives the same.
     auto c = SceneLoader::Check(In("prefabs/bad.json"));
     ASSERT_EQ(c.errors.size(), 1u) << c.Summary();

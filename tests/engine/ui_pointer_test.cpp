@@ -209,7 +209,7 @@ TEST_F(PointerTest, AssetTableReadsShapesAndSounds) {
     EXPECT_TRUE(names.ok());
     ASSERT_EQ(names.warnings.size(), 1u);
     EXPECT_EQ(names.warnings[0].ToString(),
-              "a.json: -: assets.sprites.logo: no shape declared; drawn as a white box");
+              "a.json:1: -: assets.sprites.logo: no shape declared; drawn as a white box");
 }
 
 TEST_F(PointerTest, SpritePartsAreBoxesOfTheImage) {
@@ -234,34 +234,34 @@ TEST_F(PointerTest, MalformedShapesAndSoundsAreNamedByFileEntryAndField) {
         const char* error;
     } cases[] = {
         {R"({"sprites": {"b": {"shape": "blob"}}})",
-         "a.json: -: assets.sprites.b.shape: must be one of rect, rounded, circle, ring, arrow"},
+         "a.json:1: -: assets.sprites.b.shape: must be one of rect, rounded, circle, ring, arrow"},
         {R"({"sprites": {"b": {"color": [2, 0, 0]}}})",
-         "a.json: -: assets.sprites.b.color: a colour is [r, g, b] or [r, g, b, a], each from 0 "
+         "a.json:1: -: assets.sprites.b.color: a colour is [r, g, b] or [r, g, b, a], each from 0 "
          "to 1"},
         {R"({"sprites": {"b": {"colour": [1, 0, 0]}}})",
-         "a.json: -: assets.sprites.b.colour: unknown field"},
+         "a.json:1: -: assets.sprites.b.colour: unknown field"},
         {R"({"sprites": {"b": 3}})",
-         "a.json: -: assets.sprites.b: a sprite is an object: {\"shape\": ..., \"color\": ...}"},
+         "a.json:1: -: assets.sprites.b: a sprite is an object: {\"shape\": ..., \"color\": ...}"},
         {R"({"sprites": {"b": {"parts": []}}})",
-         "a.json: -: assets.sprites.b.parts: must be a list of 1 to 32 shapes"},
+         "a.json:1: -: assets.sprites.b.parts: must be a list of 1 to 32 shapes"},
         {R"({"sprites": {"b": {"parts": [{"shape": "rect"}, 4]}}})",
-         "a.json: -: assets.sprites.b.parts.1: a part is an object: {\"shape\": ..., \"box\": "
+         "a.json:1: -: assets.sprites.b.parts.1: a part is an object: {\"shape\": ..., \"box\": "
          "[x0, y0, x1, y1]}"},
         {R"({"sprites": {"b": {"parts": [{"box": [0.5, 0, 0.2, 1]}]}}})",
-         "a.json: -: assets.sprites.b.parts.0.box: a box is [x0, y0, x1, y1], fractions from 0 "
+         "a.json:1: -: assets.sprites.b.parts.0.box: a box is [x0, y0, x1, y1], fractions from 0 "
          "to 1 with x0 < x1 and y0 < y1"},
         {R"({"sprites": {"b": {"parts": [{"angle": "left"}]}}})",
-         "a.json: -: assets.sprites.b.parts.0.angle: must be a number from -360 to 360"},
+         "a.json:1: -: assets.sprites.b.parts.0.angle: must be a number from -360 to 360"},
         {R"({"sprites": {"b": {"parts": [{"shape": "rect"}], "color": [1, 0, 0]}}})",
-         "a.json: -: assets.sprites.b.color: unknown field"},
+         "a.json:1: -: assets.sprites.b.color: unknown field"},
         {R"({"sounds": {"s": {"frequency": 5}}})",
-         "a.json: -: assets.sounds.s.frequency: must be Hz from 20 to 20000, or [start, end]"},
+         "a.json:1: -: assets.sounds.s.frequency: must be Hz from 20 to 20000, or [start, end]"},
         {R"({"sounds": {"s": {"wave": 1}}})",
-         "a.json: -: assets.sounds.s.wave: must be one of sine, square, triangle, saw, noise"},
+         "a.json:1: -: assets.sounds.s.wave: must be one of sine, square, triangle, saw, noise"},
         {R"({"sounds": {"s": {"volume": -1}}})",
-         "a.json: -: assets.sounds.s.volume: must be a number from 0 to 1"},
+         "a.json:1: -: assets.sounds.s.volume: must be a number from 0 to 1"},
         {R"({"sounds": {"s": {"length": "long"}}})",
-         "a.json: -: assets.sounds.s.length: length must be seconds from 0 to 3600"},
+         "a.json:1: -: assets.sounds.s.length: length must be seconds from 0 to 3600"},
     };
     for (auto& c : cases) {
         World w;
