@@ -141,20 +141,30 @@ int ListScenes(const std::string& dir) {
 
 int Check(std::vector<std::string> files, const std::string& dir) {
     std::string folder = dir.empty() ? app::FindScenesDir() : dir;
+    size_t errors = 0, warnings = 0;
+    // Each file is checked with the game's asset table, so a fault of the table would be told
+    // once per file: it is told once.
+    std::set<std::string> told;
     if (files.empty()) {
         std::error_code ec;
         if (!fs::is_directory(folder, ec)) {
             std::fprintf(stderr, "%s: no such folder of scene files\n", folder.c_str());
             return 1;
         }
-        for (auto& e : fs::directory_iterator(folder, ec))
+        // The prefabs too, used or not yet: a new one is checked before a scene places it.
+        for (auto& e : fs::recursive_directory_iterator(folder, ec))
             if (e.path().extension() == ".json") files.push_back(e.path().string());
         std::sort(files.begin(), files.end());
+        // What only the folder as a whole shows: two files declaring one scene.
+        World world;
+        SceneLoadResult folderFaults;
+        SceneLoader::RegisterFolder(world, folder, &folderFaults);
+        for (auto& e : folderFaults.errors)
+            if (told.insert(e.ToString()).second) {
+                std::printf("%s\n", e.ToString().c_str());
+                ++errors;
+            }
     }
-    size_t errors = 0, warnings = 0;
-    // Each file is checked with the game's asset table, so a fault of the table would be told
-    // once per file: it is told once.
-    std::set<std::string> told;
     for (auto& f : files) {
         // A copy outside the scenes folder is checked against the game's own asset table.
         auto r = SceneLoader::Check(f, folder);
@@ -262,7 +272,9 @@ int main(int argc, char** argv) {
     std::vector<std::string> files;
     auto* c = cli.add_subcommand(
         "check", "check scene files; prints FILE:LINE: OBJECT: FIELD: message for each error");
-    c->add_option("files", files, "scene files (default: every shipped scene)");
+    c->add_option("files", files,
+                  "scene or prefab files (default: every one in the scenes folder, --scenes DIR "
+                  "or the game's own, and that no two declare one scene)");
     std::string typeName;
     auto* t =
         cli.add_subcommand("types", "list the component types with their fields and operations");
