@@ -101,6 +101,45 @@ const json* Member(const json& o, const char* key) {
     return it == o.end() ? nullptr : &*it;
 }
 
+// Letters to add, drop, change or swap with the next to make one name of another.
+size_t EditDistance(std::string_view a, std::string_view b) {
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i)
+        d[i][0] = i;
+    for (size_t j = 0; j <= b.size(); ++j)
+        d[0][j] = j;
+    for (size_t i = 1; i <= a.size(); ++i)
+        for (size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1,
+                                d[i - 1][j - 1] + (a[i - 1] != b[j - 1])});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
+}
+
+// "; did you mean "X"?" for the one known name closest to a misspelt one, or nothing when
+// none is close or two are as close (a guess between them would mislead).
+template <typename Names>
+std::string DidYouMean(std::string_view name, const Names& known) {
+    if (name.size() > 128) return {};  // no one misspells that much; the distance is quadratic
+    size_t best = std::max<size_t>(1, name.size() / 3) + 1;
+    std::string_view found;
+    bool tie = false;
+    for (std::string_view k : known) {
+        if (k == name || k.size() > name.size() + best || name.size() > k.size() + best) continue;
+        size_t d = EditDistance(name, k);
+        if (d < best) {
+            best = d;
+            found = k;
+            tie = false;
+        } else if (d == best && !found.empty()) {
+            tie = true;
+        }
+    }
+    return found.empty() || tie ? std::string() : fmt::format("; did you mean \"{}\"?", found);
+}
+
 AssetKind KindOfTable(const std::string& key, bool& ok) {
     ok = true;
     if (key == "materials") return AssetKind::Material;
@@ -439,6 +478,28 @@ class Planner {
     }
 
   private:
+    static std::vector<std::string> SettableFields(const TypeInfo& type) {
+        std::vector<std::string> names;
+        for (auto* f : type.AllFields())
+            if (!f->IsState()) names.push_back(f->name);
+        return names;
+    }
+
+    // A reference to no object, with the nearest the file (as scope_ names them) has.
+    std::string NoObject(const std::string& ref) const {
+        std::vector<std::string> known;
+        const Scope& s = scopes_[scope_];
+        if (!ref.empty() && ref[0] == '$') {
+            for (auto& [id, k] : s.ids)
+                known.push_back("$" + id);
+        } else {
+            for (size_t k = 0; k < objects_.size(); ++k)
+                if (scope_ == 0 || objects_[k].scope == scope_) known.push_back(Shown(int(k), scope_));
+        }
+        return fmt::format("dangling reference: no object \"{}\" in this file{}", ref,
+                           DidYouMean(ref, known));
+    }
+
     // The line of `at` in `file`; 0 when unknown (a copy made for an instance).
     int LineOf(const std::string& file, const json* at) {
         auto root = roots_.find(file);
@@ -539,7 +600,7 @@ class Planner {
         objects_[index].path = parent >= 0 ? objects_[parent].path + "/" + p.name : p.name;
         std::string path = Shown(index, scope);
         for (auto& [k, v] : o.items())
-            if (!keys.count(k)) Error(scope, path, k, "unknown key", &v);
+            if (!keys.count(k)) Error(scope, path, k, "unknown key" + DidYouMean(k, keys), &v);
         AddId(o, scope, index, path);
         CheckPlacement(o, scope, path);
         if (const json* ref = Member(o, "parent")) {
@@ -572,7 +633,7 @@ class Planner {
             base + (o.contains("name") && o["name"].is_string() ? o["name"].get<std::string>()
                                                                 : std::string("?"));
         for (auto& [k, v] : o.items())
-            if (!keys.count(k)) Error(scope, shown, k, "unknown key", &v);
+            if (!keys.count(k)) Error(scope, shown, k, "unknown key" + DidYouMean(k, keys), &v);
         const json* prefab = &o["prefab"];
         if (!prefab->is_string()) {
             Error(scope, shown, "prefab", "must be the prefab file's path in the scene folder",
@@ -787,7 +848,12 @@ class Planner {
             const std::string& tn = type->get_ref<const std::string&>();
             const TypeInfo* t = TypeRegistry::Get().Find(tn);
             if (!t) {
-                ErrorOn(index, tn, fmt::format("unknown component type \"{}\"", tn), type);
+                std::vector<std::string> types;
+                for (auto* known : TypeRegistry::Get().All())
+                    types.push_back(known->name());
+                ErrorOn(index, tn,
+                        fmt::format("unknown component type \"{}\"{}", tn, DidYouMean(tn, types)),
+                        type);
                 continue;
             }
             if (!t->CanCreate()) {
@@ -910,7 +976,9 @@ class Planner {
                         const FieldInfo* f = pc.type->FindField(name);
                         if (!f) {
                             Error(scope, at, pc.type->name() + "." + name,
-                                  fmt::format("unknown field of {}", pc.type->name()), &v);
+                                  fmt::format("unknown field of {}{}", pc.type->name(),
+                                              DidYouMean(name, SettableFields(*pc.type))),
+                                  &v);
                             continue;
                         }
                         if (f->IsState()) {
@@ -1058,8 +1126,7 @@ class Planner {
                 if (!v.is_string()) return fail("an object path or $id");
                 int k = Lookup(v.get<std::string>(), scope_);
                 if (k < 0) {
-                    err = fmt::format("dangling reference: no object \"{}\" in this file",
-                                      v.get<std::string>());
+                    err = NoObject(v.get<std::string>());
                     return false;
                 }
                 if (live) out = Value(ObjectRef(objects_[k].built));
@@ -1085,7 +1152,7 @@ class Planner {
                 }
                 int k = Lookup(path, scope_);
                 if (k < 0) {
-                    err = fmt::format("dangling reference: no object \"{}\" in this file", path);
+                    err = NoObject(path);
                     return false;
                 }
                 if (live) {
@@ -1118,8 +1185,10 @@ class Planner {
                     return fail(fmt::format("the name of a {}", ToString(f.assetKind)));
                 Asset* a = world_.assets().Find(f.assetKind, v.get<std::string>());
                 if (!a) {
-                    err = fmt::format("unknown {} \"{}\" (not in the asset table)",
-                                      ToString(f.assetKind), v.get<std::string>());
+                    err = fmt::format("unknown {} \"{}\" (not in the asset table){}",
+                                      ToString(f.assetKind), v.get<std::string>(),
+                                      DidYouMean(v.get<std::string>(),
+                                                 world_.assets().Names(f.assetKind)));
                     return false;
                 }
                 out = Value(a);
@@ -1167,8 +1236,7 @@ class Planner {
                  a["object"].is_string()) {
             int k = Lookup(a["object"].get<std::string>(), scope_);
             if (k < 0) {
-                err = fmt::format("dangling reference: no object \"{}\" in this file",
-                                  a["object"].get<std::string>());
+                err = NoObject(a["object"].get<std::string>());
                 return false;
             }
             if (live) out = Value(ObjectRef(objects_[k].built));
@@ -1216,8 +1284,7 @@ class Planner {
                     return bad("unknown key \"" + k + "\"");
             int k = Lookup(b["target"].get<std::string>(), scope_);
             if (k < 0)
-                return bad(fmt::format("dangling reference: no object \"{}\" in this file",
-                                       b["target"].get<std::string>()));
+                return bad(NoObject(b["target"].get<std::string>()));
             std::string type =
                 b.contains("type") && b["type"].is_string() ? b["type"].get<std::string>() : "";
             if (b.contains("type") && !b["type"].is_string())

@@ -95,6 +95,21 @@ TEST_F(SceneFiles, BadFilesGiveTheirErrorAndBuildNothing) {
          "f.json:1: A: Nope: unknown component type \"Nope\""},
         {"unknown field", Obj(R"({"colour": 1})"),
          "f.json:1: B: Panel.colour: unknown field of Panel"},
+        // A slip of a letter or two is answered with the one name meant.
+        {"misspelt type", R"({"objects": [{"name": "A", "components": [{"type": "Panle"}]}]})",
+         "f.json:1: A: Panle: unknown component type \"Panle\"; did you mean \"Panel\"?"},
+        {"misspelt field", Obj(R"({"cuont": 1})"),
+         "f.json:1: B: Panel.cuont: unknown field of Panel; did you mean \"count\"?"},
+        {"misspelt key", R"({"objects": [{"name": "A", "postion": [0, 0, 1]}]})",
+         "f.json:1: A: postion: unknown key; did you mean \"position\"?"},
+        {"misspelt reference", Obj(R"({"other": "AA"})"),
+         "f.json:1: B: Panel.other: dangling reference: no object \"AA\" in this file; did you "
+         "mean \"A\"?"},
+        {"misspelt asset",
+         R"({"assets": {"materials": {"Red": {}}}, "objects": [{"name": "B", "components": [
+           {"type": "Panel", "fields": {"look": "Redd"}}]}]})",
+         "f.json:2: B: Panel.look: unknown material \"Redd\" (not in the asset table); did you "
+         "mean \"Red\"?"},
         {"state field", Obj(R"({"count": 1, "created": 2})"),
          "f.json:1: B: Panel.created: Panel computes this field; a scene cannot set it"},
         {"wrong type", Obj(R"({"count": "three"})"),
