@@ -118,10 +118,39 @@ int RunWindow(const WindowArgs& args) {
                 Log::Warning("Reload: the scene's file has errors; fix and save it first");
         });
     }
+    // A scene whose file has faults builds nothing: rather than leave the player in an empty
+    // window, the scene left is loaded again with the faults shown over it.
+    std::string lastScene = world.activeSceneName();
+    bool toldLoadFault = false;
+    auto afterStep = [&] {
+        const std::string& now = world.activeSceneName();
+        if (now.empty() && !lastScene.empty()) {
+            std::vector<std::string> shown = {
+                fmt::format("A scene could not load, so {} is back. Its faults:", lastScene)};
+            const auto& lines = Log::Lines();
+            for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+                if (it->level == LogLevel::Error) {
+                    for (size_t at = 0; at < it->text.size();) {
+                        size_t end = std::min(it->text.find('\n', at), it->text.size());
+                        if (end > at) shown.push_back(it->text.substr(at, end - at));
+                        at = end + 1;
+                    }
+                    break;
+                }
+            player->SetMessages(std::move(shown));
+            toldLoadFault = true;
+            world.LoadSceneNow(lastScene);
+        } else if (toldLoadFault && now != lastScene) {
+            player->SetMessages({});
+            toldLoadFault = false;
+        }
+        lastScene = world.activeSceneName();
+    };
     auto step = [&] {
         player->BeforeFrame();
         world.Step(kFrameSeconds);
         player->AfterFrame();
+        afterStep();
     };
 
     bool open = true;
@@ -134,7 +163,10 @@ int RunWindow(const WindowArgs& args) {
     if (!args.script.empty()) {
         RunnerHooks hooks;
         hooks.setAdsMode = [&game](const std::string& m) { return game.SetAdsMode(m); };
-        hooks.afterFrame = [&] { draw({}, nullptr); };
+        hooks.afterFrame = [&] {
+            afterStep();
+            draw({}, nullptr);
+        };
         hooks.shot = [&](const std::string& path, std::string& err) { return draw(path, &err); };
         Runner runner(world, script, stderr, hooks);
         rc = runner.Run();

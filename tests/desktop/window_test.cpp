@@ -153,6 +153,23 @@ TEST_F(Window, BadWindowInputGivesOneClearLine) {
     }
 }
 
+// A scene whose file has a fault, reached from the menu, would leave the player an empty
+// window: the menu comes back and the fault is told.
+TEST_F(Window, AFaultySceneReachedInPlayGivesTheSceneLeftBack) {
+    fs::path scenes = dir / "scenes";
+    fs::copy(kShippedScenes, scenes, fs::copy_options::recursive);
+    std::ofstream(scenes / "freeride.json") << R"({"scene": "FreeRide", "objects": [
+      {"name": "Hub", "components": [{"type": "PathMovr"}]}]})";
+    std::ofstream(dir / "ride.kerb") << "run 0.5\nclick Canvas/Buttons/BtnFreeRide\nrun 8\n"
+                                        "expect scene Menu\nclick Canvas/Buttons/BtnGarage\n"
+                                        "run 8\nexpect scene Garage\n";
+    Outcome r = Kerb("window --memory --start Menu --script ride.kerb", dir, "", scenes.string());
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find("freeride.json:2: Hub: PathMovr: unknown component type"),
+              std::string::npos)
+        << r.output;
+}
+
 TEST_F(Window, MalformedShapesAreDrawnPlainWithAWarningLineAndRefusedByCheck) {
     fs::path scenes = dir / "scenes";
     fs::copy(kShippedScenes, scenes, fs::copy_options::recursive);
