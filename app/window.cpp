@@ -91,11 +91,13 @@ int RunWindow(const WindowArgs& args) {
     }
     Log::SetEcho(args.play.trace.empty());
     Game game(opt);
-    if (!game.Setup()) return 2;
+    // Scenes or a save unusable is 1; 2 is for a refused command line (no such --start scene).
+    if (!game.Setup()) return 1;
     std::unique_ptr<Trace> trace;
     if (!args.play.trace.empty())
         trace = std::make_unique<Trace>(game.world(), stdout, args.play.trace);
-    if (!game.Start(args.play.start.empty() ? kFirstScene : args.play.start)) return 2;
+    const std::string start = args.play.start.empty() ? kFirstScene : args.play.start;
+    if (!game.Start(start)) return game.world().scenes().Has(start) ? 1 : 2;
     World& world = game.world();
 
     desktop::WindowIoOptions io;

@@ -168,6 +168,10 @@ TEST_F(Window, AFaultySceneReachedInPlayGivesTheSceneLeftBack) {
     EXPECT_NE(r.output.find("freeride.json:2: Hub: PathMovr: unknown component type"),
               std::string::npos)
         << r.output;
+    // Started there, the game cannot start: exit 1 (2 is a scene there is not).
+    Outcome start = Kerb("window --memory --start FreeRide --frames 1", dir, "", scenes.string());
+    EXPECT_EQ(start.code, 1) << start.output;
+    EXPECT_NE(start.output.find("PathMovr"), std::string::npos) << start.output;
 }
 
 TEST_F(Window, MalformedShapesAreDrawnPlainWithAWarningLineAndRefusedByCheck) {
