@@ -115,7 +115,8 @@ void SkipValue(std::string_view t, size_t& i) {
 }
 
 // The keys and indices leading from `at` to `node`, innermost last.
-bool PathTo(const Json& at, const Json* node, std::vector<std::variant<std::string, size_t>>& path) {
+bool PathTo(const Json& at, const Json* node,
+            std::vector<std::variant<std::string, size_t>>& path) {
     if (&at == node) return true;
     if (at.is_object()) {
         for (auto it = at.begin(); it != at.end(); ++it) {

@@ -110,8 +110,8 @@ size_t EditDistance(std::string_view a, std::string_view b) {
         d[0][j] = j;
     for (size_t i = 1; i <= a.size(); ++i)
         for (size_t j = 1; j <= b.size(); ++j) {
-            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1,
-                                d[i - 1][j - 1] + (a[i - 1] != b[j - 1])});
+            d[i][j] = std::min(
+                {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] != b[j - 1])});
             if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
                 d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
         }
@@ -494,7 +494,8 @@ class Planner {
                 known.push_back("$" + id);
         } else {
             for (size_t k = 0; k < objects_.size(); ++k)
-                if (scope_ == 0 || objects_[k].scope == scope_) known.push_back(Shown(int(k), scope_));
+                if (scope_ == 0 || objects_[k].scope == scope_)
+                    known.push_back(Shown(int(k), scope_));
         }
         return fmt::format("dangling reference: no object \"{}\" in this file{}", ref,
                            DidYouMean(ref, known));
@@ -944,8 +945,8 @@ class Planner {
                 for (auto& c : objects_[k].components)
                     if (!pc && c.type->name() == type) pc = &c;
                 if (!pc) {
-                    Error(scope, at, type,
-                          fmt::format("the prefab has no {} component here", type), &ov["type"]);
+                    Error(scope, at, type, fmt::format("the prefab has no {} component here", type),
+                          &ov["type"]);
                     continue;
                 }
                 if (ov.contains("enabled")) {
@@ -1185,10 +1186,10 @@ class Planner {
                     return fail(fmt::format("the name of a {}", ToString(f.assetKind)));
                 Asset* a = world_.assets().Find(f.assetKind, v.get<std::string>());
                 if (!a) {
-                    err = fmt::format("unknown {} \"{}\" (not in the asset table){}",
-                                      ToString(f.assetKind), v.get<std::string>(),
-                                      DidYouMean(v.get<std::string>(),
-                                                 world_.assets().Names(f.assetKind)));
+                    err = fmt::format(
+                        "unknown {} \"{}\" (not in the asset table){}", ToString(f.assetKind),
+                        v.get<std::string>(),
+                        DidYouMean(v.get<std::string>(), world_.assets().Names(f.assetKind)));
                     return false;
                 }
                 out = Value(a);
@@ -1283,8 +1284,7 @@ class Planner {
                 if (k != "target" && k != "type" && k != "op" && k != "arg")
                     return bad("unknown key \"" + k + "\"");
             int k = Lookup(b["target"].get<std::string>(), scope_);
-            if (k < 0)
-                return bad(NoObject(b["target"].get<std::string>()));
+            if (k < 0) return bad(NoObject(b["target"].get<std::string>()));
             std::string type =
                 b.contains("type") && b["type"].is_string() ? b["type"].get<std::string>() : "";
             if (b.contains("type") && !b["type"].is_string())
@@ -1341,12 +1341,12 @@ class Planner {
     std::vector<int> order_;
     std::map<std::string, const json*> prefabs_;        // by file; null when unusable
     std::vector<scene_documents::Document> documents_;  // the prefabs' files, kept alive
-    std::deque<json> copies_;             // instances' roots with their own keys; stable
-    std::vector<std::string> expanding_;  // the prefab files being planned, outermost first
-    std::set<std::string> seen_;          // errors told
-    std::map<std::string, const json*> roots_;   // each file's document, by file
-    std::map<std::string, std::string> texts_;   // each file's text, read for a fault's line
-    int scope_ = 0;                       // where the references of the value being read resolve
+    std::deque<json> copies_;                   // instances' roots with their own keys; stable
+    std::vector<std::string> expanding_;        // the prefab files being planned, outermost first
+    std::set<std::string> seen_;                // errors told
+    std::map<std::string, const json*> roots_;  // each file's document, by file
+    std::map<std::string, std::string> texts_;  // each file's text, read for a fault's line
+    int scope_ = 0;  // where the references of the value being read resolve
 };
 
 std::string FolderOf(const std::string& path) {

@@ -192,8 +192,8 @@ TEST_F(Window, MalformedShapesAreDrawnPlainWithAWarningLineAndRefusedByCheck) {
     };
     size_t box = text.find("\"box\"", text.find("\"box\"", text.find("\"padlock\"")) + 1);
     const std::string file = (scenes / "assets.json").string() + ":";
-    const std::string sprite = file + lineOf(box) +
-                               ": -: assets.sprites.padlock.parts.1.box: a box is",
+    const std::string sprite =
+                          file + lineOf(box) + ": -: assets.sprites.padlock.parts.1.box: a box is",
                       mesh = file + lineOf(text.find("\"axis\": \"w\"")) +
                              ": -: assets.meshes.wheel.axis: must be \"x\", \"y\" or \"z\"";
 

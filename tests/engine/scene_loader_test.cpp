@@ -369,8 +369,8 @@ TEST_F(Prefabs, FaultsNameTheFileTheyAreIn) {
          scene + ":1: X: prefab: prefab \"" + In("prefabs/none.json") +
              "\": cannot read the file: No such file or directory"},
         {"path out of the folder", R"({"prefab": "../lamp.json", "name": "X"})",
-         scene +
-             ":1: X: prefab: \"../lamp.json\": a prefab is named by a path inside the scene folder"},
+         scene + ":1: X: prefab: \"../lamp.json\": a prefab is named by a path inside the scene "
+                 "folder"},
         {"absolute path", R"({"prefab": "/etc/passwd", "name": "X"})",
          scene +
              ":1: X: prefab: \"/etc/passwd\": a prefab is named by a path inside the scene folder"},
@@ -399,9 +399,10 @@ TEST_F(Prefabs, AFaultInAPrefabIsToldOnceForAllItsInstances) {
     auto r = SceneLoader::Build(world, Scene(R"({"prefab": "prefabs/bad.json", "name": "A"},
                                                {"prefab": "prefabs/bad.json", "name": "B"})"));
     ASSERT_EQ(r.errors.size(), 1u) << r.Summary();
-    EXPECT_EQ(r.errors[0].ToString(),
-              In("prefabs/bad.json") +
-                  ":2: Bad: Panel.other: dangling reference: no object \"Street/Lamp\" in this file");
+    EXPECT_EQ(
+        r.errors[0].ToString(),
+        In("prefabs/bad.json") +
+            ":2: Bad: Panel.other: dangling reference: no object \"Street/Lamp\" in this file");
     // Checked on its own, the prefab file gives the same.
     auto c = SceneLoader::Check(In("prefabs/bad.json"));
     ASSERT_EQ(c.errors.size(), 1u) << c.Summary();
