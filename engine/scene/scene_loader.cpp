@@ -258,7 +258,8 @@ void LoadAssetTable(World& world, const json& table, const std::string& file, Sc
 // told is that of the deepest value of `table` the path reaches.
 void LineAssetFaults(std::vector<SceneError>& faults, size_t from, const std::string& file,
                      std::string_view text, const json& doc, const json& table) {
-    for (size_t i = from; i < faults.size(); ++i) {
+    // Each look reads the text: a table of thousands of faults gets lines for the first ones.
+    for (size_t i = from; i < faults.size() && i < from + 200; ++i) {
         SceneError& e = faults[i];
         if (e.line || e.file != file || e.field.rfind("assets", 0) != 0) continue;
         const json* at = &table;
@@ -373,9 +374,18 @@ class Planner {
     // `at` is the value at fault, for its line in the file.
     void Error(int scope, const std::string& object, const std::string& field,
                const std::string& msg, const json* at = nullptr) {
-        SceneError e{scopes_[scope].file, object, field, msg, LineOf(scopes_[scope].file, at)};
-        // A fault inside a prefab shows once, however many instances it has.
-        if (r_.errors.size() < 200 && seen_.insert(e.ToString()).second) r_.errors.push_back(e);
+        constexpr size_t kMostTold = 200;
+        if (r_.errors.size() > kMostTold) return;
+        SceneError e{scopes_[scope].file, object, field, msg};
+        if (r_.errors.size() == kMostTold) {
+            e = {scopes_[0].file, "", "", "more faults than these; mend them and check again"};
+            at = nullptr;
+        }
+        // A fault inside a prefab shows once, however many instances it has. Its line is
+        // looked for only then: each look reads the file.
+        if (!seen_.insert(e.ToString()).second) return;
+        e.line = LineOf(e.file, at);
+        r_.errors.push_back(e);
     }
     void Error(const std::string& object, const std::string& field, const std::string& msg,
                const json* at = nullptr) {

@@ -326,6 +326,21 @@ TEST_F(Robustness, HostileSceneFilesAreErrorsNotCrashesOrHangs) {
         loop += ",{\"name\": \"a" + std::to_string(i) + "\", \"id\": \"a" + std::to_string(i) +
                 "\", \"parent\": \"$a" + std::to_string(i - 1) + "\"}";
     loop += "]}";
+    // A fault on each of 50,000 lines: the first 200 are told, with their lines, then that
+    // there are more.
+    std::string typos = R"({"objects": [)";
+    for (int i = 0; i < 50000; ++i)
+        typos +=
+            std::string(i ? "," : "") + "\n{\"name\": \"t" + std::to_string(i) + "\", \"nmae\": 1}";
+    typos += "]}";
+    {
+        auto r = SceneLoader::BuildText(world, typos, "f.json");
+        ASSERT_EQ(r.errors.size(), 201u);
+        EXPECT_EQ(r.errors[199].ToString(),
+                  "f.json:201: t199: nmae: unknown key; did you mean \"name\"?");
+        EXPECT_EQ(r.errors[200].ToString(),
+                  "f.json: -: -: more faults than these; mend them and check again");
+    }
     const BadScene cases[] = {
         {"number beyond double range", R"({"objects": [{"name": "A", "position": [1e999, 0, 0]}]})",
          "f.json: -: -: malformed JSON: number overflow parsing '1e999'"},
