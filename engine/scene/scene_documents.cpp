@@ -331,8 +331,12 @@ int LineOfValue(std::string_view t, const Json& root, const Json* node) {
             SkipString(t, i);
             std::string_view raw = t.substr(start + 1, i - start - 2);
             std::string key(raw);
-            if (raw.find('\\') != std::string_view::npos)
-                key = Json::parse(t.substr(start, i - start)).get<std::string>();
+            if (raw.find('\\') != std::string_view::npos) {
+                // The file may have changed since it was parsed: a bad escape finds nothing.
+                Json decoded = Json::parse(t.substr(start, i - start), nullptr, false);
+                if (!decoded.is_string()) return 0;
+                key = decoded.get<std::string>();
+            }
             SkipSpace(t, i);
             if (i >= t.size() || t[i] != ':') return 0;
             ++i;

@@ -205,6 +205,17 @@ TEST_F(SceneFiles, FaultsNameTheLineOfTheValueAtFault) {
     }
 }
 
+// A file saved again between its parse and the look for a fault's line gives no line, never
+// a wrong turn or a throw.
+TEST_F(SceneFiles, AFaultsLineInATextChangedSinceIsNoneNotACrash) {
+    const auto doc = nlohmann::json::parse(R"({"a\u0041": [1, {"b": 2}]})");
+    const auto* b = &doc["aA"][1]["b"];
+    EXPECT_EQ(scene_documents::LineOfValue("{\"a\\u0041\":\n [1,\n {\"b\": 2}]}", doc, b), 3);
+    for (std::string_view changed :
+         {R"({"a\q": [1, {"b": 2}]})", R"({"aA": 5})", R"({"aA": [)", R"([1, 2])", ""})
+        EXPECT_EQ(scene_documents::LineOfValue(changed, doc, b), 0) << changed;
+}
+
 // Names come from the files' opening {"scene": ...} without parsing the rest: a doubled or
 // misnamed scene is told at registration, a file cut after its name when it loads.
 TEST_F(SceneFiles, AFolderWithDoubledOrMisnamedFilesIsToldAtRegistrationACutOneAtItsLoad) {
