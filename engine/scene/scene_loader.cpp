@@ -101,21 +101,23 @@ const json* Member(const json& o, const char* key) {
     return it == o.end() ? nullptr : &*it;
 }
 
-// Letters to add, drop, change or swap with the next to make one name of another.
+// Letters to add, drop, change or swap with the next to make one name of another; three
+// rows of the table are all it needs.
 size_t EditDistance(std::string_view a, std::string_view b) {
-    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
-    for (size_t i = 0; i <= a.size(); ++i)
-        d[i][0] = i;
+    std::vector<size_t> before(b.size() + 1), last(b.size() + 1), row(b.size() + 1);
     for (size_t j = 0; j <= b.size(); ++j)
-        d[0][j] = j;
-    for (size_t i = 1; i <= a.size(); ++i)
+        last[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        row[0] = i;
         for (size_t j = 1; j <= b.size(); ++j) {
-            d[i][j] = std::min(
-                {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] != b[j - 1])});
+            row[j] = std::min({last[j] + 1, row[j - 1] + 1, last[j - 1] + (a[i - 1] != b[j - 1])});
             if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
-                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+                row[j] = std::min(row[j], before[j - 2] + 1);
         }
-    return d[a.size()][b.size()];
+        std::swap(before, last);
+        std::swap(last, row);
+    }
+    return last[b.size()];
 }
 
 // "; did you mean "X"?" for the one known name closest to a misspelt one, or nothing when
@@ -253,7 +255,6 @@ void LoadAssetTable(World& world, const json& table, const std::string& file, Sc
 
 // --- the plan: everything checked before anything is built -----------------------------
 
-// A value set on a prefab's component by the scene that instances it.
 // Asset faults name their entry by a dotted path ("assets.sprites.b.parts.0.box"); the line
 // told is that of the deepest value of `table` the path reaches.
 void LineAssetFaults(std::vector<SceneError>& faults, size_t from, const std::string& file,
@@ -296,6 +297,7 @@ void LoadAssetTableOf(World& world, const json& doc, const json& table, const st
     LineAssetFaults(r.warnings, warnings, file, t, doc, table);
 }
 
+// A value set on a prefab's component by the scene that instances it.
 struct FieldOverride {
     const json* fields = nullptr;
     int scope = 0;  // where its references resolve: the instancing file
@@ -497,6 +499,9 @@ class Planner {
 
     // A reference to no object, with the nearest the file (as scope_ names them) has.
     std::string NoObject(const std::string& ref) const {
+        std::string told = fmt::format("dangling reference: no object \"{}\" in this file", ref);
+        // Each guess looks at every object: the first faults get one.
+        if (r_.errors.size() >= 20) return told;
         std::vector<std::string> known;
         const Scope& s = scopes_[scope_];
         if (!ref.empty() && ref[0] == '$') {
@@ -507,8 +512,7 @@ class Planner {
                 if (scope_ == 0 || objects_[k].scope == scope_)
                     known.push_back(Shown(int(k), scope_));
         }
-        return fmt::format("dangling reference: no object \"{}\" in this file{}", ref,
-                           DidYouMean(ref, known));
+        return told + DidYouMean(ref, known);
     }
 
     // The line of `at` in `file`; 0 when unknown (a copy made for an instance).
