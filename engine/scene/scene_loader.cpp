@@ -1454,9 +1454,11 @@ bool IsPrefab(const json& doc) {
 // that opens with {"scene": "NAME" is named by that alone, unparsed: its faults are told
 // when it loads (and by kerb check). Any other file is parsed now (the document is kept
 // for its load); *prefab tells whether it holds a prefab.
-bool ReadSceneName(const std::string& path, std::string& name, SceneLoadResult& r, bool& prefab) {
+bool ReadSceneName(const std::string& path, std::string& name, SceneLoadResult& r, bool& prefab,
+                   int* line = nullptr) {
     name = fs::path(path).stem().string();
     prefab = false;
+    if (line) *line = 0;
     std::string text, err;
     if (!ReadFile(path, text, err)) {
         r.errors.push_back({path, "", "", err});
@@ -1464,14 +1466,19 @@ bool ReadSceneName(const std::string& path, std::string& name, SceneLoadResult& 
     }
     if (auto declared = scene_documents::DeclaredName(text)) {
         name = *declared;
+        // The file opens with it: the first "scene" is the key.
+        if (line)
+            *line = 1 + int(std::count(text.begin(), text.begin() + text.find("\"scene\""), '\n'));
         return true;
     }
     auto doc = scene_documents::Load(path, r);
     if (!doc) return false;
     if (doc->contains("scene")) {
         const json& n = (*doc)["scene"];
+        int at = scene_documents::LineOfValue(text, *doc, &n);
+        if (line) *line = at;
         if (!n.is_string() || n.get<std::string>().empty()) {
-            r.errors.push_back({path, "", "scene", "must be a scene name"});
+            r.errors.push_back({path, "", "scene", "must be a scene name", at});
             return false;
         }
         name = n.get<std::string>();
@@ -1517,13 +1524,15 @@ std::vector<std::string> SceneLoader::RegisterFolder(World& world, const std::st
     for (auto& f : files) {
         std::string file = f.string(), name;
         bool prefab = false;
-        if (!ReadSceneName(file, name, r, prefab)) continue;
+        int line = 0;
+        if (!ReadSceneName(file, name, r, prefab, &line)) continue;
         if (prefab) continue;  // built into the scenes that name it, never on its own
         auto [it, fresh] = declaredBy.emplace(name, file);
         if (!fresh) {
             r.errors.push_back({file, "", "scene",
                                 fmt::format("scene \"{}\" is declared by {} too", name,
-                                            fs::path(it->second).filename().string())});
+                                            fs::path(it->second).filename().string()),
+                                line});
             continue;
         }
         world.scenes().Register(name, [file, name](World& w, std::string* error) {

@@ -227,7 +227,7 @@ TEST_F(SceneFiles, AFolderWithDoubledOrMisnamedFilesIsToldAtRegistrationACutOneA
         std::ofstream(dir / name) << text;
     };
     write("a_city.json", R"({"scene": "City", "objects": []})");
-    write("b_city_copy.json", R"({"scene": "City", "objects": []})");
+    write("b_city_copy.json", "\n" R"({"scene": "City", "objects": []})");
     write("c_cut.json", R"({"scene": "Cut", "objects": [{"name": )");
     write("d_named.json", R"({"scene": 5, "objects": []})");
     write("e_plain.json", R"({"objects": []})");
@@ -240,9 +240,9 @@ TEST_F(SceneFiles, AFolderWithDoubledOrMisnamedFilesIsToldAtRegistrationACutOneA
     ASSERT_EQ(errors.errors.size(), 3u) << errors.Summary();
     EXPECT_EQ(errors.errors[0].ToString(),
               (dir / "b_city_copy.json").string() +
-                  ": -: scene: scene \"City\" is declared by a_city.json too");
+                  ":2: -: scene: scene \"City\" is declared by a_city.json too");
     EXPECT_EQ(errors.errors[1].ToString(),
-              (dir / "d_named.json").string() + ": -: scene: must be a scene name");
+              (dir / "d_named.json").string() + ":1: -: scene: must be a scene name");
     EXPECT_EQ(errors.errors[2].file, (dir / "f_cut_plain.json").string());
     EXPECT_NE(errors.errors[2].message.find("malformed JSON"), std::string::npos);
 

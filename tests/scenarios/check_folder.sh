@@ -19,5 +19,5 @@ set +e
 code=$?
 set -e
 [[ $code -eq 1 ]] || { echo "exit $code, expected 1"; cat "$dir/out"; exit 1; }
-grep -qF "$dir/street_copy.json: -: scene: scene \"Street\" is declared by street.json too" "$dir/out" ||
+grep -qF "$dir/street_copy.json:1: -: scene: scene \"Street\" is declared by street.json too" "$dir/out" ||
     { cat "$dir/out"; exit 1; }
