@@ -61,6 +61,14 @@ std::string DefaultSavePath() {
     return (base / "kerb" / "save.db").string();
 }
 
+bool ScenesFolderExists(const std::string& dir) {
+    std::error_code ec;
+    if (fs::is_directory(dir, ec)) return true;
+    std::fprintf(stderr, "kerb: no scenes folder \"%s\" (set --scenes or KERB_SCENES)\n",
+                 dir.c_str());
+    return false;
+}
+
 Game::Game(const GameOptions& options) : options_(options), world_(std::make_unique<World>()) {
     world_->random().Seed(options.seed);
 }
@@ -156,11 +164,7 @@ bool Game::SetAdsMode(const std::string& mode) {
 
 bool Game::Setup() {
     scenesDir_ = options_.scenesDir.empty() ? FindScenesDir() : options_.scenesDir;
-    if (!fs::is_directory(scenesDir_)) {
-        std::fprintf(stderr, "kerb: no scenes folder \"%s\" (set --scenes or KERB_SCENES)\n",
-                     scenesDir_.c_str());
-        return false;
-    }
+    if (!ScenesFolderExists(scenesDir_)) return false;
     SceneLoadResult errors;
     auto names = SceneLoader::RegisterFolder(*world_, scenesDir_, &errors);
     auto shapeFault = [](const SceneError& e) {

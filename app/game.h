@@ -32,6 +32,8 @@ struct GameOptions {
 // The folder of the shipped scenes: $KERB_SCENES, then next to the program, then the
 // source tree the program was built from.
 std::string FindScenesDir();
+// Says on stderr when DIR is no folder, which nothing else could be played from.
+bool ScenesFolderExists(const std::string& dir);
 // kerb/save.db under $XDG_DATA_HOME or ~/.local/share.
 std::string DefaultSavePath();
 
