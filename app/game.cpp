@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "core/utilities.h"
 #include "engine/ads/ads_sdk.h"
 #include "engine/ads/fake_ads.h"
 #include "engine/core/log.h"
@@ -61,6 +62,33 @@ std::string DefaultSavePath() {
     return (base / "kerb" / "save.db").string();
 }
 
+namespace {
+
+// A checked number changed outside the game reads as its default in play, which the game
+// itself does not say: the player is told here, once, before it is overwritten.
+void TellChangedChecks(const SettingsStore& store, const std::string& path) {
+    struct Checked {
+        const char* key;
+        const std::string& check;
+        const char* what;
+    } const checked[] = {
+        {"money", Utilities::moneyVerifyField, "the money balance, counted as 0"},
+        {"playerCar", Utilities::playerCarVerifyField, "the race car, counted as the first car"}};
+    for (const Checked& c : checked) {
+        if (!store.HasKey(c.key)) continue;
+        int value = store.GetInt(c.key, 0);
+        if (store.HasKey(c.check) &&
+            store.GetString(c.check, "") == Utilities::Md5Sum(std::to_string(value)))
+            continue;
+        std::fprintf(stderr,
+                     "kerb: your save '%s' holds '%s' = %d without its check value, so it was "
+                     "changed outside the game: %s\n",
+                     path.c_str(), c.key, value, c.what);
+    }
+}
+
+}  // namespace
+
 bool ScenesFolderExists(const std::string& dir) {
     std::error_code ec;
     if (fs::is_directory(dir, ec)) return true;
@@ -99,9 +127,22 @@ bool Game::OpenSave() {
     // The store's own warning is for the log; the player gets one plain line here.
     SqliteStoreOptions storeOptions;
     if (options_.runOwnSave) storeOptions.sync = StoreSync::Never;
+    // What the store finds wrong in a save it can open (values it cannot read) is the
+    // player's to know; a damaged or unusable save gets its own line below instead.
+    std::vector<std::string> openWarnings;
+    int openSink = Log::AddSink([&openWarnings](LogLevel level, std::string_view text) {
+        if (level != LogLevel::Info && text.rfind("settings: ", 0) == 0)
+            openWarnings.emplace_back(text.substr(10));
+    });
     auto store = SqliteStore::Open(path, storeOptions, &error);
+    Log::RemoveSink(openSink);
     switch (store->OpenResult()) {
         case StoreOpenResult::Opened:
+            if (!Log::Echo())
+                for (const std::string& w : openWarnings)
+                    std::fprintf(stderr, "kerb: %s\n", w.c_str());
+            TellChangedChecks(*store, path);
+            break;
         case StoreOpenResult::Created:
             break;
         case StoreOpenResult::Recovered:

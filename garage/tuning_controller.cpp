@@ -56,8 +56,8 @@ void TuningController::SetCurrentCar(SceneObject* car) {
 void TuningController::OnDestroy() {
     if (!isGarage || !initComplete || installedPartsStr.empty()) return;
     SettingsStore& store = world().store();
-    if (store.GetString(PartsKey(carIndex), "") != Record() ||
-        !store.HasKey(ColorKey(carIndex)) || store.GetInt(ColorKey(carIndex), 0) != carColorInt)
+    if (store.GetString(PartsKey(carIndex), "") != Record() || !store.HasKey(ColorKey(carIndex)) ||
+        store.GetInt(ColorKey(carIndex), 0) != carColorInt)
         SaveConfig();
 }
 
