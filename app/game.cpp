@@ -65,8 +65,8 @@ std::string DefaultSavePath() {
 namespace {
 
 // A checked number changed outside the game reads as its default in play, which the game
-// itself does not say: the player is told here, once, before it is overwritten.
-void TellChangedChecks(const SettingsStore& store, const std::string& path) {
+// itself does not say: the player is told, once, before it is overwritten.
+std::vector<std::string> ChangedChecks(const SettingsStore& store, const std::string& path) {
     struct Checked {
         const char* key;
         const std::string& check;
@@ -74,17 +74,19 @@ void TellChangedChecks(const SettingsStore& store, const std::string& path) {
     } const checked[] = {
         {"money", Utilities::moneyVerifyField, "the money balance, counted as 0"},
         {"playerCar", Utilities::playerCarVerifyField, "the race car, counted as the first car"}};
+    std::vector<std::string> lines;
     for (const Checked& c : checked) {
         if (!store.HasKey(c.key)) continue;
         int value = store.GetInt(c.key, 0);
         if (store.HasKey(c.check) &&
             store.GetString(c.check, "") == Utilities::Md5Sum(std::to_string(value)))
             continue;
-        std::fprintf(stderr,
-                     "kerb: your save '%s' holds '%s' = %d without its check value, so it was "
-                     "changed outside the game: %s\n",
-                     path.c_str(), c.key, value, c.what);
+        lines.push_back(fmt::format(
+            "your save '{}' holds '{}' = {} without its check value, so it was changed outside "
+            "the game: {}",
+            path, c.key, value, c.what));
     }
+    return lines;
 }
 
 }  // namespace
@@ -138,18 +140,19 @@ bool Game::OpenSave() {
     Log::RemoveSink(openSink);
     switch (store->OpenResult()) {
         case StoreOpenResult::Opened:
-            if (!Log::Echo())
-                for (const std::string& w : openWarnings)
-                    std::fprintf(stderr, "kerb: %s\n", w.c_str());
-            TellChangedChecks(*store, path);
+            // An echoed log has told the store's own lines already.
+            for (const std::string& w : openWarnings)
+                Tell("your save " + w, !Log::Echo());
+            for (const std::string& line : ChangedChecks(*store, path))
+                Tell(line);
             break;
         case StoreOpenResult::Created:
             break;
         case StoreOpenResult::Recovered:
-            std::fprintf(stderr,
-                         "kerb: your save '%s' was damaged and could not be read; it was kept "
-                         "as '%s' and the game starts from a new save\n",
-                         path.c_str(), store->BackupPath().c_str());
+            Tell(
+                fmt::format("your save '{}' was damaged and could not be read; it was kept as "
+                            "'{}' and the game starts from a new save",
+                            path, store->BackupPath()));
             break;
         case StoreOpenResult::MemoryOnly: {
             // The store's sentence, without its prefix and its promise to play on in memory.
@@ -173,11 +176,16 @@ bool Game::OpenSave() {
     world_->OnSceneLoaded([raw](const std::string&) { raw->Checkpoint(); });
     // Saving that fails during play is told on stderr even when the log is not echoed
     // there (the store warns once per run of failures).
-    logSink_ = Log::AddSink([](LogLevel level, std::string_view text) {
-        if (level != LogLevel::Info && !Log::Echo() && text.rfind("settings: ", 0) == 0)
-            std::fprintf(stderr, "kerb: %.*s\n", int(text.size() - 10), text.data() + 10);
+    logSink_ = Log::AddSink([this](LogLevel level, std::string_view text) {
+        if (level != LogLevel::Info && text.rfind("settings: ", 0) == 0)
+            Tell(std::string(text.substr(10)), !Log::Echo());
     });
     return true;
+}
+
+void Game::Tell(std::string line, bool onStderr) {
+    if (onStderr) std::fprintf(stderr, "kerb: %s\n", line.c_str());
+    notices_.push_back(std::move(line));
 }
 
 bool Game::FinishSave() {

@@ -27,6 +27,9 @@ using Clock = std::chrono::steady_clock;
 // Logic frames one shown frame may catch up; a longer stall (a dragged window) is dropped
 // rather than replayed in a burst.
 constexpr int kMaxCatchUpFrames = 5;
+// A player started from the desktop's menu sees no stderr: what the save told shows over
+// the game this long.
+constexpr auto kSaveNoticeTime = std::chrono::seconds(12);
 
 double Ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -140,17 +143,31 @@ int RunWindow(const WindowArgs& args) {
         rc = runner.Run();
     } else if (args.frames >= 0) {
         // A fixed number of frames, each stepped once and drawn: the same picture every run.
+        const int64_t noticeFrames =
+            std::chrono::duration_cast<std::chrono::seconds>(kSaveNoticeTime).count() * 60;
+        player->SetMessages(game.saveNotices());
         for (int64_t i = 0; i < args.frames && open; ++i) {
+            if (i == noticeFrames) player->SetMessages({});
             step();
             if (i + 1 < args.frames || args.screenshot.empty()) draw({}, nullptr);
         }
     } else {
         double pending = 0;
         auto last = Clock::now();
+        size_t noticesShown = 0;
+        Clock::time_point noticesUntil{};
         while (open && !world.platform().quitRequested()) {
             open = host->PollEvents();
-            if (watch && watch->Poll(world)) player->SetMessages(watch->messages());
             auto now = Clock::now();
+            if (game.saveNotices().size() != noticesShown) {
+                noticesShown = game.saveNotices().size();
+                player->SetMessages(game.saveNotices());
+                noticesUntil = now + kSaveNoticeTime;
+            } else if (noticesUntil != Clock::time_point{} && now >= noticesUntil) {
+                noticesUntil = {};
+                player->SetMessages(watch ? watch->messages() : std::vector<std::string>{});
+            }
+            if (watch && watch->Poll(world)) player->SetMessages(watch->messages());
             pending += std::chrono::duration<double>(now - last).count();
             last = now;
             int steps = 0;
