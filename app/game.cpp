@@ -114,16 +114,16 @@ bool Game::OpenSave() {
     std::string path = options_.savePath.empty() ? DefaultSavePath() : options_.savePath;
     struct stat st;
     if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        std::fprintf(stderr,
-                     "kerb: the save '%s' is not a file but a %s; name a save file with --save, "
-                     "or play without saving: --memory\n",
-                     path.c_str(), S_ISDIR(st.st_mode) ? "folder" : "device or other special file");
+        Tell(
+            fmt::format("the save '{}' is not a file but a {}; name a save file with --save, "
+                        "or play without saving: --memory",
+                        path, S_ISDIR(st.st_mode) ? "folder" : "device or other special file"));
         return false;
     }
     std::string error;
     lock_ = SaveLock::Acquire(path, &error);
     if (!lock_) {
-        std::fprintf(stderr, "kerb: %s\n", error.c_str());
+        Tell(error);
         return false;
     }
     // The store's own warning is for the log; the player gets one plain line here.
@@ -162,10 +162,10 @@ bool Game::OpenSave() {
             if (auto at = why.rfind(tail);
                 at != std::string::npos && at + tail.size() == why.size())
                 why.erase(at);
-            std::fprintf(stderr,
-                         "kerb: cannot save your progress: %s. Play without saving with --memory, "
-                         "or name another save with --save\n",
-                         why.c_str());
+            Tell(
+                fmt::format("cannot save your progress: {}. Play without saving with --memory, "
+                            "or name another save with --save",
+                            why));
             return false;
         }
     }

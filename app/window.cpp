@@ -31,6 +31,23 @@ constexpr int kMaxCatchUpFrames = 5;
 // the game this long.
 constexpr auto kSaveNoticeTime = std::chrono::seconds(12);
 
+// A save the game cannot play on (another game holds it, it is a folder...): a window that
+// closed at once would tell a player started from the desktop's menu nothing.
+void ShowUntilClosed(desktop::DesktopHost& host, Game& game) {
+    if (game.saveNotices().empty()) return;
+    std::string error;
+    auto player = desktop::WindowIo::Attach(host, game.world(), {}, &error);
+    if (!player) return;
+    std::vector<std::string> lines = game.saveNotices();
+    lines.push_back("Close the window to quit.");
+    player->SetMessages(lines);
+    while (host.PollEvents()) {
+        host.DrawFrame(game.world());
+        SDL_Delay(16);
+    }
+    host.NotifyClosed();
+}
+
 double Ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
@@ -94,7 +111,10 @@ int RunWindow(const WindowArgs& args) {
     }
     Log::SetEcho(args.play.trace.empty());
     Game game(opt);
-    if (!game.Setup()) return 2;
+    if (!game.Setup()) {
+        if (args.script.empty() && args.frames < 0) ShowUntilClosed(*host, game);
+        return 2;
+    }
     std::unique_ptr<Trace> trace;
     if (!args.play.trace.empty())
         trace = std::make_unique<Trace>(game.world(), stdout, args.play.trace);

@@ -26,11 +26,11 @@ struct Outcome {
 const std::string kShippedScenes = std::string(KERB_TEST_SOURCE_DIR) + "/scenes";
 
 // Runs kerb in `dir` on a scenes folder (the shipped one unless given); `env` holds words for
-// env(1) (-u VAR, VAR=value).
+// env(1) (-u VAR, VAR=value), `under` a command kerb runs under (timeout 3).
 Outcome Kerb(const std::string& args, const fs::path& dir, const std::string& env = "",
-             const std::string& scenes = kShippedScenes) {
-    std::string cmd = "cd '" + dir.string() + "' && env " + env + " SDL_AUDIODRIVER=dummy '" +
-                      KERB_BINARY + "' --scenes '" + scenes + "' " + args + " 2>&1";
+             const std::string& scenes = kShippedScenes, const std::string& under = "") {
+    std::string cmd = "cd '" + dir.string() + "' && env " + env + " SDL_AUDIODRIVER=dummy " +
+                      under + " '" + KERB_BINARY + "' --scenes '" + scenes + "' " + args + " 2>&1";
     Outcome r;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
@@ -150,6 +150,14 @@ TEST_F(Window, BadWindowInputGivesOneClearLine) {
         size_t at = r.output.find(c.line);
         EXPECT_NE(at, std::string::npos) << c.name << ": " << r.output;
     }
+}
+
+// Started from the desktop's menu, a window that closed at once would tell nothing: it
+// stays, showing why, until it is closed (here by the polite kill timeout sends).
+TEST_F(Window, ASaveItCannotPlayOnIsShownUntilTheWindowIsClosed) {
+    Outcome r = Kerb("window --save '" + dir.string() + "'", dir, "", kShippedScenes, "timeout 3");
+    EXPECT_EQ(r.code, 124) << "closed before it was asked to: " << r.output;
+    EXPECT_NE(r.output.find("is not a file but a folder"), std::string::npos) << r.output;
 }
 
 TEST_F(Window, MalformedShapesAreDrawnPlainWithAWarningLineAndRefusedByCheck) {
