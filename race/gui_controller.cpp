@@ -78,6 +78,7 @@ void GUIController::SetTimer(float outTime) {
     Show(timerT, true);
     timing = outTime > 0;
     timeLeft = timing ? outTime : 0;
+    shownSeconds_ = -1;
     if (timing) ShowTimeLeft();
 }
 
@@ -100,6 +101,8 @@ void GUIController::ShowTimeLeft() {
     Text* t = o ? o->GetComponent<Text>() : nullptr;
     if (!t) return;
     const int seconds = int(std::ceil(timeLeft));
+    if (seconds == shownSeconds_) return;  // formatted once a second
+    shownSeconds_ = seconds;
     t->SetText(fmt::format("TIME {}:{:02}", seconds / 60, seconds % 60));
 }
 

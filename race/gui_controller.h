@@ -64,6 +64,8 @@ class GUIController : public Component {
     void SetStatusText(std::string text);
     void ShowTimeLeft();
 
+    int shownSeconds_ = -1;
+
     KERB_DECLARE(GUIController,
                  KERB_FIELDS(pedals, menuPause, menuTimeIsOut, countdown, timerT, missionStatus,
                              buttonStartMission, buttonFinishT, brief, labelYouWinT, moneyT,
