@@ -141,10 +141,21 @@ int RunWindow(const WindowArgs& args) {
                 Log::Warning("Reload: the scene's file has errors; fix and save it first");
         });
     }
+    // The game asks the device to open its links (rate, more games, social pages); on a
+    // desktop that is the browser. A link that cannot be opened is said in the log.
+    size_t linksOpened = world.platform().openedLinks().size();
+    auto openLinks = [&] {
+        const auto& links = world.platform().openedLinks();
+        for (; linksOpened < links.size(); ++linksOpened)
+            if (SDL_OpenURL(links[linksOpened].c_str()) != 0)
+                Log::Warning(fmt::format("Link {} could not be opened: {}", links[linksOpened],
+                                         SDL_GetError()));
+    };
     auto step = [&] {
         player->BeforeFrame();
         world.Step(kFrameSeconds);
         player->AfterFrame();
+        openLinks();
     };
 
     bool open = true;
@@ -157,7 +168,10 @@ int RunWindow(const WindowArgs& args) {
     if (!args.script.empty()) {
         RunnerHooks hooks;
         hooks.setAdsMode = [&game](const std::string& m) { return game.SetAdsMode(m); };
-        hooks.afterFrame = [&] { draw({}, nullptr); };
+        hooks.afterFrame = [&] {
+            openLinks();
+            draw({}, nullptr);
+        };
         hooks.shot = [&](const std::string& path, std::string& err) { return draw(path, &err); };
         Runner runner(world, script, stderr, hooks);
         rc = runner.Run();

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -119,6 +120,22 @@ TEST_F(Window, HeadlampsBrightenTheRoadAhead) {
     EXPECT_GT(after, before + 0.08) << before << " -> " << after;
     // The sky is not lit.
     EXPECT_NEAR(Luma(off.Mean(0.4, 0.0, 0.6, 0.02)), Luma(on.Mean(0.4, 0.0, 0.6, 0.02)), 0.02);
+}
+
+// On a desktop the game's links go to the browser (xdg-open), here a stand-in that notes them.
+TEST_F(Window, MenuLinksOpenInTheBrowser) {
+    const fs::path opener = dir / "xdg-open";
+    std::ofstream(opener) << "#!/bin/sh\necho \"$1\" >> '" << (dir / "opened").string() << "'\n";
+    fs::permissions(opener, fs::perms::owner_all);
+    Outcome r =
+        Kerb("window --memory --size 320x180 --start Menu --script " + Script("menu_links.kerb"),
+             dir, "PATH=\"" + dir.string() + ":$PATH\"");
+    ASSERT_EQ(r.code, 0) << r.output;
+    std::ifstream in(dir / "opened");
+    std::string opened((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(opened,
+              "https://play.google.com/store/apps/details?id=com.kerb.citydrive\n"
+              "https://www.facebook.com/kerbgame\n");
 }
 
 TEST_F(Window, BadWindowInputGivesOneClearLine) {
