@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "core/utilities.h"
 #include "engine/ads/ads_sdk.h"
 #include "engine/ads/fake_ads.h"
 #include "engine/core/log.h"
@@ -61,6 +62,43 @@ std::string DefaultSavePath() {
     return (base / "kerb" / "save.db").string();
 }
 
+namespace {
+
+// A checked number changed outside the game reads as its default in play, which the game
+// itself does not say: the player is told, once, before it is overwritten.
+std::vector<std::string> ChangedChecks(const SettingsStore& store, const std::string& path) {
+    struct Checked {
+        const char* key;
+        const std::string& check;
+        const char* what;
+    } const checked[] = {
+        {"money", Utilities::moneyVerifyField, "the money balance, counted as 0"},
+        {"playerCar", Utilities::playerCarVerifyField, "the race car, counted as the first car"}};
+    std::vector<std::string> lines;
+    for (const Checked& c : checked) {
+        if (!store.HasKey(c.key)) continue;
+        int value = store.GetInt(c.key, 0);
+        if (store.HasKey(c.check) &&
+            store.GetString(c.check, "") == Utilities::Md5Sum(std::to_string(value)))
+            continue;
+        lines.push_back(fmt::format(
+            "your save '{}' holds '{}' = {} without its check value, so it was changed outside "
+            "the game: {}",
+            path, c.key, value, c.what));
+    }
+    return lines;
+}
+
+}  // namespace
+
+bool ScenesFolderExists(const std::string& dir) {
+    std::error_code ec;
+    if (fs::is_directory(dir, ec)) return true;
+    std::fprintf(stderr, "kerb: no scenes folder \"%s\" (set --scenes or KERB_SCENES)\n",
+                 dir.c_str());
+    return false;
+}
+
 Game::Game(const GameOptions& options) : options_(options), world_(std::make_unique<World>()) {
     world_->random().Seed(options.seed);
 }
@@ -76,31 +114,45 @@ bool Game::OpenSave() {
     std::string path = options_.savePath.empty() ? DefaultSavePath() : options_.savePath;
     struct stat st;
     if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        std::fprintf(stderr,
-                     "kerb: the save '%s' is not a file but a %s; name a save file with --save, "
-                     "or play without saving: --memory\n",
-                     path.c_str(), S_ISDIR(st.st_mode) ? "folder" : "device or other special file");
+        Tell(
+            fmt::format("the save '{}' is not a file but a {}; name a save file with --save, "
+                        "or play without saving: --memory",
+                        path, S_ISDIR(st.st_mode) ? "folder" : "device or other special file"));
         return false;
     }
     std::string error;
     lock_ = SaveLock::Acquire(path, &error);
     if (!lock_) {
-        std::fprintf(stderr, "kerb: %s\n", error.c_str());
+        Tell(error);
         return false;
     }
     // The store's own warning is for the log; the player gets one plain line here.
     SqliteStoreOptions storeOptions;
     if (options_.runOwnSave) storeOptions.sync = StoreSync::Never;
+    // What the store finds wrong in a save it can open (values it cannot read) is the
+    // player's to know; a damaged or unusable save gets its own line below instead.
+    std::vector<std::string> openWarnings;
+    int openSink = Log::AddSink([&openWarnings](LogLevel level, std::string_view text) {
+        if (level != LogLevel::Info && text.rfind("settings: ", 0) == 0)
+            openWarnings.emplace_back(text.substr(10));
+    });
     auto store = SqliteStore::Open(path, storeOptions, &error);
+    Log::RemoveSink(openSink);
     switch (store->OpenResult()) {
         case StoreOpenResult::Opened:
+            // An echoed log has told the store's own lines already.
+            for (const std::string& w : openWarnings)
+                Tell("your save " + w, !Log::Echo());
+            for (const std::string& line : ChangedChecks(*store, path))
+                Tell(line);
+            break;
         case StoreOpenResult::Created:
             break;
         case StoreOpenResult::Recovered:
-            std::fprintf(stderr,
-                         "kerb: your save '%s' was damaged and could not be read; it was kept "
-                         "as '%s' and the game starts from a new save\n",
-                         path.c_str(), store->BackupPath().c_str());
+            Tell(
+                fmt::format("your save '{}' was damaged and could not be read; it was kept as "
+                            "'{}' and the game starts from a new save",
+                            path, store->BackupPath()));
             break;
         case StoreOpenResult::MemoryOnly: {
             // The store's sentence, without its prefix and its promise to play on in memory.
@@ -110,10 +162,10 @@ bool Game::OpenSave() {
             if (auto at = why.rfind(tail);
                 at != std::string::npos && at + tail.size() == why.size())
                 why.erase(at);
-            std::fprintf(stderr,
-                         "kerb: cannot save your progress: %s. Play without saving with --memory, "
-                         "or name another save with --save\n",
-                         why.c_str());
+            Tell(
+                fmt::format("cannot save your progress: {}. Play without saving with --memory, "
+                            "or name another save with --save",
+                            why));
             return false;
         }
     }
@@ -124,11 +176,16 @@ bool Game::OpenSave() {
     world_->OnSceneLoaded([raw](const std::string&) { raw->Checkpoint(); });
     // Saving that fails during play is told on stderr even when the log is not echoed
     // there (the store warns once per run of failures).
-    logSink_ = Log::AddSink([](LogLevel level, std::string_view text) {
-        if (level != LogLevel::Info && !Log::Echo() && text.rfind("settings: ", 0) == 0)
-            std::fprintf(stderr, "kerb: %.*s\n", int(text.size() - 10), text.data() + 10);
+    logSink_ = Log::AddSink([this](LogLevel level, std::string_view text) {
+        if (level != LogLevel::Info && text.rfind("settings: ", 0) == 0)
+            Tell(std::string(text.substr(10)), !Log::Echo());
     });
     return true;
+}
+
+void Game::Tell(std::string line, bool onStderr) {
+    if (onStderr) std::fprintf(stderr, "kerb: %s\n", line.c_str());
+    notices_.push_back(std::move(line));
 }
 
 bool Game::FinishSave() {
@@ -156,11 +213,7 @@ bool Game::SetAdsMode(const std::string& mode) {
 
 bool Game::Setup() {
     scenesDir_ = options_.scenesDir.empty() ? FindScenesDir() : options_.scenesDir;
-    if (!fs::is_directory(scenesDir_)) {
-        std::fprintf(stderr, "kerb: no scenes folder \"%s\" (set --scenes or KERB_SCENES)\n",
-                     scenesDir_.c_str());
-        return false;
-    }
+    if (!ScenesFolderExists(scenesDir_)) return false;
     SceneLoadResult errors;
     auto names = SceneLoader::RegisterFolder(*world_, scenesDir_, &errors);
     auto shapeFault = [](const SceneError& e) {

@@ -2,6 +2,7 @@
 // The game put together for a headless run: the world, its save, its scenes.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/world.h"
 
@@ -32,6 +33,8 @@ struct GameOptions {
 // The folder of the shipped scenes: $KERB_SCENES, then next to the program, then the
 // source tree the program was built from.
 std::string FindScenesDir();
+// Says on stderr when DIR is no folder, which nothing else could be played from.
+bool ScenesFolderExists(const std::string& dir);
 // kerb/save.db under $XDG_DATA_HOME or ~/.local/share.
 std::string DefaultSavePath();
 
@@ -49,9 +52,13 @@ class Game {
     bool SetAdsMode(const std::string& mode);
     World& world() { return *world_; }
     const std::string& scenesDir() const { return scenesDir_; }
+    // What the player was told about the save so far (damaged, edited, failing), oldest
+    // first, each line also on stderr: the window shows them over the game.
+    const std::vector<std::string>& saveNotices() const { return notices_; }
 
   private:
     bool OpenSave();
+    void Tell(std::string line, bool onStderr = true);
 
     GameOptions options_;
     std::unique_ptr<SaveLock> lock_;  // released after the world (and its store) is gone
@@ -59,6 +66,7 @@ class Game {
     std::string scenesDir_;
     SqliteStore* save_ = nullptr;  // owned by the world; null with --memory
     int logSink_ = 0;
+    std::vector<std::string> notices_;
 };
 
 }  // namespace kerb::app

@@ -51,6 +51,8 @@ int Play(const std::string& scriptArg, const app::PlayOptions& args) {
     std::string scenesDir = args.scenes.empty() ? app::FindScenesDir() : args.scenes;
     std::string scriptPath = scriptArg;
     bool demo = scriptPath.empty();
+    // The demo lives in the scenes folder: a wrong --scenes is named as such, not as a script.
+    if (demo && !app::ScenesFolderExists(scenesDir)) return 1;
     if (demo) scriptPath = (fs::path(scenesDir) / "demo.kerb").string();
     if (demo && args.ads != "ready") {
         std::fprintf(stderr,
@@ -244,6 +246,9 @@ int main(int argc, char** argv) {
     auto* p = cli.add_subcommand("play", "play the game headless: the demo, or a scenario script");
     p->add_option("script", script, "scenario script (default: the demo, scenes/demo.kerb)");
     app::AddPlayOptions(*p, play);
+    p->get_option("--save")->description(
+        "play on this save file (SQLite; default: a fresh save of this run, removed when it "
+        "ends)");
 
     app::PlayOptions monkeyPlay;
     app::MonkeyOptions monkey;
@@ -258,7 +263,8 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0.0, 100000.0));
     m->add_option("--out", monkey.out,
                   "where the reproducer script goes (default: monkey-SEED.kerb here)");
-    m->add_flag("!--quiet", monkey.progress, "no progress line for every minute of play");
+    bool quiet = false;
+    m->add_flag("--quiet", quiet, "no progress line for every minute of play");
 
     app::WindowArgs win;
     std::string winSize = "1280x720";
@@ -308,6 +314,7 @@ int main(int argc, char** argv) {
         // The save stays in memory unless one is named: a careless player must not touch
         // the player's own save by default.
         monkey.seed = monkeyPlay.seed;
+        monkey.progress = !quiet;
         monkey.start = monkeyPlay.start;
         monkey.save = monkeyPlay.save;
         monkey.trace = monkeyPlay.trace;

@@ -27,6 +27,26 @@ using Clock = std::chrono::steady_clock;
 // Logic frames one shown frame may catch up; a longer stall (a dragged window) is dropped
 // rather than replayed in a burst.
 constexpr int kMaxCatchUpFrames = 5;
+// A player started from the desktop's menu sees no stderr: what the save told shows over
+// the game this long.
+constexpr auto kSaveNoticeTime = std::chrono::seconds(12);
+
+// A save the game cannot play on (another game holds it, it is a folder...): a window that
+// closed at once would tell a player started from the desktop's menu nothing.
+void ShowUntilClosed(desktop::DesktopHost& host, Game& game) {
+    if (game.saveNotices().empty()) return;
+    std::string error;
+    auto player = desktop::WindowIo::Attach(host, game.world(), {}, &error);
+    if (!player) return;
+    std::vector<std::string> lines = game.saveNotices();
+    lines.push_back("Close the window to quit.");
+    player->SetMessages(lines);
+    while (host.PollEvents()) {
+        host.DrawFrame(game.world());
+        SDL_Delay(16);
+    }
+    host.NotifyClosed();
+}
 
 double Ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -92,7 +112,10 @@ int RunWindow(const WindowArgs& args) {
     Log::SetEcho(args.play.trace.empty());
     Game game(opt);
     // Scenes or a save unusable is 1; 2 is for a refused command line (no such --start scene).
-    if (!game.Setup()) return 1;
+    if (!game.Setup()) {
+        if (args.script.empty() && args.frames < 0) ShowUntilClosed(*host, game);
+        return 1;
+    }
     std::unique_ptr<Trace> trace;
     if (!args.play.trace.empty())
         trace = std::make_unique<Trace>(game.world(), stdout, args.play.trace);
@@ -148,11 +171,22 @@ int RunWindow(const WindowArgs& args) {
         }
         lastScene = world.activeSceneName();
     };
+    // The game asks the device to open its links (rate, more games, social pages); on a
+    // desktop that is the browser. A link that cannot be opened is said in the log.
+    size_t linksOpened = world.platform().openedLinks().size();
+    auto openLinks = [&] {
+        const auto& links = world.platform().openedLinks();
+        for (; linksOpened < links.size(); ++linksOpened)
+            if (SDL_OpenURL(links[linksOpened].c_str()) != 0)
+                Log::Warning(fmt::format("Link {} could not be opened: {}", links[linksOpened],
+                                         SDL_GetError()));
+    };
     auto step = [&] {
         player->BeforeFrame();
         world.Step(kFrameSeconds);
         player->AfterFrame();
         afterStep();
+        openLinks();
     };
 
     bool open = true;
@@ -167,6 +201,7 @@ int RunWindow(const WindowArgs& args) {
         hooks.setAdsMode = [&game](const std::string& m) { return game.SetAdsMode(m); };
         hooks.afterFrame = [&] {
             afterStep();
+            openLinks();
             draw({}, nullptr);
         };
         hooks.shot = [&](const std::string& path, std::string& err) { return draw(path, &err); };
@@ -174,17 +209,31 @@ int RunWindow(const WindowArgs& args) {
         rc = runner.Run();
     } else if (args.frames >= 0) {
         // A fixed number of frames, each stepped once and drawn: the same picture every run.
+        const int64_t noticeFrames =
+            std::chrono::duration_cast<std::chrono::seconds>(kSaveNoticeTime).count() * 60;
+        player->SetMessages(game.saveNotices());
         for (int64_t i = 0; i < args.frames && open; ++i) {
+            if (i == noticeFrames) player->SetMessages({});
             step();
             if (i + 1 < args.frames || args.screenshot.empty()) draw({}, nullptr);
         }
     } else {
         double pending = 0;
         auto last = Clock::now();
+        size_t noticesShown = 0;
+        Clock::time_point noticesUntil{};
         while (open && !world.platform().quitRequested()) {
             open = host->PollEvents();
-            if (watch && watch->Poll(world)) player->SetMessages(watch->messages());
             auto now = Clock::now();
+            if (game.saveNotices().size() != noticesShown) {
+                noticesShown = game.saveNotices().size();
+                player->SetMessages(game.saveNotices());
+                noticesUntil = now + kSaveNoticeTime;
+            } else if (noticesUntil != Clock::time_point{} && now >= noticesUntil) {
+                noticesUntil = {};
+                player->SetMessages(watch ? watch->messages() : std::vector<std::string>{});
+            }
+            if (watch && watch->Poll(world)) player->SetMessages(watch->messages());
             pending += std::chrono::duration<double>(now - last).count();
             last = now;
             int steps = 0;

@@ -51,13 +51,27 @@ void TuningController::SetCurrentCar(SceneObject* car) {
     }
 }
 
-void TuningController::SaveConfig() {
-    if (installedPartsStr.empty()) return;
+// The game may end in the garage (the window closed) without the car being left: what was
+// fitted and painted since the last save is kept all the same.
+void TuningController::OnDestroy() {
+    if (!isGarage || !initComplete || installedPartsStr.empty()) return;
+    SettingsStore& store = world().store();
+    if (store.GetString(PartsKey(carIndex), "") != Record() || !store.HasKey(ColorKey(carIndex)) ||
+        store.GetInt(ColorKey(carIndex), 0) != carColorInt)
+        SaveConfig();
+}
+
+std::string TuningController::Record() const {
     std::string record;
     record.reserve(installedPartsInt.size());
     for (int part : installedPartsInt)
         record += std::to_string(part);
-    installedPartsStr = record;
+    return record;
+}
+
+void TuningController::SaveConfig() {
+    if (installedPartsStr.empty()) return;
+    installedPartsStr = Record();
     SettingsStore& store = world().store();
     StoreWriteGroup group(store);  // the parts and the paint of one car go together
     store.SetString(PartsKey(carIndex), installedPartsStr);

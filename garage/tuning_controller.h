@@ -36,6 +36,7 @@ class TuningController : public Component {
     bool initComplete = false;
 
     void OnCreate() override;
+    void OnDestroy() override;
 
     void SetCurrentCar(SceneObject* car);
     void SaveConfig();
@@ -50,6 +51,7 @@ class TuningController : public Component {
     void HidePartsCell();
     void SetPanels(bool on);
     void CollectTuning(SceneObject& tuning);
+    std::string Record() const;
     int PaletteSize() const;
 
     KERB_DECLARE(TuningController, KERB_FIELDS(categoriesPanel, partsPanel, colorPanel, isGarage),

@@ -1,5 +1,9 @@
 #include "race/gui_controller.h"
 
+#include <fmt/format.h>
+
+#include <cmath>
+
 #include "engine/audio/audio.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
@@ -68,11 +72,42 @@ void GUIController::ShowStartMissionBtn() {
     Show(buttonStartMission, true);
 }
 
-void GUIController::SetTimer(float) {
+// A race with a time limit counts it down on the timer display in game time (a freeze holds
+// it) and opens the time-out panel when it runs out; without one the display only shows.
+void GUIController::SetTimer(float outTime) {
     Show(timerT, true);
+    timing = outTime > 0;
+    timeLeft = timing ? outTime : 0;
+    shownSeconds_ = -1;
+    if (timing) ShowTimeLeft();
+}
+
+void GUIController::OnUpdate() {
+    if (!timing) return;
+    timeLeft -= world().deltaTime();
+    if (timeLeft <= 0) {
+        timeLeft = 0;
+        timing = false;
+        ShowTimeLeft();
+        ShowMissionTimeIsOut();
+        return;
+    }
+    ShowTimeLeft();
+}
+
+// Whole seconds, rounded up: the display reads 0:00 only when the time is out.
+void GUIController::ShowTimeLeft() {
+    SceneObject* o = timerT.get();
+    Text* t = o ? o->GetComponent<Text>() : nullptr;
+    if (!t) return;
+    const int seconds = int(std::ceil(timeLeft));
+    if (seconds == shownSeconds_) return;  // formatted once a second
+    shownSeconds_ = seconds;
+    t->SetText(fmt::format("TIME {}:{:02}", seconds / 60, seconds % 60));
 }
 
 void GUIController::MissionComplete() {
+    timing = false;
     ShowWinLabels();
     Invoke("HideWinLabels", 5.0f);
 }
@@ -82,6 +117,7 @@ void GUIController::ShowWinLabels() {
 }
 
 void GUIController::HideWinLabels() {
+    timing = false;
     Show(labelYouWinT, false);
     Show(timerT, false);
     Show(missionStatus, false);

@@ -31,6 +31,10 @@ class GUIController : public Component {
     float delayBetweenMissions = 10.0f;
     std::string prefaceStr;
     std::string epilogueStr;
+    float timeLeft = 0;  // of the running race's time limit
+    bool timing = false;
+
+    void OnUpdate() override;
 
     void ShowBrief(const MissionDef& mission);
     void HideBrief(bool accept);
@@ -58,13 +62,16 @@ class GUIController : public Component {
     void Freeze();
     void Resume();
     void SetStatusText(std::string text);
+    void ShowTimeLeft();
+
+    int shownSeconds_ = -1;
 
     KERB_DECLARE(GUIController,
                  KERB_FIELDS(pedals, menuPause, menuTimeIsOut, countdown, timerT, missionStatus,
                              buttonStartMission, buttonFinishT, brief, labelYouWinT, moneyT,
                              briefText, briefPic),
                  KERB_STATE(buttonStartMissionShouldOn), KERB_FIELDS(delayBetweenMissions),
-                 KERB_STATE(prefaceStr, epilogueStr),
+                 KERB_STATE(prefaceStr, epilogueStr, timeLeft, timing),
                  KERB_OPS(ShowBrief, HideBrief, AudioListenerUnpause, ShowStartMissionButton,
                           ShowStartMissionBtn, SetTimer, MissionComplete, ShowWinLabels,
                           HideWinLabels),

@@ -1,5 +1,7 @@
 #include "race/paused.h"
 
+#include "engine/core/world.h"
+#include "engine/input/input.h"
 #include "frontend/ads_manager.h"
 #include "race/gui_controller.h"
 
@@ -7,6 +9,14 @@ namespace kerb {
 
 void Paused::OnStart() {
     if (GUIController* g = guiController.get()) g->Unpaused();
+}
+
+// Escape (a pad's Start) opens and closes the pause menu, as it pauses the city. Play frozen
+// by the brief or the time-out panel keeps it, and an opening on its way is not asked twice.
+void Paused::OnUpdate() {
+    if (!world().input().GetKeyUp("Escape")) return;
+    if (paused || (world().timeScale() == 1.0f && !world().HasInvoke(*this, "Pause")))
+        SetPause();
 }
 
 void Paused::SetPause() {

@@ -14,6 +14,7 @@ class Paused : public Component {
     bool paused = false;
 
     void OnStart() override;
+    void OnUpdate() override;
     void SetPause();
     // Reached by the delayed call "Pause".
     void Pause();

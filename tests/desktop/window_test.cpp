@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -27,11 +28,11 @@ struct Outcome {
 const std::string kShippedScenes = std::string(KERB_TEST_SOURCE_DIR) + "/scenes";
 
 // Runs kerb in `dir` on a scenes folder (the shipped one unless given); `env` holds words for
-// env(1) (-u VAR, VAR=value).
+// env(1) (-u VAR, VAR=value), `under` a command kerb runs under (timeout 3).
 Outcome Kerb(const std::string& args, const fs::path& dir, const std::string& env = "",
-             const std::string& scenes = kShippedScenes) {
-    std::string cmd = "cd '" + dir.string() + "' && env " + env + " SDL_AUDIODRIVER=dummy '" +
-                      KERB_BINARY + "' --scenes '" + scenes + "' " + args + " 2>&1";
+             const std::string& scenes = kShippedScenes, const std::string& under = "") {
+    std::string cmd = "cd '" + dir.string() + "' && env " + env + " SDL_AUDIODRIVER=dummy " +
+                      under + " '" + KERB_BINARY + "' --scenes '" + scenes + "' " + args + " 2>&1";
     Outcome r;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
@@ -122,6 +123,41 @@ TEST_F(Window, HeadlampsBrightenTheRoadAhead) {
     EXPECT_NEAR(Luma(off.Mean(0.4, 0.0, 0.6, 0.02)), Luma(on.Mean(0.4, 0.0, 0.6, 0.02)), 0.02);
 }
 
+// On a desktop the game's links go to the browser (xdg-open), here a stand-in that notes them.
+TEST_F(Window, MenuLinksOpenInTheBrowser) {
+    const fs::path opener = dir / "xdg-open";
+    std::ofstream(opener) << "#!/bin/sh\necho \"$1\" >> '" << (dir / "opened").string() << "'\n";
+    fs::permissions(opener, fs::perms::owner_all);
+    Outcome r =
+        Kerb("window --memory --size 320x180 --start Menu --script " + Script("menu_links.kerb"),
+             dir, "PATH=\"" + dir.string() + ":$PATH\"");
+    ASSERT_EQ(r.code, 0) << r.output;
+    std::ifstream in(dir / "opened");
+    std::string opened((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(opened,
+              "https://play.google.com/store/apps/details?id=com.kerb.citydrive\n"
+              "https://www.facebook.com/kerbgame\n");
+
+    // A link in scene data that is no web address never reaches the desktop's opener.
+    fs::path scenes = dir / "scenes";
+    fs::copy(kShippedScenes, scenes, fs::copy_options::recursive);
+    std::ifstream menuIn(scenes / "menu.json");
+    std::string menu((std::istreambuf_iterator<char>(menuIn)), std::istreambuf_iterator<char>());
+    const std::string fb = "https://www.facebook.com/kerbgame";
+    menu.replace(menu.find(fb), fb.size(), "file:///etc/passwd");
+    std::ofstream(scenes / "menu.json") << menu;
+    fs::remove(dir / "opened");
+    r = Kerb("window --memory --size 320x180 --start Menu --script " + Script("menu_links.kerb"),
+             dir, "PATH=\"" + dir.string() + ":$PATH\"", scenes.string());
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find("Link not opened, not a web address: \"file:///etc/passwd\""),
+              std::string::npos)
+        << r.output;
+    std::ifstream again(dir / "opened");
+    opened.assign((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(opened, "https://play.google.com/store/apps/details?id=com.kerb.citydrive\n");
+}
+
 TEST_F(Window, BadWindowInputGivesOneClearLine) {
     struct Case {
         const char* name;
@@ -172,6 +208,14 @@ TEST_F(Window, AFaultySceneReachedInPlayGivesTheSceneLeftBack) {
     Outcome start = Kerb("window --memory --start FreeRide --frames 1", dir, "", scenes.string());
     EXPECT_EQ(start.code, 1) << start.output;
     EXPECT_NE(start.output.find("PathMovr"), std::string::npos) << start.output;
+}
+
+// Started from the desktop's menu, a window that closed at once would tell nothing: it
+// stays, showing why, until it is closed (here by the polite kill timeout sends).
+TEST_F(Window, ASaveItCannotPlayOnIsShownUntilTheWindowIsClosed) {
+    Outcome r = Kerb("window --save '" + dir.string() + "'", dir, "", kShippedScenes, "timeout 3");
+    EXPECT_EQ(r.code, 124) << "closed before it was asked to: " << r.output;
+    EXPECT_NE(r.output.find("is not a file but a folder"), std::string::npos) << r.output;
 }
 
 TEST_F(Window, MalformedShapesAreDrawnPlainWithAWarningLineAndRefusedByCheck) {

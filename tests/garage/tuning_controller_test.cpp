@@ -157,6 +157,20 @@ TEST_F(TuningControllerTest, PaintGoesToThePaletteAndEveryPartAndIsSavedWithTheR
     EXPECT_EQ(store().GetInt("CarColor0", -1), 1);
 }
 
+// The window closed in the garage: the car was never left, selected or exited from.
+TEST_F(TuningControllerTest, WhatWasFittedIsKeptWhenTheGameEndsInTheGarage) {
+    Show(BuildCar(world, "Car", CarSetup{}));
+    tuning->OnBtnCategory(1);
+    tuning->OnBtnPart(1);
+    const int paint = (tuning->carColorInt + 1) % 3;
+    tuning->OnBtnColor(paint);
+    ASSERT_FALSE(store().HasKey("InstalledParts0"));
+    world.Destroy(&tuning->gameObject());
+    Frames(1);
+    EXPECT_EQ(store().GetString("InstalledParts0"), "01000000");
+    EXPECT_EQ(store().GetInt("CarColor0", -1), paint);
+}
+
 TEST_F(TuningControllerTest, DamagedRecordsAreRepairedWithoutTouchingOtherKeys) {
     struct Case {
         const char* record;

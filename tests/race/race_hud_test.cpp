@@ -60,7 +60,7 @@ TEST_F(RaceHud, PauseMenuHidesAndRestoresTheStartButtonOnlyWhenItWasOn) {
 
 TEST_F(RaceHud, DelaysCountGameTimeSoAPauseHoldsThem) {
     BuildScene({});
-    gui->SetTimer(-3);  // any value only shows the display
+    gui->SetTimer(-3);  // no limit: the display only shows
     EXPECT_TRUE(On(timerT));
     gui->MissionComplete();
     EXPECT_TRUE(On(winLabel));

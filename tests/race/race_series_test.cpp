@@ -138,6 +138,44 @@ TEST_F(RaceSeries, RestartPaysNothingAndCountsFromZeroAgain) {
     EXPECT_EQ(money->money, 250);
 }
 
+TEST_F(RaceSeries, TimeLimitRunsDownInGameTimeIntoTheTimeOutPanel) {
+    BuildScene({{250, "Gold", true, 20, 3}, {100, "Gold", true, 0, 1}});
+    Text* clock = timerT->AddComponent<Text>();
+    Seconds(kDelay + 0.1f);
+    Click(startButton);
+    Click(okButton);
+    EXPECT_EQ(clock->text(), "TIME 0:20");
+    Seconds(10.5f);
+    EXPECT_EQ(clock->text(), "TIME 0:10");
+    gui->Paused();
+    Seconds(30);  // frozen: the limit holds
+    gui->Unpaused();
+    Seconds(9.3f);
+    EXPECT_FALSE(On(menuTimeIsOut));
+    Seconds(0.3f);
+    EXPECT_TRUE(On(menuTimeIsOut));
+    EXPECT_TRUE(Frozen());
+    EXPECT_EQ(clock->text(), "TIME 0:00");
+
+    // Restarted, the whole limit again; won inside it, the clock stops.
+    ASSERT_TRUE(Click(restartButton));
+    EXPECT_EQ(clock->text(), "TIME 0:20");
+    for (int g = 0; g < 3; ++g)
+        CollectGold(0, g);
+    Seconds(1.1f);
+    EXPECT_EQ(money->money, 250);
+    Seconds(30);
+    EXPECT_FALSE(On(menuTimeIsOut));
+
+    // A race without a limit never runs out.
+    ASSERT_TRUE(On(startButton));
+    Click(startButton);
+    Click(okButton);
+    Seconds(120);
+    EXPECT_FALSE(On(menuTimeIsOut));
+    EXPECT_TRUE(Running());
+}
+
 TEST_F(RaceSeries, CancelOffersTheSameRaceAfterTheDelay) {
     BuildScene({{250, "Gold", true, 30, 3}, {}});
     Seconds(kDelay + 0.1f);

@@ -17,3 +17,11 @@ set -e
 [[ $code -eq 2 ]] || { echo "exit $code, expected 2"; cat "$dir/out"; exit 1; }
 grep -qF "kerb window: the window program is missing (looked for $dir/kerb-window, " "$dir/out" ||
     { cat "$dir/out"; exit 1; }
+
+# The demo is looked for in the scenes folder: a wrong --scenes is named, not the demo.
+set +e
+"$kerb" --scenes "$dir/none" play >"$dir/out" 2>&1
+code=$?
+set -e
+[[ $code -eq 1 ]] || { echo "a missing scenes folder exited $code, expected 1"; cat "$dir/out"; exit 1; }
+grep -qF "kerb: no scenes folder \"$dir/none\"" "$dir/out" || { cat "$dir/out"; exit 1; }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What a player is told about their save, and what a run leaves behind: a damaged save is
-# moved aside and said so; a save that is a folder or a device, or one another game holds,
-# stops the run with exit 1 (--memory still plays); an interrupted run removes its own save.
+# moved aside and said so; one edited by hand names the values the game cannot take; a save
+# that is a folder or a device, or one another game holds, stops the run with exit 1
+# (--memory still plays); an interrupted run removes its own save.
 # Arguments: the kerb binary and the scenes folder.
 set -uo pipefail
 kerb="$1"; scenes="$2"
@@ -24,6 +25,14 @@ expect 0 "your save '$dir/bad.db' was damaged and could not be read; it was kept
     "$dir/short.kerb" --save "$dir/bad.db"
 ls "$dir"/bad.db.corrupt-* >/dev/null || fail "no backup of the damaged save"
 [[ $(grep -c . "$dir/err") -eq 1 ]] || fail "told more than once: $(cat "$dir/err")"
+
+# Edited by hand: a value the game cannot read, and the balance without its check value.
+"$kerb" --scenes "$scenes" play "$dir/short.kerb" --save "$dir/edited.db" >/dev/null 2>&1
+sqlite3 "$dir/edited.db" "INSERT INTO settings VALUES('Money', 0, 'lots'), ('money', 0, 99999)"
+expect 0 "'$dir/edited.db' has 1 unreadable value(s) ('Money'); they read as defaults" \
+    "$dir/short.kerb" --save "$dir/edited.db"
+grep -qF "your save '$dir/edited.db' holds 'money' = 99999 without its check value, so it was changed outside the game: the money balance, counted as 0" "$dir/err" ||
+    fail "the edited balance was not told: $(cat "$dir/err")"
 
 expect 1 "the save '$dir' is not a file but a folder" "$dir/short.kerb" --save "$dir"
 expect 1 "the save '/dev/null' is not a file but a device" "$dir/short.kerb" --save /dev/null
