@@ -23,6 +23,13 @@ std::string DemangledName(const std::type_info& ti) {
     return pos == std::string::npos ? s : s.substr(pos + 2);
 }
 
+std::unique_ptr<Component> TypeInfo::Create() const {
+    return create_ ? create_() : nullptr;
+}
+std::unique_ptr<Component> TypeInfo::Clone(const Component& c) const {
+    return clone_ ? clone_(c) : nullptr;
+}
+
 namespace {
 
 // One number per class of the program, whichever table asks first. Keyed as type_info

@@ -109,10 +109,10 @@ class TypeInfo {
     // Reads the line from the type's run-time type information (once, as the table is made).
     void ReadLine(const std::type_info& type);
     bool CanCreate() const { return bool(create_); }
-    std::unique_ptr<Component> Create() const { return create_ ? create_() : nullptr; }
-    std::unique_ptr<Component> Clone(const Component& c) const {
-        return clone_ ? clone_(c) : nullptr;
-    }
+    // Out of line: a null unique_ptr<Component> needs the whole class, which this header
+    // leaves out so that it stands alone.
+    std::unique_ptr<Component> Create() const;
+    std::unique_ptr<Component> Clone(const Component& c) const;
 
     // Walks the base types too; nullptr when unknown. The type's own table is probed inline:
     // every named message and call starts here.
