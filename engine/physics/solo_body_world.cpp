@@ -1,7 +1,8 @@
 // The substep follows Bullet's btDiscreteDynamicsWorld::internalSingleStepSimulation,
 // btCompoundCollisionAlgorithm::processCollision and btSimulationIslandManager (Bullet 3.24,
-// Copyright (c) 2003-2009 Erwin Coumans, zlib licence) for the one case of a lone body: what
-// those do for it is done here in the same order, what they do for nothing is left out.
+// Copyright (c) 2003-2009 Erwin Coumans, zlib licence) for bodies that are each alone on the
+// ground: what those do for them is done here in the same order, what they do for nothing
+// is left out.
 #include "engine/physics/solo_body_world.h"
 
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
@@ -26,35 +27,61 @@ struct CompoundPeek : btCompoundCollisionAlgorithm {
     }
 };
 
-// One island: every manifold's key is the same, and Bullet's quicksort still moves them, so
-// they are sorted as it sorts them.
-struct SameIsland {
-    bool operator()(const btPersistentManifold*, const btPersistentManifold*) const {
-        return false;
+// The island manager's key: the island of the manifold's first body, or of its second when
+// the first is static.
+int IslandOf(const btPersistentManifold* m) {
+    int tag = m->getBody0()->getIslandTag();
+    return tag >= 0 ? tag : m->getBody1()->getIslandTag();
+}
+struct ByIsland {
+    bool operator()(const btPersistentManifold* a, const btPersistentManifold* b) const {
+        return IslandOf(a) < IslandOf(b);
     }
 };
 
+// The pair's compound body and its algorithm when the pair is that body on a static plane and
+// every part of it already has its own algorithm; null otherwise.
+btCompoundCollisionAlgorithm* BodyOnPlane(const btBroadphasePair& pair, btCollisionObject*& body) {
+    auto* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    auto plane = [](const btCollisionObject* o) {
+        return o->isStaticObject() &&
+               o->getCollisionShape()->getShapeType() == STATIC_PLANE_PROXYTYPE;
+    };
+    body = plane(o0) ? o1 : plane(o1) ? o0 : nullptr;
+    if (!body || body->isStaticOrKinematicObject() || !body->getCollisionShape()->isCompound())
+        return nullptr;
+    auto* compound = dynamic_cast<btCompoundCollisionAlgorithm*>(pair.m_algorithm);
+    if (!compound) return nullptr;
+    const auto& shape = *static_cast<const btCompoundShape*>(body->getCollisionShape());
+    if (CompoundPeek::Revision(*compound) != shape.getUpdateRevision() ||
+        CompoundPeek::Children(*compound) != shape.getNumChildShapes() ||
+        CompoundPeek::Swapped(*compound) != (body == o1))
+        return nullptr;
+    for (int i = 0; i < shape.getNumChildShapes(); ++i)
+        if (!compound->getChildAlgorithm(i)) return nullptr;
+    return compound;
+}
+
 }  // namespace
 
-btRigidBody* SoloBodyWorld::LoneBody() {
-    if (m_internalPreTickCallback || m_internalTickCallback) return nullptr;
+// Dynamic bodies that never sleep (so that no island wakes or sleeps), static objects beside
+// them, nothing else.
+bool SoloBodyWorld::Lean() const {
+    if (m_internalPreTickCallback || m_internalTickCallback) return false;
     if (m_constraints.size() || m_predictiveManifolds.size() || m_applySpeculativeContactRestitution)
-        return nullptr;
-    if (m_nonStaticRigidBodies.size() != 1) return nullptr;
+        return false;
     const btDispatcherInfo& info = getDispatchInfo();
     if (info.m_dispatchFunc != btDispatcherInfo::DISPATCH_DISCRETE ||
-        info.m_deterministicOverlappingPairs || !m_islandManager->getSplitIslands())
-        return nullptr;
-    btRigidBody* body = m_nonStaticRigidBodies[0];
-    // Never asleep, so that no island wakes or sleeps.
-    if (body->isStaticOrKinematicObject() || body->getActivationState() != DISABLE_DEACTIVATION)
-        return nullptr;
-    // Kinematic objects wake what they touch, and moving ones are saved each step.
+        info.m_deterministicOverlappingPairs || !m_islandManager->getSplitIslands() ||
+        getSolverInfo().m_minimumSolverBatchSize <= 1)
+        return false;
     for (int i = 0; i < m_collisionObjects.size(); ++i) {
         const btCollisionObject* o = m_collisionObjects[i];
-        if (o != body && (!o->isStaticObject() || o->isKinematicObject())) return nullptr;
+        if (o->isKinematicObject() || !btRigidBody::upcast(o)) return false;
+        if (!o->isStaticObject() && o->getActivationState() != DISABLE_DEACTIVATION) return false;
     }
-    return body;
+    return true;
 }
 
 // Whether Bullet would sweep the body's motion to `predicted` (for predictive contacts and
@@ -65,117 +92,155 @@ bool SoloBodyWorld::Sweeps(const btRigidBody& body, const btTransform& predicted
            body.getCcdSquareMotionThreshold() < squareMotion;
 }
 
+// Bullet predicts the motion again before its predictive contacts; nothing changed since the
+// prediction in the interpolation transform, so that one tells whether it sweeps.
+bool SoloBodyWorld::AnySweeps() const {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+        const btRigidBody& body = *m_nonStaticRigidBodies[i];
+        if (Sweeps(body, body.getInterpolationWorldTransform())) return true;
+    }
+    return false;
+}
+
 void SoloBodyWorld::internalSingleStepSimulation(btScalar timeStep) {
-    btRigidBody* body = LoneBody();
-    if (!body) {
+    if (!Lean()) {
         ++bullet_;
         btDiscreteDynamicsWorld::internalSingleStepSimulation(timeStep);
         return;
     }
     ++solo_;
-    body->applyDamping(timeStep);
-    body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
-
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+        btRigidBody* body = m_nonStaticRigidBodies[i];
+        body->applyDamping(timeStep);
+        body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+    }
     btDispatcherInfo& info = getDispatchInfo();
     info.m_timeStep = timeStep;
     info.m_stepCount = 0;
     info.m_debugDraw = getDebugDrawer();
-
-    // Bullet predicts the motion again here; nothing changed since, so the prediction above
-    // tells whether it sweeps.
-    if (Sweeps(*body, body->getInterpolationWorldTransform()))
+    if (AnySweeps()) {
         createPredictiveContacts(timeStep);
-    else
-        body->setHitFraction(1.f);
+    } else {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+            m_nonStaticRigidBodies[i]->setHitFraction(1.f);
+    }
 
     updateAabbs();
     computeOverlappingPairs();
-    if (!CollideOnPlanes(*body))
+    if (!CollideOnPlanes())
         getDispatcher()->dispatchAllCollisionPairs(getPairCache(), info, getDispatcher());
 
     getSolverInfo().m_timeStep = timeStep;
-    SolveAlone(*body);
-    Integrate(*body, timeStep);
+    if (IslandsApart()) {
+        SolveApart();
+    } else {
+        calculateSimulationIslands();
+        solveConstraints(getSolverInfo());
+    }
+    Integrate(timeStep);
     for (int i = 0; i < m_actions.size(); ++i)
         m_actions[i]->updateAction(this, timeStep);
     updateActivationState(timeStep);
 }
 
-// The body's one pair, on a static plane, as the dispatcher and the compound algorithm treat
-// it once every part has its own algorithm: the parts' manifolds are refreshed, then each part
+// Every pair a body on a static plane, as the dispatcher and the compound algorithm treat it
+// once every part has its own algorithm: the parts' manifolds are refreshed, then each part
 // meets the plane (a plane's box holds every part's box, so no part is culled or dropped, and
 // each part only touches its own manifold, so their order does not matter). False, with
-// nothing done, for any other pair.
-bool SoloBodyWorld::CollideOnPlanes(btRigidBody& body) {
+// nothing done, when any pair is another.
+bool SoloBodyWorld::CollideOnPlanes() {
+    if (gCompoundChildShapePairCallback) return false;
     btOverlappingPairCache* pairs = getPairCache();
-    if (pairs->getNumOverlappingPairs() != 1 || gCompoundChildShapePairCallback) return false;
-    btBroadphasePair& pair = pairs->getOverlappingPairArrayPtr()[0];
-    auto* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
-    auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
-    btCollisionObject* other = o0 == &body ? o1 : o1 == &body ? o0 : nullptr;
-    if (!other || !other->isStaticObject() ||
-        other->getCollisionShape()->getShapeType() != STATIC_PLANE_PROXYTYPE ||
-        !body.getCollisionShape()->isCompound())
-        return false;
-    auto* compound = dynamic_cast<btCompoundCollisionAlgorithm*>(pair.m_algorithm);
-    if (!compound || !getDispatcher()->needsCollision(o0, o1)) return false;
-    const auto& shape = *static_cast<const btCompoundShape*>(body.getCollisionShape());
-    const int parts = shape.getNumChildShapes();
-    if (CompoundPeek::Revision(*compound) != shape.getUpdateRevision() ||
-        CompoundPeek::Children(*compound) != parts)
-        return false;
-    for (int i = 0; i < parts; ++i)
-        if (!compound->getChildAlgorithm(i)) return false;
+    btBroadphasePair* pair = pairs->getOverlappingPairArrayPtr();
+    const int count = pairs->getNumOverlappingPairs();
+    btCollisionObject* body;
+    for (int p = 0; p < count; ++p)
+        if (!BodyOnPlane(pair[p], body) ||
+            !getDispatcher()->needsCollision(static_cast<btCollisionObject*>(pair[p].m_pProxy0->m_clientObject),
+                                             static_cast<btCollisionObject*>(pair[p].m_pProxy1->m_clientObject)))
+            return false;
 
-    btCollisionObjectWrapper wrap0(nullptr, o0->getCollisionShape(), o0, o0->getWorldTransform(),
-                                   -1, -1);
-    btCollisionObjectWrapper wrap1(nullptr, o1->getCollisionShape(), o1, o1->getWorldTransform(),
-                                   -1, -1);
-    btManifoldResult result(&wrap0, &wrap1);
-    const bool swapped = CompoundPeek::Swapped(*compound);
-    const btCollisionObjectWrapper* bodyWrap = swapped ? &wrap1 : &wrap0;
-    const btCollisionObjectWrapper* planeWrap = swapped ? &wrap0 : &wrap1;
-    if (bodyWrap->getCollisionObject() != &body) return false;
+    for (int p = 0; p < count; ++p) {
+        btCompoundCollisionAlgorithm* compound = BodyOnPlane(pair[p], body);
+        auto* o0 = static_cast<btCollisionObject*>(pair[p].m_pProxy0->m_clientObject);
+        auto* o1 = static_cast<btCollisionObject*>(pair[p].m_pProxy1->m_clientObject);
+        btCollisionObjectWrapper wrap0(nullptr, o0->getCollisionShape(), o0,
+                                       o0->getWorldTransform(), -1, -1);
+        btCollisionObjectWrapper wrap1(nullptr, o1->getCollisionShape(), o1,
+                                       o1->getWorldTransform(), -1, -1);
+        btManifoldResult result(&wrap0, &wrap1);
+        const bool bodyFirst = body == o0;
+        const btCollisionObjectWrapper* bodyWrap = bodyFirst ? &wrap0 : &wrap1;
+        const btCollisionObjectWrapper* planeWrap = bodyFirst ? &wrap1 : &wrap0;
+        const auto& shape = *static_cast<const btCompoundShape*>(body->getCollisionShape());
+        const int parts = shape.getNumChildShapes();
 
-    for (int i = 0; i < parts; ++i) {
-        childManifolds_.resize(0);
-        compound->getChildAlgorithm(i)->getAllContactManifolds(childManifolds_);
-        for (int m = 0; m < childManifolds_.size(); ++m) {
-            if (!childManifolds_[m]->getNumContacts()) continue;
-            result.setPersistentManifold(childManifolds_[m]);
-            result.refreshContactPoints();
-            result.setPersistentManifold(nullptr);
+        for (int i = 0; i < parts; ++i) {
+            childManifolds_.resize(0);
+            compound->getChildAlgorithm(i)->getAllContactManifolds(childManifolds_);
+            for (int m = 0; m < childManifolds_.size(); ++m) {
+                if (!childManifolds_[m]->getNumContacts()) continue;
+                result.setPersistentManifold(childManifolds_[m]);
+                result.refreshContactPoints();
+                result.setPersistentManifold(nullptr);
+            }
         }
-    }
-    const bool bodyFirst = result.getBody0Internal() == &body;
-    for (int i = 0; i < parts; ++i) {
-        const btTransform& childTrans = shape.getChildTransform(i);
-        btTransform childWorld = bodyWrap->getWorldTransform() * childTrans;
-        btCollisionObjectWrapper partWrap(bodyWrap, shape.getChildShape(i), &body, childWorld,
-                                          childTrans, -1, i);
-        const btCollisionObjectWrapper* saved;
-        if (bodyFirst) {
-            saved = result.getBody0Wrap();
-            result.setBody0Wrap(&partWrap);
-            result.setShapeIdentifiersA(-1, i);
-        } else {
-            saved = result.getBody1Wrap();
-            result.setBody1Wrap(&partWrap);
-            result.setShapeIdentifiersB(-1, i);
+        for (int i = 0; i < parts; ++i) {
+            const btTransform& childTrans = shape.getChildTransform(i);
+            btTransform childWorld = bodyWrap->getWorldTransform() * childTrans;
+            btCollisionObjectWrapper partWrap(bodyWrap, shape.getChildShape(i), body, childWorld,
+                                              childTrans, -1, i);
+            const btCollisionObjectWrapper* saved;
+            if (bodyFirst) {
+                saved = result.getBody0Wrap();
+                result.setBody0Wrap(&partWrap);
+                result.setShapeIdentifiersA(-1, i);
+            } else {
+                saved = result.getBody1Wrap();
+                result.setBody1Wrap(&partWrap);
+                result.setShapeIdentifiersB(-1, i);
+            }
+            compound->getChildAlgorithm(i)->processCollision(&partWrap, planeWrap,
+                                                             getDispatchInfo(), &result);
+            if (bodyFirst)
+                result.setBody0Wrap(saved);
+            else
+                result.setBody1Wrap(saved);
         }
-        compound->getChildAlgorithm(i)->processCollision(&partWrap, planeWrap, getDispatchInfo(),
-                                                         &result);
-        if (bodyFirst)
-            result.setBody0Wrap(saved);
-        else
-            result.setBody1Wrap(saved);
     }
     return true;
 }
 
-// The island manager's one island: the body and every manifold that needs a response, sorted
-// as Bullet sorts them, solved in one group as its island callback solves them.
-void SoloBodyWorld::SolveAlone(btRigidBody& body) {
+// No two bodies near each other (so each is an island of its own), and few enough manifolds
+// that Bullet's island callback solves them all in one group.
+bool SoloBodyWorld::IslandsApart() {
+    if (m_predictiveManifolds.size()) return false;  // a sweep may have met another body
+    btOverlappingPairCache* pairs = getPairCache();
+    const btBroadphasePair* pair = pairs->getOverlappingPairArrayPtr();
+    for (int p = 0; p < pairs->getNumOverlappingPairs(); ++p) {
+        auto* o0 = static_cast<const btCollisionObject*>(pair[p].m_pProxy0->m_clientObject);
+        auto* o1 = static_cast<const btCollisionObject*>(pair[p].m_pProxy1->m_clientObject);
+        if (o0->mergesSimulationIslands() && o1->mergesSimulationIslands()) return false;
+    }
+    return getDispatcher()->getNumManifolds() <= getSolverInfo().m_minimumSolverBatchSize;
+}
+
+// The island manager with every body an island of its own: the bodies are numbered in the
+// world's order, the manifolds that need a response sorted by island as Bullet sorts them,
+// and all solved in one group as its island callback solves them.
+void SoloBodyWorld::SolveApart() {
+    int island = 0;
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+        btCollisionObject* o = m_collisionObjects[i];
+        o->setHitFraction(1.f);
+        if (o->isStaticOrKinematicObject()) {
+            o->setIslandTag(-1);
+            o->setCompanionId(-2);
+        } else {
+            o->setIslandTag(island++);
+            o->setCompanionId(-1);
+        }
+    }
     btDispatcher* dispatcher = getDispatcher();
     m_constraintSolver->prepareSolve(getNumCollisionObjects(), dispatcher->getNumManifolds());
     manifolds_.resize(0);
@@ -187,23 +252,33 @@ void SoloBodyWorld::SolveAlone(btRigidBody& body) {
                      (c1 && c1->getActivationState() != ISLAND_SLEEPING);
         if (awake && dispatcher->needsResponse(c0, c1)) manifolds_.push_back(m);
     }
-    manifolds_.quickSort(SameIsland());
-    btCollisionObject* bodies[] = {&body};
-    getConstraintSolver()->solveGroup(bodies, 1, manifolds_.size() ? &manifolds_[0] : nullptr,
-                                      manifolds_.size(), nullptr, 0, getSolverInfo(),
-                                      getDebugDrawer(), dispatcher);
+    manifolds_.quickSort(ByIsland());
+    bodies_.resize(0);
+    for (int i = 0; i < m_collisionObjects.size(); ++i)
+        if (!m_collisionObjects[i]->isStaticOrKinematicObject())
+            bodies_.push_back(m_collisionObjects[i]);
+    m_constraintSolver->solveGroup(bodies_.size() ? &bodies_[0] : nullptr, bodies_.size(),
+                                   manifolds_.size() ? &manifolds_[0] : nullptr,
+                                   manifolds_.size(), nullptr, 0, getSolverInfo(),
+                                   getDebugDrawer(), dispatcher);
     m_constraintSolver->allSolved(getSolverInfo(), getDebugDrawer());
 }
 
-void SoloBodyWorld::Integrate(btRigidBody& body, btScalar timeStep) {
-    btTransform predicted;
-    body.setHitFraction(1.f);
-    body.predictIntegratedTransform(timeStep, predicted);
-    if (Sweeps(body, predicted)) {
-        integrateTransforms(timeStep);  // Bullet's own clamps the motion to what it hits
-        return;
+// Bullet's integration; when any body's motion is swept, Bullet's own, which clamps it to
+// what it hits.
+void SoloBodyWorld::Integrate(btScalar timeStep) {
+    predicted_.resize(m_nonStaticRigidBodies.size());
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+        btRigidBody& body = *m_nonStaticRigidBodies[i];
+        body.setHitFraction(1.f);
+        body.predictIntegratedTransform(timeStep, predicted_[i]);
+        if (Sweeps(body, predicted_[i])) {
+            integrateTransforms(timeStep);
+            return;
+        }
     }
-    body.proceedToTransform(predicted);
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+        m_nonStaticRigidBodies[i]->proceedToTransform(predicted_[i]);
 }
 
 }  // namespace kerb

@@ -1,11 +1,12 @@
 #pragma once
-// A Bullet world that steps a lone dynamic body (the player's car on the ground, most of the
-// time) without Bullet's general machinery: no island building, no walk of the compound's
-// tree, no sweep prediction made only to be thrown away. Every number still comes from
-// Bullet's own code (damping, integration, the child contact algorithms, the persistent
-// manifolds, the solver) called in Bullet's order on Bullet's own records, so the world is
-// left exactly as btDiscreteDynamicsWorld would leave it, and any substep it does not know
-// (more bodies, constraints, a sweep, a pair that is not the body on a plane) is Bullet's own.
+// A Bullet world that steps dynamic bodies that are each alone on the ground (the player's
+// car, most of the time) without Bullet's general machinery: no island building, no walk of
+// a compound's tree, no sweep prediction made only to be thrown away. Every number still
+// comes from Bullet's own code (damping, integration, the child contact algorithms, the
+// persistent manifolds, the solver) called in Bullet's order on Bullet's own records, so the
+// world is left exactly as btDiscreteDynamicsWorld would leave it. What it does not know
+// (kinematic objects, constraints, two bodies near each other, a pair that is not a body on
+// a plane, predictive contacts) is left to Bullet's own code.
 #include <btBulletDynamicsCommon.h>
 
 namespace kerb {
@@ -22,13 +23,17 @@ class SoloBodyWorld final : public btDiscreteDynamicsWorld {
     void internalSingleStepSimulation(btScalar timeStep) override;
 
   private:
-    btRigidBody* LoneBody();
+    bool Lean() const;
     bool Sweeps(const btRigidBody& body, const btTransform& predicted) const;
-    bool CollideOnPlanes(btRigidBody& body);
-    void SolveAlone(btRigidBody& body);
-    void Integrate(btRigidBody& body, btScalar timeStep);
+    bool AnySweeps() const;
+    bool CollideOnPlanes();
+    bool IslandsApart();
+    void SolveApart();
+    void Integrate(btScalar timeStep);
 
+    btAlignedObjectArray<btCollisionObject*> bodies_;
     btAlignedObjectArray<btPersistentManifold*> manifolds_;
+    btAlignedObjectArray<btTransform> predicted_;
     btManifoldArray childManifolds_;
     long solo_ = 0, bullet_ = 0;
 };

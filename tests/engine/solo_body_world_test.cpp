@@ -1,12 +1,13 @@
 // The lone-body world steps as Bullet's own world does, to the bit, after every substep: the
 // car dropped and tilted onto the ground, landing, resting, driving, braking, with a fixed box
-// beside it, a kinematic one, a second body, a sweep of its motion, alone again, and
-// dropped on its side.
+// beside it, another body far off, a kinematic box, a body falling on it, a sweep of its
+// motion, alone again, and dropped on its side.
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/physics/raycast_vehicle.h"
@@ -34,7 +35,8 @@ struct CarWorld {
     std::unique_ptr<WheelRays> rays;
     std::unique_ptr<RaycastVehicle> vehicle;
     btBoxShape crateShape{btVector3(0.5f, 0.5f, 0.5f)};
-    std::unique_ptr<btRigidBody> box, kinematic, crate;
+    std::unique_ptr<btRigidBody> box, kinematic, crate, other;
+    btCompoundShape otherShape{true, 1};
 
     CarWorld() {
         world.setForceUpdateAllAabbs(false);
@@ -103,6 +105,18 @@ struct CarWorld {
     // What happens at substep i; returns the substep's length.
     float Before(int i) {
         const btTransform& at = car->getWorldTransform();
+        if (i == 1000) {
+            // Another body on its own, built as the contact solver builds bodies.
+            otherShape.addChildShape(At({0, 0.5f, 0}), &crateShape);
+            btVector3 inertia;
+            otherShape.calculateLocalInertia(50, inertia);
+            btRigidBody::btRigidBodyConstructionInfo info(50, nullptr, &otherShape, inertia);
+            info.m_startWorldTransform = At(at.getOrigin() + btVector3(0, 0.3f, -25));
+            other = std::make_unique<btRigidBody>(info);
+            other->setActivationState(DISABLE_DEACTIVATION);
+            world.addRigidBody(other.get());
+        }
+        if (i == 2000) Drop(other);
         if (i == 2600) box = Body(0, At(at.getOrigin() + btVector3(1.6f, 0.3f, 0)));
         if (i == 2900) Drop(box);
         if (i == 3100) {
@@ -170,8 +184,8 @@ TEST(SoloBodyWorld, StepsAsBulletsWorldToTheBit) {
         ASSERT_TRUE(Bits(a.getLinearVelocity(), b.getLinearVelocity())) << "substep " << i;
         ASSERT_TRUE(Bits(a.getAngularVelocity(), b.getAngularVelocity())) << "substep " << i;
         ASSERT_TRUE(Bits(a.getHitFraction(), b.getHitFraction())) << "substep " << i;
-        if (bullet.crate)
-            ASSERT_TRUE(Bits(bullet.crate->getWorldTransform(), ours.crate->getWorldTransform()));
+        for (auto [x, y] : {std::pair{&bullet.crate, &ours.crate}, {&bullet.other, &ours.other}})
+            if (*x) ASSERT_TRUE(Bits((*x)->getWorldTransform(), (*y)->getWorldTransform()));
         // The contacts Bullet keeps for the next substep, point by point.
         ASSERT_EQ(bullet.dispatcher.getNumManifolds(), ours.dispatcher.getNumManifolds());
         int partsTouching = 0;
