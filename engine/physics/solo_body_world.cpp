@@ -8,6 +8,7 @@
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
+#include <typeinfo>
 
 namespace kerb {
 
@@ -140,7 +141,7 @@ void SoloBodyWorld::internalSingleStepSimulation(btScalar timeStep) {
     Integrate(timeStep);
     for (int i = 0; i < m_actions.size(); ++i)
         m_actions[i]->updateAction(this, timeStep);
-    updateActivationState(timeStep);
+    // Bullet's activation update leaves bodies that never sleep as they are.
 }
 
 // Every pair a body on a static plane, as the dispatcher and the compound algorithm treat it
@@ -252,16 +253,53 @@ void SoloBodyWorld::SolveApart() {
                      (c1 && c1->getActivationState() != ISLAND_SLEEPING);
         if (awake && dispatcher->needsResponse(c0, c1)) manifolds_.push_back(m);
     }
-    manifolds_.quickSort(ByIsland());
     bodies_.resize(0);
     for (int i = 0; i < m_collisionObjects.size(); ++i)
         if (!m_collisionObjects[i]->isStaticOrKinematicObject())
             bodies_.push_back(m_collisionObjects[i]);
-    m_constraintSolver->solveGroup(bodies_.size() ? &bodies_[0] : nullptr, bodies_.size(),
-                                   manifolds_.size() ? &manifolds_[0] : nullptr,
-                                   manifolds_.size(), nullptr, 0, getSolverInfo(),
-                                   getDebugDrawer(), dispatcher);
+    if (!SolveWithoutContacts()) {
+        manifolds_.quickSort(ByIsland());
+        m_constraintSolver->solveGroup(bodies_.size() ? &bodies_[0] : nullptr, bodies_.size(),
+                                       manifolds_.size() ? &manifolds_[0] : nullptr,
+                                       manifolds_.size(), nullptr, 0, getSolverInfo(),
+                                       getDebugDrawer(), dispatcher);
+    }
     m_constraintSolver->allSolved(getSolverInfo(), getDebugDrawer());
+}
+
+// Without a contact point Bullet's solver (btSequentialImpulseConstraintSolver's
+// initSolverBody, convertBodies and writeBackBodies) only adds the step's impulses from
+// force, torque and the gyroscopic term to each body's velocities; it is done here, in its
+// order, for the solver and the gyroscopic term that this world's bodies use.
+bool SoloBodyWorld::SolveWithoutContacts() {
+    for (int i = 0; i < manifolds_.size(); ++i)
+        if (manifolds_[i]->getNumContacts()) return false;
+    if (typeid(*m_constraintSolver) != typeid(btSequentialImpulseConstraintSolver)) return false;
+    const int otherGyroscopic =
+        BT_ENABLE_GYROSCOPIC_FORCE_EXPLICIT | BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_WORLD;
+    for (int i = 0; i < bodies_.size(); ++i) {
+        const btRigidBody* body = btRigidBody::upcast(bodies_[i]);
+        if (!body || !body->getInvMass() || (body->getFlags() & otherGyroscopic)) return false;
+    }
+    const btContactSolverInfo& info = getSolverInfo();
+    const btVector3 none(0.f, 0.f, 0.f);  // what the solver's rows would have added
+    for (int i = 0; i < bodies_.size(); ++i) {
+        btRigidBody& body = *btRigidBody::upcast(bodies_[i]);
+        btVector3 forceImpulse = body.getTotalForce() * body.getInvMass() * info.m_timeStep;
+        btVector3 torqueImpulse =
+            body.getTotalTorque() * body.getInvInertiaTensorWorld() * info.m_timeStep;
+        if (body.getFlags() & BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY)
+            torqueImpulse += body.computeGyroscopicImpulseImplicit_Body(info.m_timeStep);
+        btVector3 linear = body.getLinearVelocity(), angular = body.getAngularVelocity();
+        const btTransform at = body.getWorldTransform();
+        linear += none;  // -0 becomes +0 there too
+        angular += none;
+        body.setLinearVelocity(linear + forceImpulse);
+        body.setAngularVelocity(angular + torqueImpulse);
+        if (info.m_splitImpulse) body.setWorldTransform(at);
+        body.setCompanionId(-1);
+    }
+    return true;
 }
 
 // Bullet's integration; when any body's motion is swept, Bullet's own, which clamps it to

@@ -29,6 +29,7 @@ class SoloBodyWorld final : public btDiscreteDynamicsWorld {
     bool CollideOnPlanes();
     bool IslandsApart();
     void SolveApart();
+    bool SolveWithoutContacts();
     void Integrate(btScalar timeStep);
 
     btAlignedObjectArray<btCollisionObject*> bodies_;
