@@ -4,7 +4,6 @@
 // motion, alone again, and dropped on its side.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -13,6 +12,7 @@
 #include "engine/physics/raycast_vehicle.h"
 #include "engine/physics/solo_body_world.h"
 #include "engine/physics/wheel_rays.h"
+#include "tests/support/bullet_bits.h"
 
 namespace kerb::test {
 namespace {
@@ -153,19 +153,6 @@ struct CarWorld {
         return h;
     }
 };
-
-bool Bits(const btVector3& a, const btVector3& b) {
-    for (int k = 0; k < 3; ++k)
-        if (std::bit_cast<uint32_t>(a[k]) != std::bit_cast<uint32_t>(b[k])) return false;
-    return true;
-}
-bool Bits(float a, float b) {
-    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
-}
-bool Bits(const btTransform& a, const btTransform& b) {
-    return Bits(a.getOrigin(), b.getOrigin()) && Bits(a.getBasis()[0], b.getBasis()[0]) &&
-           Bits(a.getBasis()[1], b.getBasis()[1]) && Bits(a.getBasis()[2], b.getBasis()[2]);
-}
 
 TEST(SoloBodyWorld, StepsAsBulletsWorldToTheBit) {
     CarWorld<btDiscreteDynamicsWorld> bullet;
