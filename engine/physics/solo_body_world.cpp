@@ -70,7 +70,8 @@ btCompoundCollisionAlgorithm* BodyOnPlane(const btBroadphasePair& pair, btCollis
 // them, nothing else.
 bool SoloBodyWorld::Lean() const {
     if (m_internalPreTickCallback || m_internalTickCallback) return false;
-    if (m_constraints.size() || m_predictiveManifolds.size() || m_applySpeculativeContactRestitution)
+    if (m_constraints.size() || m_predictiveManifolds.size() ||
+        m_applySpeculativeContactRestitution)
         return false;
     const btDispatcherInfo& info = getDispatchInfo();
     if (info.m_dispatchFunc != btDispatcherInfo::DISPATCH_DISCRETE ||
@@ -88,7 +89,8 @@ bool SoloBodyWorld::Lean() const {
 // Whether Bullet would sweep the body's motion to `predicted` (for predictive contacts and
 // for clamping its motion).
 bool SoloBodyWorld::Sweeps(const btRigidBody& body, const btTransform& predicted) const {
-    btScalar squareMotion = (predicted.getOrigin() - body.getWorldTransform().getOrigin()).length2();
+    btScalar squareMotion =
+        (predicted.getOrigin() - body.getWorldTransform().getOrigin()).length2();
     return getDispatchInfo().m_useContinuous && body.getCcdSquareMotionThreshold() &&
            body.getCcdSquareMotionThreshold() < squareMotion;
 }
@@ -152,19 +154,20 @@ void SoloBodyWorld::internalSingleStepSimulation(btScalar timeStep) {
 bool SoloBodyWorld::CollideOnPlanes() {
     if (gCompoundChildShapePairCallback) return false;
     btOverlappingPairCache* pairs = getPairCache();
-    btBroadphasePair* pair = pairs->getOverlappingPairArrayPtr();
+    const btBroadphasePair* pair = pairs->getOverlappingPairArrayPtr();
     const int count = pairs->getNumOverlappingPairs();
-    btCollisionObject* body;
-    for (int p = 0; p < count; ++p)
-        if (!BodyOnPlane(pair[p], body) ||
-            !getDispatcher()->needsCollision(static_cast<btCollisionObject*>(pair[p].m_pProxy0->m_clientObject),
-                                             static_cast<btCollisionObject*>(pair[p].m_pProxy1->m_clientObject)))
-            return false;
-
+    onPlanes_.resize(count);
     for (int p = 0; p < count; ++p) {
-        btCompoundCollisionAlgorithm* compound = BodyOnPlane(pair[p], body);
         auto* o0 = static_cast<btCollisionObject*>(pair[p].m_pProxy0->m_clientObject);
         auto* o1 = static_cast<btCollisionObject*>(pair[p].m_pProxy1->m_clientObject);
+        btCollisionObject* body = nullptr;
+        btCompoundCollisionAlgorithm* compound = BodyOnPlane(pair[p], body);
+        if (!compound || !getDispatcher()->needsCollision(o0, o1)) return false;
+        onPlanes_[p] = {compound, body, o0, o1};
+    }
+
+    for (int p = 0; p < count; ++p) {
+        auto [compound, body, o0, o1] = onPlanes_[p];
         btCollisionObjectWrapper wrap0(nullptr, o0->getCollisionShape(), o0,
                                        o0->getWorldTransform(), -1, -1);
         btCollisionObjectWrapper wrap1(nullptr, o1->getCollisionShape(), o1,
@@ -191,22 +194,16 @@ bool SoloBodyWorld::CollideOnPlanes() {
             btTransform childWorld = bodyWrap->getWorldTransform() * childTrans;
             btCollisionObjectWrapper partWrap(bodyWrap, shape.getChildShape(i), body, childWorld,
                                               childTrans, -1, i);
-            const btCollisionObjectWrapper* saved;
+            // The part stands for the body in what the result reports.
             if (bodyFirst) {
-                saved = result.getBody0Wrap();
                 result.setBody0Wrap(&partWrap);
                 result.setShapeIdentifiersA(-1, i);
             } else {
-                saved = result.getBody1Wrap();
                 result.setBody1Wrap(&partWrap);
                 result.setShapeIdentifiersB(-1, i);
             }
             compound->getChildAlgorithm(i)->processCollision(&partWrap, planeWrap,
                                                              getDispatchInfo(), &result);
-            if (bodyFirst)
-                result.setBody0Wrap(saved);
-            else
-                result.setBody1Wrap(saved);
         }
     }
     return true;

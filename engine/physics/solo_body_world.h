@@ -9,6 +9,8 @@
 // a plane, predictive contacts) is left to Bullet's own code.
 #include <btBulletDynamicsCommon.h>
 
+#include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
+
 namespace kerb {
 
 class SoloBodyWorld final : public btDiscreteDynamicsWorld {
@@ -32,6 +34,12 @@ class SoloBodyWorld final : public btDiscreteDynamicsWorld {
     bool SolveWithoutContacts();
     void Integrate(btScalar timeStep);
 
+    struct OnPlane {
+        btCompoundCollisionAlgorithm* compound;
+        btCollisionObject* body;
+        btCollisionObject *first, *second;  // as the pair holds them
+    };
+    btAlignedObjectArray<OnPlane> onPlanes_;
     btAlignedObjectArray<btCollisionObject*> bodies_;
     btAlignedObjectArray<btPersistentManifold*> manifolds_;
     btAlignedObjectArray<btTransform> predicted_;

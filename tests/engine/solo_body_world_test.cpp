@@ -130,8 +130,8 @@ struct CarWorld {
         if (i == 3700) Drop(crate);
         if (i == 4000) {
             // Picked up and dropped on its side: two parts land on the ground together.
-            btTransform side = At(at.getOrigin() + btVector3(0, 1.2f, 0),
-                                  btQuaternion(btVector3(0, 0, 1), 1.7f));
+            btTransform side =
+                At(at.getOrigin() + btVector3(0, 1.2f, 0), btQuaternion(btVector3(0, 0, 1), 1.7f));
             car->setWorldTransform(side);
             car->setInterpolationWorldTransform(side);
             car->setLinearVelocity(btVector3(0, 0, 0));
@@ -197,7 +197,8 @@ TEST(SoloBodyWorld, StepsAsBulletsWorldToTheBit) {
         }
         twoParts += partsTouching > 1;
         for (int k = 0; k < 4; ++k)
-            ASSERT_TRUE(Bits(bullet.vehicle->wheel(k).m_rotation, ours.vehicle->wheel(k).m_rotation));
+            ASSERT_TRUE(
+                Bits(bullet.vehicle->wheel(k).m_rotation, ours.vehicle->wheel(k).m_rotation));
         int onGround = 0;
         for (int k = 0; k < 4; ++k)
             onGround += a.getWorldTransform().getOrigin().y() < 3 &&
