@@ -1,8 +1,8 @@
 // The player's car on Bullet: one raycast vehicle built as the solver builds it, driving
-// S-bends on the ground plane one substep at a time: ours (our vehicle on our wheel rays)
-// beside Bullet's own vehicle on Bullet's own raycaster, and Bullet's vehicle on our rays,
-// in the same run. The whole substep is timed (suspension, tyres, contacts, integration),
-// not only the vehicle; `vs_bullet` is ours over Bullet's own.
+// S-bends on the ground plane one substep at a time: ours (our vehicle on our wheel rays, in
+// our lone-body world) beside Bullet's own vehicle on Bullet's own raycaster in Bullet's own
+// world, and Bullet's vehicle on our rays, in the same run. The whole substep is timed (suspension,
+// tyres, contacts, integration), not only the vehicle; `vs_bullet` is ours over Bullet's own.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -13,6 +13,7 @@
 
 #include "engine/physics/contact_solver.h"
 #include "engine/physics/raycast_vehicle.h"
+#include "engine/physics/solo_body_world.h"
 #include "engine/physics/wheel_rays.h"
 
 namespace kerb {
@@ -28,7 +29,8 @@ struct CarWorld {
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    std::unique_ptr<btDiscreteDynamicsWorld> owned;
+    btDiscreteDynamicsWorld& world;
     btStaticPlaneShape groundShape{btVector3(0, 1, 0), 0};
     btRigidBody ground{btRigidBody::btRigidBodyConstructionInfo(0, nullptr, &groundShape)};
     btBoxShape box{btVector3(1, 0.75f, 2.25f)};
@@ -38,7 +40,12 @@ struct CarWorld {
     std::unique_ptr<btRaycastVehicle> bulletCar;
     std::unique_ptr<RaycastVehicle> ourCar;
 
-    explicit CarWorld(Car kind) {
+    explicit CarWorld(Car kind)
+        : owned(kind == Car::kOurs
+                    ? std::make_unique<SoloBodyWorld>(&dispatcher, &broadphase, &solver, &config)
+                    : std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, &solver,
+                                                                &config)),
+          world(*owned) {
         world.addRigidBody(&ground);
         chassis.addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(0, 0.75f, 0)),
                               &box);
@@ -72,10 +79,10 @@ struct CarWorld {
             btVector3 at((k % 2 ? 1 : -1) * b.halfTrack, b.connectionHeight,
                          (k < 2 ? 1 : -1) * b.axleOffset);
             const btVector3 down(0, -1, 0), axle(-1, 0, 0);
-            (ourCar ? ourCar->AddWheel(at, down, axle, b.suspensionRest, b.wheelRadius, tuning,
-                                       k < 2)
-                    : bulletCar->addWheel(at, down, axle, b.suspensionRest, b.wheelRadius, tuning,
-                                          k < 2))
+            (ourCar
+                 ? ourCar->AddWheel(at, down, axle, b.suspensionRest, b.wheelRadius, tuning, k < 2)
+                 : bulletCar->addWheel(at, down, axle, b.suspensionRest, b.wheelRadius, tuning,
+                                       k < 2))
                 .m_frictionSlip = b.frontGrip;
         }
     }

@@ -13,6 +13,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/physics/raycast_vehicle.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/physics/solo_body_world.h"
 #include "engine/physics/wheel_rays.h"
 
 namespace kerb {
@@ -116,7 +117,7 @@ struct ContactSolver::Impl {
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &config};
+    SoloBodyWorld dynamics{&dispatcher, &broadphase, &solver, &config};
     btStaticPlaneShape groundShape{btVector3(0, 1, 0), 0};
     std::unique_ptr<btRigidBody> ground;
     float groundAt = 0;

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
-#include <bit>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -13,6 +12,7 @@
 
 #include "engine/physics/raycast_vehicle.h"
 #include "engine/physics/wheel_rays.h"
+#include "tests/support/bullet_bits.h"
 
 namespace kerb::test {
 namespace {
@@ -186,15 +186,6 @@ Drive DriveAt(int i) {
     if (i < 1900) return {0, 900, 3000, 0.4f};
     if (i < 3200) return {2500, 0, 0, -0.3f * std::sin(t)};
     return {0, i % 400 < 200 ? 0.0f : 300.0f, 0, 0.1f};
-}
-
-bool Bits(const btVector3& a, const btVector3& b) {
-    for (int k = 0; k < 3; ++k)
-        if (std::bit_cast<uint32_t>(a[k]) != std::bit_cast<uint32_t>(b[k])) return false;
-    return true;
-}
-bool Bits(float a, float b) {
-    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
 }
 
 TEST(RaycastVehicle, DrivesAsBulletsVehicleToTheBit) {
