@@ -302,7 +302,8 @@ bool SoloBodyWorld::SolveWithoutContacts() {
 // Bullet's integration; when any body's motion is swept, Bullet's own, which clamps it to
 // what it hits.
 void SoloBodyWorld::Integrate(btScalar timeStep) {
-    predicted_.resize(m_nonStaticRigidBodies.size());
+    // Filled with something: a bare btTransform is left unset, and each is written below.
+    predicted_.resize(m_nonStaticRigidBodies.size(), btTransform::getIdentity());
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
         btRigidBody& body = *m_nonStaticRigidBodies[i];
         body.setHitFraction(1.f);

@@ -172,7 +172,9 @@ TEST(SoloBodyWorld, StepsAsBulletsWorldToTheBit) {
         ASSERT_TRUE(Bits(a.getAngularVelocity(), b.getAngularVelocity())) << "substep " << i;
         ASSERT_TRUE(Bits(a.getHitFraction(), b.getHitFraction())) << "substep " << i;
         for (auto [x, y] : {std::pair{&bullet.crate, &ours.crate}, {&bullet.other, &ours.other}})
-            if (*x) ASSERT_TRUE(Bits((*x)->getWorldTransform(), (*y)->getWorldTransform()));
+            if (*x) {
+                ASSERT_TRUE(Bits((*x)->getWorldTransform(), (*y)->getWorldTransform()));
+            }
         // The contacts Bullet keeps for the next substep, point by point.
         ASSERT_EQ(bullet.dispatcher.getNumManifolds(), ours.dispatcher.getNumManifolds());
         int partsTouching = 0;
