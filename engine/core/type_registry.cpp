@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <typeindex>
 #include <unordered_map>
 
@@ -128,7 +129,14 @@ TypeRegistry& TypeRegistry::Get() {
 }
 
 void TypeRegistry::Index(TypeInfo* t) {
-    if (std::find(types_.begin(), types_.end(), t) == types_.end()) types_.push_back(t);
+    if (std::find(types_.begin(), types_.end(), t) != types_.end()) return;
+    // Scenes name types without their namespace: a second class under a name already held
+    // would never be reached, and its scene entries would read as the first one's.
+    if (Find(t->name()))
+        throw std::logic_error("two component types are named \"" + t->name() +
+                               "\": scenes reach only the first registered; give the other "
+                               "a name of its own (kerb types lists the names taken)");
+    types_.push_back(t);
 }
 
 const TypeInfo* TypeRegistry::Find(std::string_view name) const {

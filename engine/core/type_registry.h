@@ -183,7 +183,7 @@ class TypeRegistry {
     static TypeRegistry& Get();
     const TypeInfo* Find(std::string_view name) const;
     std::vector<const TypeInfo*> All() const;
-    void Index(TypeInfo* t);  // by its current name
+    void Index(TypeInfo* t);  // by its current name; throws if another type holds it
 
     // Reads T's declaration into its table (once) and makes it known by name.
     template <class T>
