@@ -44,12 +44,26 @@ void SceneObject::SurviveSceneLoads() {
     root()->survives_ = true;
 }
 
+void SceneObject::WatchPlacement(MovedFor cache) {
+    watched_ |= cache;
+    for (SceneObject* p = parent_; p && !p->watchedBelow_; p = p->parent_)
+        p->watchedBelow_ = true;
+    RefreshPosition();
+}
+
+void SceneObject::NoteReshaped() {
+    world_->NoteReshaped(slot_, gen_);
+}
+
 void SceneObject::SetLocalPosition(Vec3 p) {
     localPosition_ = p;
+    Reshaped();
     Touch();
 }
 void SceneObject::SetLocalRotation(Quat q) {
     localRotation_ = glm::normalize(q);
+    // A turn keeps what hangs below as near, unless it is no number.
+    if (reshapeWatched_ && !std::isfinite(glm::dot(localRotation_, localRotation_))) NoteReshaped();
     if (!worldStale_ && children_.empty()) {
         // A fresh leaf turning (a wheel, a spinner) keeps its world position.
         ++transformVersion_;
@@ -61,6 +75,7 @@ void SceneObject::SetLocalRotation(Quat q) {
 }
 void SceneObject::SetLocalScale(Vec3 s) {
     localScale_ = s;
+    Reshaped();
     Touch();
 }
 
@@ -89,8 +104,8 @@ void SceneObject::Follow() {
     NoteMoved();
     for (auto* c : children_) {
         if (c->worldStale_) continue;
-        // What nothing watches and nothing hangs from waits for a reader, if one comes.
-        if (!c->watched_ && c->children_.empty())
+        // What nothing watches, there or below, waits for a reader, if one comes.
+        if (!c->watched_ && !c->watchedBelow_)
             c->MarkWorldStale();
         else
             c->Follow();
@@ -130,6 +145,7 @@ void SceneObject::SetPositionAndRotation(Vec3 p, Quat q) {
         localPosition_ = p;
     }
     localRotation_ = glm::normalize(q);
+    Reshaped();  // the rotation's numbers too: the position changed anyway
     Touch();
 }
 

@@ -252,6 +252,10 @@ void World::Reparent(SceneObject* o, SceneObject* parent) {
     from.erase(std::remove(from.begin(), from.end(), o), from.end());
     o->parent_ = parent;
     (parent ? parent->children_ : roots_).push_back(o);
+    if (o->watched_ || o->watchedBelow_)
+        for (SceneObject* p = parent; p && !p->watchedBelow_; p = p->parent_)
+            p->watchedBelow_ = true;
+    o->Reshaped();
     o->MarkWorldStale();
 }
 
