@@ -46,9 +46,27 @@ void SceneObject::SurviveSceneLoads() {
 
 void SceneObject::WatchPlacement(MovedFor cache) {
     watched_ |= cache;
-    for (SceneObject* p = parent_; p && !p->watchedBelow_; p = p->parent_)
-        p->watchedBelow_ = true;
+    FollowFromAbove();
     RefreshPosition();
+}
+
+void SceneObject::FollowFromAbove() {
+    for (SceneObject* o = this; o->parent_; o = o->parent_) {
+        o->parent_->MarkFollower(o);
+        if (o->parent_->watchedBelow_) break;  // and so is everything above it
+        o->parent_->watchedBelow_ = true;
+    }
+}
+
+void SceneObject::MarkFollower(const SceneObject* child) {
+    for (size_t i = 0; i < children_.size() && i < 8; ++i)
+        if (children_[i] == child) followers_ |= uint8_t(1u << i);
+}
+
+void SceneObject::CountFollowers() {
+    followers_ = 0;
+    for (size_t i = 0; i < children_.size() && i < 8; ++i)
+        if (children_[i]->watched_ || children_[i]->watchedBelow_) followers_ |= uint8_t(1u << i);
 }
 
 void SceneObject::NoteReshaped() {
@@ -89,6 +107,7 @@ void SceneObject::RefreshPosition() const {
         parent_->RefreshWorld();
         worldPosition_ = parent_->worldPosition_ +
                          parent_->worldRotation_ * (parent_->worldScale_ * localPosition_);
+        if (!watched_ && !watchedBelow_) parent_->loneFresh_ = true;
     } else {
         worldPosition_ = localPosition_;
     }
@@ -102,7 +121,15 @@ void SceneObject::Follow() {
     // Only what has children needs its turn now: a leaf's waits for a reader, as before.
     if (!children_.empty()) RefreshTurn();
     NoteMoved();
-    for (auto* c : children_) {
+    const bool lone = loneFresh_;
+    loneFresh_ = false;
+    for (size_t i = 0; i < children_.size(); ++i) {
+        SceneObject* c = children_[i];
+        if (i < 8 && !(followers_ >> i & 1)) {
+            // Left stale by the last move, unless read since: not worth a look otherwise.
+            if (lone && !c->worldStale_) c->MarkWorldStale();
+            continue;
+        }
         if (c->worldStale_) continue;
         // What nothing watches, there or below, waits for a reader, if one comes.
         if (!c->watched_ && !c->watchedBelow_)

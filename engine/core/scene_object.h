@@ -224,6 +224,10 @@ class SceneObject {
         if (reshapeWatched_) NoteReshaped();
     }
     void NoteReshaped();
+    // This object is watched, or something below it is: its ancestors visit it on a move.
+    void FollowFromAbove();
+    void MarkFollower(const SceneObject* child);
+    void CountFollowers();
     void MarkWorldStale() {
         if (worldStale_) return;  // a stale object's subtree is stale already
         worldStale_ = true;
@@ -276,8 +280,15 @@ class SceneObject {
     // Something below is watched: a move places the subtree at once only down to those.
     bool watchedBelow_ : 1 = false;
     bool reshapeWatched_ : 1 = false;
+    // Some child that nothing watches, there or below, may have been placed since the last
+    // move: a move leaves such children alone unless one was (a car's body and its wheels
+    // stay unread while it drives unseen).
+    bool loneFresh_ : 1 = false;
     uint8_t watched_ = 0;  // the World::MovedFor caches told when it moves
     uint8_t moved_ = 0;    // those it is listed for now
+    // Of the first eight children, by bit, those watched or with something watched below:
+    // a superset, so that a move never leaves one of those unvisited.
+    uint8_t followers_ = 0;
     Vec3 localPosition_{0};
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1};
