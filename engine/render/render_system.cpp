@@ -32,7 +32,9 @@ constexpr int16_t kLoose = INT16_MIN;  // no cell of space has it
 // How far below its anchor a renderer may stand: a car's wheels, not a street of objects.
 constexpr float kAnchorReach = 8.0f;
 
+// Endless for a scale that is not a number, which std::max would pass over.
 float MaxAbs(Vec3 v) {
+    if (!std::isfinite(v.x + v.y + v.z)) return INFINITY;
     return std::max({std::abs(v.x), std::abs(v.y), std::abs(v.z)});
 }
 float Sum(Vec3 v) {
@@ -289,13 +291,15 @@ void RenderSystem::TakeMoved() {
     crossed_.clear();
     world_.TakeMoved(kMovedForRender, [this](SceneObject& o, uint32_t slot) {
         if (slot >= firstBySlot_.size()) return;
+        float unit = -1;
         for (int32_t i = firstBySlot_[slot]; i >= 0; i = kept_[size_t(i)].nextOnObject) {
             Kept& k = kept_[size_t(i)];
             k.at = o.position();
             ++refreshed_;
             Bound& b = bounds_[size_t(i)];
             if (b.localReach > 0) {
-                b.reach = WorldReach(b.localReach, o);
+                if (unit < 0) unit = WorldReach(1, o);  // once for all of the anchor's
+                b.reach = b.localReach * unit;
                 if (k.cell != kNowhere) {
                     float& most = cells_[size_t(k.cell)].reach;
                     most = std::max(most, b.reach);

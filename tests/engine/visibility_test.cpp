@@ -229,8 +229,9 @@ TEST_F(Visibility, ACrowdSeesWhatEachRendererAloneWouldSee) {
 
 // Cars: a root with no renderer of its own, a body and two wheels below it, driving about
 // the edge of the camera's reach while they turn, their wheels turn, some grow, some wheels
-// are pulled far out of the car and back, and one body turns to no number for a while. Each
-// frame's hooks are the ones a test of every renderer on its own gives.
+// are pulled far out of the car and back, and a body's turn and a car's and a body's scale
+// go to no number for a while. Each frame's hooks are the ones a test of every renderer on
+// its own gives.
 TEST_F(Visibility, ACarsRenderersSeeWhatEachAloneWouldSee) {
     Camera* eye = cam->GetComponent<Camera>();
     eye->farClipPlane = 300;
@@ -279,6 +280,10 @@ TEST_F(Visibility, ACarsRenderersSeeWhatEachAloneWouldSee) {
         }
         if (frame == 30) bodies[3]->SetLocalRotation(Quat(NAN, 0, 0, 0));
         if (frame == 60) bodies[3]->SetLocalRotation(Identity());
+        if (frame == 40) roots[8]->SetLocalScale(Vec3(1, NAN, 1));
+        if (frame == 45) bodies[9]->SetLocalScale(Vec3(NAN, 1, 1));
+        if (frame == 70) roots[8]->SetLocalScale(Vec3(1));
+        if (frame == 75) bodies[9]->SetLocalScale(Vec3(1));
         if (frame == 90) wheels[0]->SetParent(bodies[40], false);  // into another car
         cam->SetPosition(cam->position() + Vec3(0.4f, 0, -0.3f));
         EXPECT_EQ(Frame(), Expected(things, seen, {eye}));
