@@ -290,22 +290,24 @@ void RenderSystem::TakeMoved() {
     refreshed_ = 0;
     crossed_.clear();
     world_.TakeMoved(kMovedForRender, [this](SceneObject& o, uint32_t slot) {
-        if (slot >= firstBySlot_.size()) return;
+        if (slot >= firstBySlot_.size() || firstBySlot_[slot] < 0) return;
+        // Once for all of the anchor's renderers.
+        const Vec3 at = o.position();
+        const Coords now = CoordsOf(at);
         float unit = -1;
         for (int32_t i = firstBySlot_[slot]; i >= 0; i = kept_[size_t(i)].nextOnObject) {
             Kept& k = kept_[size_t(i)];
-            k.at = o.position();
+            k.at = at;
             ++refreshed_;
             Bound& b = bounds_[size_t(i)];
             if (b.localReach > 0) {
-                if (unit < 0) unit = WorldReach(1, o);  // once for all of the anchor's
+                if (unit < 0) unit = WorldReach(1, o);
                 b.reach = b.localReach * unit;
                 if (k.cell != kNowhere) {
                     float& most = cells_[size_t(k.cell)].reach;
                     most = std::max(most, b.reach);
                 }
             }
-            Coords now = CoordsOf(k.at);
             if (now == k.coords) continue;
             k.coords = now;
             if (k.cell != kNowhere) crossed_.push_back(i);
