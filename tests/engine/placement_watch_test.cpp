@@ -170,13 +170,14 @@ TEST_F(PlacementWatch, AWatchedChildAmongUnwatchedOnesIsHandedOverAfterTheirList
         SceneObject* watched = Create("Watched", parent);
         watched->WatchPlacement(kMovedForRender);
         c.change(world, parent, watched);
-        for (int round = 1; round <= 3; ++round) {
+        // Moves with nothing else read between them, then with an unwatched one read.
+        for (int round = 1; round <= 4; ++round) {
             Taken();
             SceneObject* read = parent->GetChild(0);
-            const Vec3 before = read->position();  // fresh now, and unwatched (or the watched one)
+            const Vec3 before = round > 2 ? read->position() : Vec3(0);
             parent->SetLocalPosition(Vec3(0, float(round), 0));
             EXPECT_EQ(Taken(), std::vector<std::string>{"Watched"});
-            EXPECT_EQ(read->position(), before + Vec3(0, 1, 0));
+            if (round > 2) EXPECT_EQ(read->position(), before + Vec3(0, 1, 0));
         }
         world.Destroy(parent);
         world.FlushDestroys();
