@@ -188,7 +188,10 @@ Vec3 SceneObject::InverseTransformPoint(Vec3 world) const {
 Vec3 SceneObject::ToLocal(Vec3 world, Quat inverseTurn) const {
     const Vec3 s = worldScale_;
     const Vec3 d = inverseTurn * (world - worldPosition_);
-    return {s.x != 0 ? d.x / s.x : 0, s.y != 0 ? d.y / s.y : 0, s.z != 0 ? d.z / s.z : 0};
+    // A division by one gives the same bits: most objects are not scaled, and a car placed
+    // every frame would pay three divisions for nothing.
+    auto back = [](float v, float by) { return by == 1 ? v : by != 0 ? v / by : 0; };
+    return {back(d.x, s.x), back(d.y, s.y), back(d.z, s.z)};
 }
 
 void SceneObject::Rotate(Vec3 degrees, bool worldSpace) {
