@@ -51,7 +51,7 @@ class RenderSystem {
         bool operator==(const Coords&) const = default;
     };
     // What the pass reads of a renderer, kept beside the list so that the pass walks dense
-    // arrays: its object's world position (refreshed when the object moves) and the cell
+    // arrays: its anchor's world position (refreshed when the anchor moves) and the cell
     // it stands in, its override (refreshed after any override was written) and whether
     // it is seen. 32 bytes: one renderer never spans two cache lines.
     struct Kept {
