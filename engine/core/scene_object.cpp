@@ -44,12 +44,44 @@ void SceneObject::SurviveSceneLoads() {
     root()->survives_ = true;
 }
 
+void SceneObject::WatchPlacement(MovedFor cache) {
+    watched_ |= cache;
+    FollowFromAbove();
+    RefreshPosition();
+}
+
+void SceneObject::FollowFromAbove() {
+    for (SceneObject* o = this; o->parent_; o = o->parent_) {
+        o->parent_->MarkFollower(o);
+        if (o->parent_->watchedBelow_) break;  // and so is everything above it
+        o->parent_->watchedBelow_ = true;
+    }
+}
+
+void SceneObject::MarkFollower(const SceneObject* child) {
+    for (size_t i = 0; i < children_.size() && i < 8; ++i)
+        if (children_[i] == child) followers_ |= uint8_t(1u << i);
+}
+
+void SceneObject::CountFollowers() {
+    followers_ = 0;
+    for (size_t i = 0; i < children_.size() && i < 8; ++i)
+        if (children_[i]->watched_ || children_[i]->watchedBelow_) followers_ |= uint8_t(1u << i);
+}
+
+void SceneObject::NoteReshaped() {
+    world_->NoteReshaped(slot_, gen_);
+}
+
 void SceneObject::SetLocalPosition(Vec3 p) {
     localPosition_ = p;
+    Reshaped();
     Touch();
 }
 void SceneObject::SetLocalRotation(Quat q) {
     localRotation_ = glm::normalize(q);
+    // A turn keeps what hangs below as near, unless it is no number.
+    if (reshapeWatched_ && !std::isfinite(glm::dot(localRotation_, localRotation_))) NoteReshaped();
     if (!worldStale_ && children_.empty()) {
         // A fresh leaf turning (a wheel, a spinner) keeps its world position.
         ++transformVersion_;
@@ -61,6 +93,7 @@ void SceneObject::SetLocalRotation(Quat q) {
 }
 void SceneObject::SetLocalScale(Vec3 s) {
     localScale_ = s;
+    Reshaped();
     Touch();
 }
 
@@ -74,6 +107,7 @@ void SceneObject::RefreshPosition() const {
         parent_->RefreshWorld();
         worldPosition_ = parent_->worldPosition_ +
                          parent_->worldRotation_ * (parent_->worldScale_ * localPosition_);
+        if (!watched_ && !watchedBelow_) parent_->loneFresh_ = true;
     } else {
         worldPosition_ = localPosition_;
     }
@@ -87,10 +121,18 @@ void SceneObject::Follow() {
     // Only what has children needs its turn now: a leaf's waits for a reader, as before.
     if (!children_.empty()) RefreshTurn();
     NoteMoved();
-    for (auto* c : children_) {
+    const bool lone = loneFresh_;
+    loneFresh_ = false;
+    for (size_t i = 0; i < children_.size(); ++i) {
+        SceneObject* c = children_[i];
+        if (i < 8 && !(followers_ >> i & 1)) {
+            // Left stale by the last move, unless read since: not worth a look otherwise.
+            if (lone && !c->worldStale_) c->MarkWorldStale();
+            continue;
+        }
         if (c->worldStale_) continue;
-        // What nothing watches and nothing hangs from waits for a reader, if one comes.
-        if (!c->watched_ && c->children_.empty())
+        // What nothing watches, there or below, waits for a reader, if one comes.
+        if (!c->watched_ && !c->watchedBelow_)
             c->MarkWorldStale();
         else
             c->Follow();
@@ -130,6 +172,7 @@ void SceneObject::SetPositionAndRotation(Vec3 p, Quat q) {
         localPosition_ = p;
     }
     localRotation_ = glm::normalize(q);
+    Reshaped();  // the rotation's numbers too: the position changed anyway
     Touch();
 }
 
@@ -145,7 +188,10 @@ Vec3 SceneObject::InverseTransformPoint(Vec3 world) const {
 Vec3 SceneObject::ToLocal(Vec3 world, Quat inverseTurn) const {
     const Vec3 s = worldScale_;
     const Vec3 d = inverseTurn * (world - worldPosition_);
-    return {s.x != 0 ? d.x / s.x : 0, s.y != 0 ? d.y / s.y : 0, s.z != 0 ? d.z / s.z : 0};
+    // A division by one gives the same bits: most objects are not scaled, and a car placed
+    // every frame would pay three divisions for nothing.
+    auto back = [](float v, float by) { return by == 1 ? v : by != 0 ? v / by : 0; };
+    return {back(d.x, s.x), back(d.y, s.y), back(d.z, s.z)};
 }
 
 void SceneObject::Rotate(Vec3 degrees, bool worldSpace) {

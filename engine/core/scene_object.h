@@ -112,10 +112,11 @@ class SceneObject {
     void LookAt(Vec3 target, Vec3 up = kUp);
     // Lists the object for World::TakeMoved(cache) whenever its world placement changes
     // from now on (engine systems that keep placements call it as they take the object up).
-    void WatchPlacement(MovedFor cache) {
-        watched_ |= cache;
-        RefreshPosition();
-    }
+    void WatchPlacement(MovedFor cache);
+    // Tells World::TakeReshaped of every change of this object's local position, scale or
+    // parent from now on: for caches that bound a descendant's place by an ancestor's (a
+    // turn moves nothing farther from it) and watch only that ancestor.
+    void WatchReshape() { reshapeWatched_ = true; }
     // Counts every change of the local transform (a cheap "has it moved" test).
     uint64_t transformVersion() const { return transformVersion_; }
     // Asks for the lines the physics step reads (local transform, version, parent) ahead of
@@ -218,6 +219,15 @@ class SceneObject {
         ++transformVersion_;
         if (!worldStale_) Follow();  // a fresh object's parent is fresh too
     }
+    // A change of the local position, scale or parent.
+    void Reshaped() {
+        if (reshapeWatched_) NoteReshaped();
+    }
+    void NoteReshaped();
+    // This object is watched, or something below it is: its ancestors visit it on a move.
+    void FollowFromAbove();
+    void MarkFollower(const SceneObject* child);
+    void CountFollowers();
     void MarkWorldStale() {
         if (worldStale_) return;  // a stale object's subtree is stale already
         worldStale_ = true;
@@ -265,10 +275,20 @@ class SceneObject {
     uint32_t slot_ = 0, gen_ = 0;
     // World placement, computed from the parent's on demand and kept until a local change
     // above or here marks it stale; rotation and scale are computed only when asked for.
-    mutable bool worldStale_ = true;
-    mutable bool turnStale_ = true;  // the world rotation and scale, while the position is not
-    uint8_t watched_ = 0;            // the World::MovedFor caches told when it moves
-    uint8_t moved_ = 0;              // those it is listed for now
+    mutable bool worldStale_ : 1 = true;
+    mutable bool turnStale_ : 1 = true;  // the world rotation and scale, while the position is not
+    // Something below is watched: a move places the subtree at once only down to those.
+    bool watchedBelow_ : 1 = false;
+    bool reshapeWatched_ : 1 = false;
+    // Some child that nothing watches, there or below, may have been placed since the last
+    // move: a move leaves such children alone unless one was (a car's body and its wheels
+    // stay unread while it drives unseen).
+    bool loneFresh_ : 1 = false;
+    uint8_t watched_ = 0;  // the World::MovedFor caches told when it moves
+    uint8_t moved_ = 0;    // those it is listed for now
+    // Of the first eight children, by bit, those watched or with something watched below:
+    // a superset, so that a move never leaves one of those unvisited.
+    uint8_t followers_ = 0;
     Vec3 localPosition_{0};
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1};

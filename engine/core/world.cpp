@@ -250,8 +250,11 @@ void World::AssignSlot(Component* c) {
 void World::Reparent(SceneObject* o, SceneObject* parent) {
     auto& from = o->parent_ ? o->parent_->children_ : roots_;
     from.erase(std::remove(from.begin(), from.end(), o), from.end());
+    if (o->parent_) o->parent_->CountFollowers();  // the later children moved up one
     o->parent_ = parent;
     (parent ? parent->children_ : roots_).push_back(o);
+    if (o->watched_ || o->watchedBelow_) o->FollowFromAbove();
+    o->Reshaped();
     o->MarkWorldStale();
 }
 
@@ -476,7 +479,10 @@ void World::SweepDestroyed() {
     holedParents_.erase(std::unique(holedParents_.begin(), holedParents_.end()),
                         holedParents_.end());
     for (SceneObject* p : holedParents_)
-        if (!p->destroyed_) std::erase_if(p->children_, gone);
+        if (!p->destroyed_) {
+            std::erase_if(p->children_, gone);
+            p->CountFollowers();
+        }
     holedParents_.clear();
     // In the order they were destroyed, children before their parents, as before.
     std::vector<std::unique_ptr<SceneObject>> dying = std::move(dying_);

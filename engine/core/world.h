@@ -212,6 +212,19 @@ class World {
         return moved_[MovedIndex(cache)].size();
     }
 
+    // Calls fn once for every live object watched for it (SceneObject::WatchReshape) whose
+    // local position, scale or parent changed since the last call, in the order of change.
+    template <class F>
+    void TakeReshaped(F&& fn) {
+        // By index: whatever fn reshapes is taken in this call too.
+        for (size_t i = 0; i < reshaped_.size(); ++i) {
+            const MovedEntry e = reshaped_[i];
+            if (SceneObject* o = ResolveObject(e.slot, e.gen)) fn(*o);
+        }
+        reshaped_.clear();
+    }
+    size_t reshapedWaiting() const { return reshaped_.size(); }
+
     // --- engine internals used by components -------------------------------------------
     void ScheduleInvoke(Component& c, Name op, float delay, float rate) {
         scheduler_.ScheduleInvoke(c, op, delay, rate);
@@ -250,6 +263,8 @@ class World {
             if (caches & (1u << k)) moved_[k].push_back({slot, gen});
     }
 
+    void NoteReshaped(uint32_t slot, uint32_t gen) { reshaped_.push_back({slot, gen}); }
+
     // lifecycle
     SceneObject* NewObject(std::string name, SceneObject* parent);
     void AssignSlot(Component* c);
@@ -284,6 +299,7 @@ class World {
         uint32_t slot, gen;
     };
     std::vector<MovedEntry> moved_[kMovedCaches];
+    std::vector<MovedEntry> reshaped_;
     // Destroyed objects still on their lists, until SweepDestroyed.
     std::vector<std::unique_ptr<SceneObject>> dying_;
     std::vector<SceneObject*> holedParents_;  // whose children lists hold some of them

@@ -1,6 +1,7 @@
 #include "engine/render/render_system.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "engine/core/handle.h"
@@ -27,6 +28,28 @@ float Sq(float v) {
 }
 
 constexpr int16_t kLoose = INT16_MIN;  // no cell of space has it
+
+// How far below its anchor a renderer may stand: a car's wheels, not a street of objects.
+constexpr float kAnchorReach = 8.0f;
+
+// Endless for a scale that is not a number, which std::max would pass over.
+float MaxAbs(Vec3 v) {
+    if (!std::isfinite(v.x + v.y + v.z)) return INFINITY;
+    return std::max({std::abs(v.x), std::abs(v.y), std::abs(v.z)});
+}
+float Sum(Vec3 v) {
+    return std::abs(v.x) + std::abs(v.y) + std::abs(v.z);
+}
+bool Finite(Quat q) {
+    return std::isfinite(q.x + q.y + q.z + q.w);
+}
+// A bound in the anchor's scale as a distance in the world; a turn that is not a number
+// puts the renderers below at no number, which only their own places tell.
+float WorldReach(float localReach, const SceneObject& anchor) {
+    if (localReach == 0) return 0;
+    if (!Finite(anchor.rotation())) return INFINITY;
+    return localReach * MaxAbs(anchor.lossyScale());
+}
 
 // floor(v / kCellSize) without a call to floor: v is within the grid's reach.
 int16_t CellCoord(float v) {
@@ -86,17 +109,65 @@ RenderSystem::Coords RenderSystem::CoordsOf(Vec3 p) {
 void RenderSystem::Add(Renderer* r) {
     if (r->index_ >= 0 && size_t(r->index_) < renderers_.size() && renderers_[r->index_] == r)
         return;
-    SceneObject& o = r->gameObject();
-    o.WatchPlacement(kMovedForRender);
     size_t i = renderers_.size();
     r->index_ = int(i);
     renderers_.push_back(r);
-    Vec3 at = o.position();
     // Filed at the next pass: a scene's renderers are filed together once it is built, not
     // each as it comes, between the allocations of the objects.
-    kept_.push_back({at, CoordsOf(at), Forced(r->visibilityOverride), r->visible_, -1, kNowhere, 0});
-    Link(i, detail::IdOf(&o).index);
+    kept_.push_back({Vec3(0), {}, Forced(r->visibilityOverride), r->visible_, -1, kNowhere, 0});
+    bounds_.push_back({});
+    Anchor(i);
     ++changes_;
+}
+
+void RenderSystem::Anchor(size_t i) {
+    // |world offset| <= sum of each local position scaled by the scales above it, whatever
+    // the rotations: going up one object, reach = |its local position| + its scale * reach.
+    SceneObject* const own = &renderers_[i]->gameObject();
+    SceneObject* at = own;
+    float reach = 0;
+    while (SceneObject* up = at->parent()) {
+        float wider = Sum(at->localPosition()) + MaxAbs(at->localScale()) * reach;
+        if (!(wider * MaxAbs(up->lossyScale()) <= kAnchorReach) || !Finite(at->localRotation()))
+            break;
+        at = up;
+        reach = std::max(wider, FLT_MIN);  // above its own object, never settled as exact
+    }
+    // Reshaping what lies between changes the bound; turning it does not.
+    for (SceneObject* o = own; o != at; o = o->parent())
+        o->WatchReshape();
+    at->WatchPlacement(kMovedForRender);
+    const uint32_t slot = detail::IdOf(at).index;
+    Kept& k = kept_[i];
+    k.at = at->position();
+    k.coords = CoordsOf(k.at);
+    bounds_[i] = {slot, reach, WorldReach(reach, *at)};
+    Link(i, slot);
+}
+
+void RenderSystem::Reanchor(size_t i) {
+    const bool filed = kept_[i].cell != kNowhere;
+    if (filed) Unfile(i);
+    Unlink(i, bounds_[i].anchor);
+    Anchor(i);
+    if (filed) File(i);
+}
+
+void RenderSystem::TakeReshaped() {
+    world_.TakeReshaped([this](SceneObject& o) {
+        // The renderers at or below it whose anchor may lie above it.
+        std::vector<SceneObject*> todo{&o};
+        while (!todo.empty()) {
+            SceneObject* x = todo.back();
+            todo.pop_back();
+            for (const auto& c : x->components())
+                if (auto* r = dynamic_cast<Renderer*>(c.get()))
+                    if (r->index_ >= 0 && size_t(r->index_) < renderers_.size() &&
+                        renderers_[size_t(r->index_)] == r)
+                        Reanchor(size_t(r->index_));
+            todo.insert(todo.end(), x->children().begin(), x->children().end());
+        }
+    });
 }
 
 void RenderSystem::Remove(Renderer* r) {
@@ -108,7 +179,7 @@ void RenderSystem::Remove(Renderer* r) {
     if (kept_[i].cell != kNowhere) Unfile(i);
     renderers_[i] = nullptr;
     ++holes_;
-    Unlink(i, detail::IdOf(&r->gameObject()).index);
+    Unlink(i, bounds_[i].anchor);
     r->index_ = -1;
     ++changes_;
 }
@@ -117,20 +188,23 @@ void RenderSystem::Compact() {
     size_t n = 0;
     for (size_t i = 0; i < renderers_.size(); ++i) {
         if (!renderers_[i]) continue;
-        firstBySlot_[detail::IdOf(&renderers_[i]->gameObject()).index] = -1;
+        firstBySlot_[bounds_[i].anchor] = -1;
         renderers_[n] = renderers_[i];
         kept_[n] = kept_[i];
+        bounds_[n] = bounds_[i];
         renderers_[n]->index_ = int(n);
         ++n;
     }
     renderers_.resize(n);
     kept_.resize(n);
+    bounds_.resize(n);
     holes_ = 0;
-    for (size_t i = n; i-- > 0;)  // from the back, so that each object's list is in order
-        Link(i, detail::IdOf(&renderers_[i]->gameObject()).index);
+    for (size_t i = n; i-- > 0;)  // from the back, so that each anchor's list is in order
+        Link(i, bounds_[i].anchor);
     for (Cell& c : cells_) {
         c.members.clear();
         c.visible = 0;
+        c.reach = 0;
     }
     for (size_t i = 0; i < n; ++i)
         kept_[i].cell = kNowhere;
@@ -175,6 +249,7 @@ void RenderSystem::File(size_t i) {
     k.inCell = int32_t(c.members.size());
     c.members.push_back(int32_t(i));
     c.visible += k.visible;
+    c.reach = std::max(c.reach, bounds_[i].reach);
 }
 
 void RenderSystem::Unfile(size_t i) {
@@ -215,12 +290,24 @@ void RenderSystem::TakeMoved() {
     refreshed_ = 0;
     crossed_.clear();
     world_.TakeMoved(kMovedForRender, [this](SceneObject& o, uint32_t slot) {
-        if (slot >= firstBySlot_.size()) return;
+        if (slot >= firstBySlot_.size() || firstBySlot_[slot] < 0) return;
+        // Once for all of the anchor's renderers.
+        const Vec3 at = o.position();
+        const Coords now = CoordsOf(at);
+        float unit = -1;
         for (int32_t i = firstBySlot_[slot]; i >= 0; i = kept_[size_t(i)].nextOnObject) {
             Kept& k = kept_[size_t(i)];
-            k.at = o.position();
+            k.at = at;
             ++refreshed_;
-            Coords now = CoordsOf(k.at);
+            Bound& b = bounds_[size_t(i)];
+            if (b.localReach > 0) {
+                if (unit < 0) unit = WorldReach(1, o);
+                b.reach = b.localReach * unit;
+                if (k.cell != kNowhere) {
+                    float& most = cells_[size_t(k.cell)].reach;
+                    most = std::max(most, b.reach);
+                }
+            }
             if (now == k.coords) continue;
             k.coords = now;
             if (k.cell != kNowhere) crossed_.push_back(i);
@@ -254,18 +341,38 @@ bool RenderSystem::Seen(Vec3 at) const {
     return false;
 }
 
+bool RenderSystem::SeenNow(size_t i) const {
+    const Kept& k = kept_[i];
+    const float reach = bounds_[i].reach;
+    if (reach == 0 || eyes_.empty()) return Seen(k.at);
+    bool near = false;
+    for (const Eye& e : eyes_) {
+        // Clear of the reach by a margin for the rounding of the object's own place.
+        float margin = 1e-4f * (1 + std::abs(e.far) + Sum(e.at) + Sum(k.at) + reach);
+        float d = glm::distance(k.at, e.at);
+        if (!(margin < INFINITY) || !(d < INFINITY)) {
+            near = true;
+            continue;
+        }
+        if (d + reach + margin <= e.far) return true;
+        if (d - reach - margin <= e.far) near = true;
+    }
+    return near && Seen(renderers_[i]->gameObject().position());
+}
+
 RenderSystem::Sight RenderSystem::SightOf(const Cell& c) const {
     if (c.kind != Kind::Space) return Sight::Partly;
     if (eyes_.empty()) return Sight::In;
-    const Vec3 lo = Vec3(c.coords.x, c.coords.y, c.coords.z) * kCellSize;
-    const Vec3 hi = lo + kCellSize;
+    // Members stand within their reach of the cell.
+    const Vec3 lo = Vec3(c.coords.x, c.coords.y, c.coords.z) * kCellSize - c.reach;
+    const Vec3 hi = lo + (kCellSize + 2 * c.reach);
     bool out = true;
     for (const Eye& e : eyes_) {
         // A renderer's own distance is rounded: only a box clear of the reach by a margin
         // settles its renderers without testing them.
         float margin = 1e-4f * (1 + std::abs(e.far) + std::abs(e.at.x) + std::abs(e.at.y) +
                                 std::abs(e.at.z) + std::abs(lo.x) + std::abs(lo.y) +
-                                std::abs(lo.z) + kCellSize);
+                                std::abs(lo.z) + kCellSize + 2 * c.reach);
         if (!(margin < INFINITY)) return Sight::Partly;  // something not a number
         const Vec3 nearest = glm::max(glm::max(lo - e.at, e.at - hi), Vec3(0));
         const Vec3 farthest = glm::max(glm::abs(e.at - lo), glm::abs(e.at - hi));
@@ -299,10 +406,8 @@ void RenderSystem::CollectChanges() {
                     if (kept_[size_t(i)].visible) changed_.push_back(i);
                 break;
             case Sight::Partly:
-                for (int32_t i : c.members) {
-                    const Kept& k = kept_[size_t(i)];
-                    if (Seen(k.at) != k.visible) changed_.push_back(i);
-                }
+                for (int32_t i : c.members)
+                    if (SeenNow(size_t(i)) != kept_[size_t(i)].visible) changed_.push_back(i);
                 break;
         }
     }
@@ -313,6 +418,7 @@ void RenderSystem::UpdateVisibility() {
     if (holes_ > 64 && holes_ > renderers_.size() / 2) Compact();
     // Positions of what moved since the last pass; the rest are as they were.
     TakeMoved();
+    TakeReshaped();
     RefreshOverrides();
     FileNew();
     eyes_.clear();
@@ -334,7 +440,7 @@ void RenderSystem::UpdateVisibility() {
         SetVisible(k, seen);
         NotifyVisibility(r->gameObject(), seen);
         if (changes_ != changes || overrideWrites_ != VisibilityOverride::writes() ||
-            world_.movedWaiting(kMovedForRender) != 0) {
+            world_.movedWaiting(kMovedForRender) != 0 || world_.reshapedWaiting() != 0) {
             PassAsTheyAre(k + 1, end);
             break;
         }

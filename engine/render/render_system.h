@@ -51,7 +51,7 @@ class RenderSystem {
         bool operator==(const Coords&) const = default;
     };
     // What the pass reads of a renderer, kept beside the list so that the pass walks dense
-    // arrays: its object's world position (refreshed when the object moves) and the cell
+    // arrays: its anchor's world position (refreshed when the anchor moves) and the cell
     // it stands in, its override (refreshed after any override was written) and whether
     // it is seen. 32 bytes: one renderer never spans two cache lines.
     struct Kept {
@@ -59,11 +59,20 @@ class RenderSystem {
         Coords coords;
         int8_t forced;  // -1 none, 1 seen, 0 unseen
         bool visible;
-        int32_t nextOnObject;  // the next renderer of the same object, or -1
+        int32_t nextOnObject;  // the next renderer of the same anchor, or -1
         int32_t cell;          // kNowhere for a hole or one not filed yet
         int32_t inCell;        // its place among the cell's members
     };
     static constexpr int32_t kNowhere = -1;
+    // A renderer is kept at the place of its anchor: the highest ancestor (or its own object)
+    // it stays within `reach` of however the objects between turn. A moving car's renderers
+    // are kept at its root, so its body and wheels are neither placed nor read while the
+    // car is far from every camera. Beside kept_, read only where a camera's reach is near.
+    struct Bound {
+        uint32_t anchor;   // the anchor's object slot
+        float localReach;  // reach in the anchor's own scale
+        float reach;       // in the world, as the anchor was last placed
+    };
     // Renderers are grouped by where they stand, in cubes of space: a pass tests each
     // cell's box against the cameras first, and only the renderers of cells that straddle
     // a camera's reach one by one. Renderers far off or at no number stand in the loose
@@ -74,6 +83,7 @@ class RenderSystem {
         Coords coords{0, 0, 0};
         std::vector<int32_t> members;  // renderers, by index
         size_t visible = 0;            // members seen
+        float reach = 0;               // no member stands farther than this from its kept place
     };
     enum class Sight : uint8_t { Out, In, Partly };
     struct Eye {
@@ -82,6 +92,10 @@ class RenderSystem {
     };
 
     void TakeMoved();
+    // Picks renderer i's anchor and keeps it there; Reanchor after the objects between moved.
+    void Anchor(size_t i);
+    void Reanchor(size_t i);
+    void TakeReshaped();
     void RefreshOverrides();
     void Compact();
     void Link(size_t i, uint32_t slot);
@@ -94,6 +108,9 @@ class RenderSystem {
     int32_t CellAt(Coords at);
     Sight SightOf(const Cell& c) const;
     bool Seen(Vec3 at) const;
+    // Whether renderer i is seen where it stands now: its bound settles most, its object's
+    // place the rest.
+    bool SeenNow(size_t i) const;
     void SetVisible(size_t i, bool seen);
     // The renderers whose sight changes by what is kept of them, in list order.
     void CollectChanges();
@@ -104,7 +121,8 @@ class RenderSystem {
     World& world_;
     std::vector<Renderer*> renderers_;
     std::vector<Kept> kept_;
-    std::vector<int32_t> firstBySlot_;  // by object slot: its first renderer, or -1
+    std::vector<Bound> bounds_;
+    std::vector<int32_t> firstBySlot_;  // by anchor slot: its first renderer, or -1
     std::vector<Cell> cells_;
     std::unordered_map<uint64_t, int32_t> cellAt_;  // cells of space by packed coordinates
     int32_t looseCell_ = -1, forcedCell_ = -1;

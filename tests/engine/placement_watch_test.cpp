@@ -134,5 +134,55 @@ TEST_F(PlacementWatch, PlacementsFollowedAtOnceMatchThoseComputedWhenRead) {
         }
 }
 
+TEST_F(PlacementWatch, AWatchedChildAmongUnwatchedOnesIsHandedOverAfterTheirListChanges) {
+    // A move visits only the children something watches, there or below: whatever comes,
+    // goes or moves in the list, the watched one is handed over, and an unwatched one that
+    // was read since reads where it is now.
+    struct Case {
+        const char* what;
+        int siblings;  // unwatched children before the watched one
+        void (*change)(World&, SceneObject* parent, SceneObject* watched);
+    };
+    const Case cases[] = {
+        {"nothing changed", 3, [](World&, SceneObject*, SceneObject*) {}},
+        {"one before it destroyed", 3, [](World& w, SceneObject* p, SceneObject*) {
+             w.Destroy(p->GetChild(0));
+             w.FlushDestroys();
+         }},
+        {"one before it moved away", 3, [](World& w, SceneObject* p, SceneObject*) {
+             p->GetChild(1)->SetParent(w.CreateObject("Away"));
+         }},
+        {"it went away and came back last", 3, [](World& w, SceneObject* p, SceneObject* c) {
+             c->SetParent(w.CreateObject("Away"));
+             w.CreateObject("Late", p);
+             c->SetParent(p);
+         }},
+        {"it hangs below an unwatched one", 0, [](World& w, SceneObject* p, SceneObject* c) {
+             c->SetParent(w.CreateObject("Mid", p), false);
+         }},
+        {"past the eighth child", 10, [](World&, SceneObject*, SceneObject*) {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SceneObject* parent = Create("Parent");
+        for (int i = 0; i < c.siblings; ++i)
+            Create("Sibling", parent)->SetLocalPosition(Vec3(0, 0, float(i)));
+        SceneObject* watched = Create("Watched", parent);
+        watched->WatchPlacement(kMovedForRender);
+        c.change(world, parent, watched);
+        // Moves with nothing else read between them, then with an unwatched one read.
+        for (int round = 1; round <= 4; ++round) {
+            Taken();
+            SceneObject* read = parent->GetChild(0);
+            const Vec3 before = round > 2 ? read->position() : Vec3(0);
+            parent->SetLocalPosition(Vec3(0, float(round), 0));
+            EXPECT_EQ(Taken(), std::vector<std::string>{"Watched"});
+            if (round > 2) EXPECT_EQ(read->position(), before + Vec3(0, 1, 0));
+        }
+        world.Destroy(parent);
+        world.FlushDestroys();
+    }
+}
+
 }  // namespace
 }  // namespace kerb::test

@@ -43,6 +43,28 @@ struct Visibility : TestWorld {
         Frames(1);
         return g_seen;
     }
+    // The hooks a test of every renderer on its own gives, in the order they were switched
+    // on, since what `seen` holds; `seen` is brought up to date.
+    static std::vector<std::string> Expected(const std::vector<SceneObject*>& things,
+                                             std::vector<bool>& seen,
+                                             const std::vector<Camera*>& cameras) {
+        std::vector<std::string> events;
+        seen.resize(things.size(), false);
+        for (size_t i = 0; i < things.size(); ++i) {
+            Renderer* r = things[i]->GetComponent<Renderer>();
+            bool now = false;
+            if (r->visibilityOverride >= 0) {
+                now = r->visibilityOverride == 1;
+            } else {
+                Vec3 p = things[i]->position();
+                for (Camera* c : cameras)
+                    now = now || glm::distance(p, c->gameObject().position()) <= c->farClipPlane;
+            }
+            if (now != seen[i]) events.push_back(things[i]->name() + (now ? " visible" : " invisible"));
+            seen[i] = now;
+        }
+        return events;
+    }
 };
 
 TEST_F(Visibility, FollowsEveryChangeThatMovesItOutOfSightAndBack) {
@@ -176,25 +198,8 @@ TEST_F(Visibility, ACrowdSeesWhatEachRendererAloneWouldSee) {
         add(Vec3(NAN, 0, 0));
         add(Vec3(0, NAN, 0));
 
-        std::vector<bool> seen(things.size(), false);
-        auto expected = [&] {
-            std::vector<std::string> events;
-            for (size_t i = 0; i < things.size(); ++i) {
-                Renderer* r = things[i]->GetComponent<Renderer>();
-                bool now;
-                if (r->visibilityOverride >= 0) {
-                    now = r->visibilityOverride == 1;
-                } else {
-                    Vec3 p = things[i]->position();
-                    now = glm::distance(p, cam->position()) <= near->farClipPlane ||
-                          glm::distance(p, cam2->position()) <= wide->farClipPlane;
-                }
-                if (now != seen[i])
-                    events.push_back(things[i]->name() + (now ? " visible" : " invisible"));
-                seen[i] = now;
-            }
-            return events;
-        };
+        std::vector<bool> seen;
+        auto expected = [&] { return Expected(things, seen, {near, wide}); };
         std::vector<std::string> want = expected();
         EXPECT_EQ(Frame(), want);
         std::uniform_int_distribution<size_t> pick(0, 399);
@@ -219,6 +224,69 @@ TEST_F(Visibility, ACrowdSeesWhatEachRendererAloneWouldSee) {
             world.Destroy(t);
         world.Destroy(cam2);
         Frame();
+    }
+}
+
+// Cars: a root with no renderer of its own, a body and two wheels below it, driving about
+// the edge of the camera's reach while they turn, their wheels turn, some grow, some wheels
+// are pulled far out of the car and back, and a body's turn and a car's and a body's scale
+// go to no number for a while. Each frame's hooks are the ones a test of every renderer on
+// its own gives.
+TEST_F(Visibility, ACarsRenderersSeeWhatEachAloneWouldSee) {
+    Camera* eye = cam->GetComponent<Camera>();
+    eye->farClipPlane = 300;
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> unit(0, 1), turn(0, 360);
+    std::vector<SceneObject*> roots, bodies, wheels, things;
+    for (int i = 0; i < 60; ++i) {
+        std::string n = "C" + std::to_string(i);
+        SceneObject* root = Create(n);
+        float angle = turn(rng);
+        root->SetPositionAndRotation(AngleAxis(angle, kUp) * Vec3(0, 0, 296 + 8 * unit(rng)),
+                                     AngleAxis(turn(rng), kUp));
+        // Placed before their renderers come, as a scene or a copy of a model has them.
+        auto part = [&](std::string name, SceneObject* parent, Vec3 local) {
+            SceneObject* o = Create(std::move(name), parent);
+            o->SetLocalPosition(local);
+            o->AddComponent<Watcher>();
+            o->AddComponent<Renderer>();
+            return o;
+        };
+        SceneObject* body = part(n + "B", root, Vec3(0, 0.5f, 0.2f));
+        SceneObject* front = part(n + "F", body, Vec3(0.8f, -0.2f, 1.4f));
+        SceneObject* rear = part(n + "R", body, Vec3(-0.8f, -0.2f, -1.4f));
+        roots.push_back(root);
+        bodies.push_back(body);
+        wheels.insert(wheels.end(), {front, rear});
+        things.insert(things.end(), {body, front, rear});
+    }
+    std::vector<bool> seen;
+    EXPECT_EQ(Frame(), Expected(things, seen, {eye}));
+    std::uniform_int_distribution<size_t> car(0, roots.size() - 1), wheel(0, wheels.size() - 1);
+    for (int frame = 0; frame < 120; ++frame) {
+        SCOPED_TRACE(frame);
+        for (SceneObject* r : roots)
+            r->SetPositionAndRotation(r->position() + r->forward() * (unit(rng) * 0.6f),
+                                      r->rotation() * AngleAxis(unit(rng) * 20 - 10, kUp));
+        for (SceneObject* b : bodies)
+            if (unit(rng) < 0.3f) b->SetLocalRotation(b->localRotation() * AngleAxis(30, kRight));
+        for (SceneObject* w : wheels)
+            w->SetLocalRotation(w->localRotation() * AngleAxis(45, kRight));
+        if (frame % 7 == 0) roots[car(rng)]->SetLocalScale(Vec3(0.5f + 3 * unit(rng)));
+        if (frame % 5 == 0) {
+            SceneObject* w = wheels[wheel(rng)];
+            w->SetLocalPosition(w->localPosition().z > 10 ? Vec3(0.8f, -0.2f, 1.4f)
+                                                          : Vec3(0, 0, 12 + 20 * unit(rng)));
+        }
+        if (frame == 30) bodies[3]->SetLocalRotation(Quat(NAN, 0, 0, 0));
+        if (frame == 60) bodies[3]->SetLocalRotation(Identity());
+        if (frame == 40) roots[8]->SetLocalScale(Vec3(1, NAN, 1));
+        if (frame == 45) bodies[9]->SetLocalScale(Vec3(NAN, 1, 1));
+        if (frame == 70) roots[8]->SetLocalScale(Vec3(1));
+        if (frame == 75) bodies[9]->SetLocalScale(Vec3(1));
+        if (frame == 90) wheels[0]->SetParent(bodies[40], false);  // into another car
+        cam->SetPosition(cam->position() + Vec3(0.4f, 0, -0.3f));
+        EXPECT_EQ(Frame(), Expected(things, seen, {eye}));
     }
 }
 
