@@ -177,7 +177,9 @@ TEST_F(PlacementWatch, AWatchedChildAmongUnwatchedOnesIsHandedOverAfterTheirList
             const Vec3 before = round > 2 ? read->position() : Vec3(0);
             parent->SetLocalPosition(Vec3(0, float(round), 0));
             EXPECT_EQ(Taken(), std::vector<std::string>{"Watched"});
-            if (round > 2) EXPECT_EQ(read->position(), before + Vec3(0, 1, 0));
+            if (round > 2) {
+                EXPECT_EQ(read->position(), before + Vec3(0, 1, 0));
+            }
         }
         world.Destroy(parent);
         world.FlushDestroys();
