@@ -252,6 +252,7 @@ void World::Reparent(SceneObject* o, SceneObject* parent) {
     from.erase(std::remove(from.begin(), from.end(), o), from.end());
     o->parent_ = parent;
     (parent ? parent->children_ : roots_).push_back(o);
+    ++reparents_;
     o->MarkWorldStale();
 }
 
