@@ -41,47 +41,6 @@ uint64_t PairKey(uint32_t s1, uint32_t s2) {
     return s1 < s2 ? (uint64_t(s1) << 32) | s2 : (uint64_t(s2) << 32) | s1;
 }
 
-// PoseOf over a chain of objects (chain[0] the object, chain[n - 1] its root), sharing the
-// part of the chain the previous call had: the same operations in the same order, so the
-// same bits. Valid while no transform changes.
-class PoseWalk {
-  public:
-    static constexpr int kMax = 32;
-    WorldPose Of(const SceneObject* const* chain, int n) {
-        int shared = 0;
-        while (shared < count_ && shared < n && nodes_[shared] == chain[n - 1 - shared])
-            ++shared;
-        // Carried in locals and kept part by part: a whole pose stored and read back in
-        // pieces stalls on every level.
-        WorldPose w;
-        if (shared > 0) {
-            w.position = position_[shared - 1];
-            w.rotation = rotation_[shared - 1];
-            w.scale = scale_[shared - 1];
-        }
-        for (int k = shared; k < n; ++k) {
-            const SceneObject* p = chain[n - 1 - k];
-            w.position = w.position + w.rotation * (w.scale * p->localPosition());
-            w.rotation = w.rotation * p->localRotation();
-            w.scale = w.scale * p->localScale();
-            position_[k] = w.position;
-            rotation_[k] = w.rotation;
-            scale_[k] = w.scale;
-            nodes_[k] = p;
-        }
-        count_ = n;
-        w.rotation = glm::normalize(w.rotation);
-        return w;
-    }
-
-  private:
-    const SceneObject* nodes_[kMax];
-    Vec3 position_[kMax];
-    Quat rotation_[kMax];
-    Vec3 scale_[kMax];
-    int count_ = 0;
-};
-
 }  // namespace
 
 struct PhysicsWorld::Impl {
@@ -102,7 +61,7 @@ struct PhysicsWorld::Impl {
         Vec3 center{0}, size{0};
         float radius = 0;
         bool trigger = false;
-        uint64_t chain = 0;  // the objects up to the root, hashed; 0: never shaped
+        bool shaped = false;  // taken at least once
     };
     struct Contact {
         uint64_t key;
@@ -166,6 +125,7 @@ struct PhysicsWorld::Impl {
     BroadPhase broad;
     uint64_t bodyGeneration = 0;  // counts bodies registered and removed
     uint64_t bodiesSeen = ~uint64_t(0);
+    uint64_t reparentsSeen = 0;
     uint32_t refreshes = 0;
 
     // step scratch
@@ -200,7 +160,7 @@ struct PhysicsWorld::Impl {
     void GatherLocalShapes(Rigidbody* b, std::vector<ColliderShape>& out, uint64_t& key);
     void Refresh();
     bool VolumeChanged(size_t i) const;
-    void Reshape(int i, bool rebody, PoseWalk& walk);
+    void Reshape(int i, bool lookUpBody);
     void FindPairs();
     void DiffContacts();
     void Deliver();
@@ -625,41 +585,26 @@ bool PhysicsWorld::Impl::VolumeChanged(size_t i) const {
                        sizeof(float)) != 0;
 }
 
-// The shape, box and flags of a changed proxy, from its objects as they are now.
-void PhysicsWorld::Impl::Reshape(int index, bool rebody, PoseWalk& walk) {
+// The shape, box and flags of a changed proxy, from its object as it is now.
+void PhysicsWorld::Impl::Reshape(int index, bool lookUpBody) {
     size_t i = size_t(index);
     Proxy& p = proxies[i];
     Source& src = sources[i];
     Collider* c = p.collider;
     const SceneObject& o = *objectOf[i];
-    const SceneObject* chain[PoseWalk::kMax];
-    int depth = 0;
-    bool deep = false;
-    uint64_t hash = 0x9E3779B97F4A7C15ull;
-    for (const SceneObject* q = &o; q; q = q->parent()) {
-        if (depth == PoseWalk::kMax) {
-            deep = true;
-            break;
-        }
-        hash = (hash ^ uint64_t(reinterpret_cast<uintptr_t>(q))) * 0xff51afd7ed558ccdull;
-        chain[depth++] = q;
-    }
-    hash |= 1;  // never 0, which reads as never shaped
-    // The body depends on the chain (a re-parented object may have another) and on which
-    // bodies are registered; a chain too deep to hash whole is looked up each time.
-    if (rebody || deep || hash != src.chain) {
+    if (lookUpBody || !src.shaped) {
         bodyOf[i] = RegisteredBody(&o, [](const Rigidbody* b) { return b->index_; });
         // Colliders of one body, or of none, never pair.
         broad.SetGroup(index, uint64_t(reinterpret_cast<uintptr_t>(bodyOf[i])));
     }
-    src.chain = hash;
+    src.shaped = true;
     const bool trigger = c->isTrigger;
     src.trigger = trigger;
     src.center = c->center;
     triggerOf[i] = trigger;
 
     ColliderShape& shape = shapes[i];
-    const WorldPose pose = deep ? PoseOf(o) : walk.Of(chain, depth);
+    const WorldPose pose = PoseOf(o);
     BroadPhase::Box box;
     if (p.volume == kBox) {
         src.size = static_cast<const BoxCollider*>(c)->size;
@@ -733,7 +678,7 @@ void PhysicsWorld::Impl::Refresh() {
         for (size_t i = 0; i < n; ++i) {
             // Colliders are scattered on the heap: ask for the next ones early.
             if (i + 8 < n) __builtin_prefetch(proxies[i + 8].collider);
-            if (listedAt[i] == now || dynamicOf[i] || sources[i].chain == 0 ||
+            if (listedAt[i] == now || dynamicOf[i] || !sources[i].shaped ||
                 proxies[i].volume == kOtherVolume || VolumeChanged(i)) {
                 listedAt[i] = now;
                 changed.push_back(int(i));
@@ -741,7 +686,10 @@ void PhysicsWorld::Impl::Refresh() {
         }
     }
     if (rebody) world.TakeMoved(kMovedForPhysics, [](SceneObject&, uint32_t) {});
-    PoseWalk walk;
+    // A body depends on the objects above a collider, which change only by re-parenting:
+    // a re-parented object and all under it are in the moved list.
+    const bool reparented = world.reparentCount() != reparentsSeen;
+    reparentsSeen = world.reparentCount();
     const size_t count = changed.size();
     for (size_t k = 0; k < count; ++k) {
         // Colliders and objects are scattered on the heap: ask for the next ones early.
@@ -756,7 +704,7 @@ void PhysicsWorld::Impl::Refresh() {
         if (k + 4 < count)
             if (const SceneObject* up = objectOf[size_t(changed[k + 4])]->parent())
                 up->PrefetchTransform();
-        Reshape(changed[k], rebody, walk);
+        Reshape(changed[k], rebody || reparented);
     }
 }
 
