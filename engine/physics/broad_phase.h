@@ -41,6 +41,7 @@ class BroadPhase {
         if (p.where == kInCells && InSameCells(p, b)) return;
         Move(id, b);
     }
+    const Box& box(int id) const { return entries_[size_t(id)].box; }
     void SetGroup(int id, uint64_t group);
     void Remove(int id);
     void Prefetch(int id) const {

@@ -120,6 +120,11 @@ struct PhysicsWorld::Impl {
     // Its collider's object, so that the step reaches the object without the collider.
     std::vector<const SceneObject*> objectOf;
     std::vector<uint8_t> triggerOf;    // read once per step: the pair loop must not chase colliders
+    // The box the pairs are tested with (for a dynamic one, as far as it may get in a step),
+    // and whether it and the shape are still to be taken for a proxy the broad phase holds
+    // loosely (Hold).
+    std::vector<BroadPhase::Box> boxOf;
+    std::vector<uint8_t> stale;
     std::vector<uint32_t> listedAt;    // the refresh a proxy was last listed as changed in
     std::vector<int32_t> firstOnSlot;  // by object slot: its first proxy, or -1
     BroadPhase broad;
@@ -161,6 +166,8 @@ struct PhysicsWorld::Impl {
     void Refresh();
     bool VolumeChanged(size_t i) const;
     void Reshape(int i, bool lookUpBody);
+    bool Hold(size_t i);
+    void TakeShape(size_t i);
     void FindPairs();
     void DiffContacts();
     void Deliver();
@@ -273,6 +280,8 @@ void PhysicsWorld::Add(Collider* c) {
     ReserveFor(m.bodyOf, n);
     ReserveFor(m.objectOf, n);
     ReserveFor(m.triggerOf, n);
+    ReserveFor(m.boxOf, n);
+    ReserveFor(m.stale, n);
     ReserveFor(m.dynamicOf, n);
     ReserveFor(m.listedAt, n);
     m.proxies.push_back({c, m.nextSerial++, 0, false, volume, false, detail::IdOf(&o).index});
@@ -281,6 +290,8 @@ void PhysicsWorld::Add(Collider* c) {
     m.bodyOf.push_back(nullptr);
     m.objectOf.push_back(&o);
     m.triggerOf.push_back(0);
+    m.boxOf.emplace_back();
+    m.stale.push_back(0);
     m.dynamicOf.push_back(0);
     m.listedAt.push_back(0);
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -330,6 +341,8 @@ void PhysicsWorld::Impl::MoveProxy(int from, int to) {
     bodyOf[t] = bodyOf[f];
     objectOf[t] = objectOf[f];
     triggerOf[t] = triggerOf[f];
+    boxOf[t] = boxOf[f];
+    stale[t] = stale[f];
     dynamicOf[t] = dynamicOf[f];
     listedAt[t] = listedAt[f];
 }
@@ -373,6 +386,8 @@ void PhysicsWorld::Remove(Collider* c) {
     m.bodyOf.pop_back();
     m.objectOf.pop_back();
     m.triggerOf.pop_back();
+    m.boxOf.pop_back();
+    m.stale.pop_back();
     m.dynamicOf.pop_back();
     m.listedAt.pop_back();
     c->proxy_ = -1;
@@ -588,6 +603,8 @@ bool PhysicsWorld::Impl::VolumeChanged(size_t i) const {
 // The shape, box and flags of a changed proxy, from its object as it is now.
 void PhysicsWorld::Impl::Reshape(int index, bool lookUpBody) {
     size_t i = size_t(index);
+    if (!lookUpBody && sources[i].shaped && proxies[i].volume == kBox && !dynamicOf[i] && Hold(i))
+        return;
     Proxy& p = proxies[i];
     Source& src = sources[i];
     Collider* c = p.collider;
@@ -639,7 +656,58 @@ void PhysicsWorld::Impl::Reshape(int index, bool lookUpBody) {
                 o.Path()));
         p.warnedBadPose = true;
     }
+    boxOf[i] = box;
+    stale[i] = 0;
     broad.Set(index, box);
+}
+
+namespace {
+
+// How far past its true bounds a moving box is held, so that it keeps its cells for a few
+// steps: a share of its reach and a little more.
+constexpr float kHoldRoom = 0.25f, kHoldRoomMin = 0.25f;
+
+bool Inside(const BroadPhase::Box& a, const BroadPhase::Box& b) {
+    return (a.min.x >= b.min.x) & (a.min.y >= b.min.y) & (a.min.z >= b.min.z) &
+           (a.max.x <= b.max.x) & (a.max.y <= b.max.y) & (a.max.z <= b.max.z);
+}
+
+bool BoxesOverlap(const BroadPhase::Box& a, const BroadPhase::Box& b) {
+    return (a.min.x <= b.max.x) & (b.min.x <= a.max.x) & (a.min.z <= b.max.z) &
+           (b.min.z <= a.max.z) & (a.min.y <= b.max.y) & (b.min.y <= a.max.y);
+}
+
+}  // namespace
+
+// A moved box that is neither dynamic nor written to: its bounds lie within its reach of
+// the object's position whatever the turn, so the broad phase holds it in a box of that
+// reach and some room, set again only when it leaves it. Its exact shape and bounds are
+// taken when a pair needs them (TakeShape); most moving boxes meet nothing.
+bool PhysicsWorld::Impl::Hold(size_t i) {
+    if (VolumeChanged(i)) return false;
+    const SceneObject& o = *objectOf[i];
+    const Vec3 p = o.position();
+    const Vec3 s = o.lossyScale();
+    const Quat q = o.rotation();
+    if (!Finite(p) || !Finite(s) || !std::isfinite(q.x + q.y + q.z + q.w)) return false;
+    const Source& src = sources[i];
+    const float reach = glm::length(s * src.center) + 0.5f * glm::length(s * src.size);
+    if (!std::isfinite(reach)) return false;
+    // A little more for the rounding of the exact shape, far from the origin too.
+    const Vec3 e = Vec3(reach * 1.001f + 1e-4f) + glm::abs(p) * 1e-6f;
+    const BroadPhase::Box bound{p - e, p + e};
+    if (!Inside(bound, broad.box(int(i)))) {
+        const Vec3 room(kHoldRoom * reach + kHoldRoomMin);
+        broad.Set(int(i), {bound.min - room, bound.max + room});
+    }
+    stale[i] = 1;
+    return true;
+}
+
+void PhysicsWorld::Impl::TakeShape(size_t i) {
+    const Source& src = sources[i];
+    BoxShapeAt(PoseOf(*objectOf[i]), src.center, src.size, shapes[i], boxOf[i].min, boxOf[i].max);
+    stale[i] = 0;
 }
 
 // Lists the proxies whose shape may have changed since the last step and takes their shapes
@@ -697,7 +765,6 @@ void PhysicsWorld::Impl::Refresh() {
             size_t ahead = size_t(changed[k + 8]);
             __builtin_prefetch(proxies[ahead].collider);
             __builtin_prefetch(&sources[ahead]);
-            __builtin_prefetch(&shapes[ahead]);
             broad.Prefetch(int(ahead));
             objectOf[ahead]->PrefetchTransform();
         }
@@ -714,6 +781,10 @@ void PhysicsWorld::Impl::FindPairs() {
         Rigidbody* bi = bodyOf[size_t(i)];
         Rigidbody* bj = bodyOf[size_t(j)];
         if (bi == bj) return;  // both static, or parts of one body
+        // The broad phase holds moving boxes loosely: their true bounds decide.
+        if (stale[size_t(i)]) TakeShape(size_t(i));
+        if (stale[size_t(j)]) TakeShape(size_t(j));
+        if (!BoxesOverlap(boxOf[size_t(i)], boxOf[size_t(j)])) return;
         const Proxy& pi = proxies[size_t(i)];
         const Proxy& pj = proxies[size_t(j)];
         bool di = dynamicOf[size_t(i)], dj = dynamicOf[size_t(j)];
