@@ -55,6 +55,16 @@ WorldPose PoseOf(const SceneObject& o);
 // come from the values being stored, not from the stored shape: read back in pieces right
 // after being written whole, it stalls.
 inline void BoxShapeAt(const WorldPose& pose, Vec3 center, Vec3 size, ColliderShape& s, Vec3& min,
+                       Vec3& max);
+// The bounds alone, the same bits as BoxShapeAt's.
+inline void BoxBoundsAt(const WorldPose& pose, Vec3 center, Vec3 size, Vec3& min, Vec3& max) {
+    const Vec3 c = pose.position + pose.rotation * (pose.scale * center);
+    const glm::mat3 m = glm::mat3_cast(pose.rotation);
+    const Vec3 h = BoxReach(m[0], m[1], m[2], glm::abs(pose.scale * size) * 0.5f);
+    min = c - h;
+    max = c + h;
+}
+inline void BoxShapeAt(const WorldPose& pose, Vec3 center, Vec3 size, ColliderShape& s, Vec3& min,
                        Vec3& max) {
     const Vec3 c = pose.position + pose.rotation * (pose.scale * center);
     const glm::mat3 m = glm::mat3_cast(pose.rotation);

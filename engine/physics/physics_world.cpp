@@ -120,9 +120,8 @@ struct PhysicsWorld::Impl {
     // Its collider's object, so that the step reaches the object without the collider.
     std::vector<const SceneObject*> objectOf;
     std::vector<uint8_t> triggerOf;    // read once per step: the pair loop must not chase colliders
-    // The box the pairs are tested with (for a dynamic one, as far as it may get in a step),
-    // and whether it and the shape are still to be taken for a proxy the broad phase holds
-    // loosely (Hold).
+    // The bounds the pairs are tested with (for a dynamic one, as far as it may get in a
+    // step), and whether the shape is still to be taken, for a box the grid holds (Hold).
     std::vector<BroadPhase::Box> boxOf;
     std::vector<uint8_t> stale;
     std::vector<uint32_t> listedAt;    // the refresh a proxy was last listed as changed in
@@ -663,9 +662,9 @@ void PhysicsWorld::Impl::Reshape(int index, bool lookUpBody) {
 
 namespace {
 
-// How far past its true bounds a moving box is held, so that it keeps its cells for a few
-// steps: a share of its reach and a little more.
-constexpr float kHoldRoom = 0.25f, kHoldRoomMin = 0.25f;
+// How far past its bounds the grid holds a moving box, so that it is set again only every
+// few steps.
+constexpr float kHoldRoom = 0.5f;
 
 bool Inside(const BroadPhase::Box& a, const BroadPhase::Box& b) {
     return (a.min.x >= b.min.x) & (a.min.y >= b.min.y) & (a.min.z >= b.min.z) &
@@ -679,34 +678,28 @@ bool BoxesOverlap(const BroadPhase::Box& a, const BroadPhase::Box& b) {
 
 }  // namespace
 
-// A moved box that is neither dynamic nor written to: its bounds lie within its reach of
-// the object's position whatever the turn, so the broad phase holds it in a box of that
-// reach and some room, set again only when it leaves it. Its exact shape and bounds are
-// taken when a pair needs them (TakeShape); most moving boxes meet nothing.
+// A moved box that is neither dynamic nor written to: only its bounds are taken now, and
+// the grid holds it in a box with room around them, set again only when it leaves it. Its
+// shape is taken when a pair's bounds meet (TakeShape); most moving boxes meet nothing.
 bool PhysicsWorld::Impl::Hold(size_t i) {
     if (VolumeChanged(i)) return false;
-    const SceneObject& o = *objectOf[i];
-    const Vec3 p = o.position();
-    const Vec3 s = o.lossyScale();
-    const Quat q = o.rotation();
-    if (!Finite(p) || !Finite(s) || !std::isfinite(q.x + q.y + q.z + q.w)) return false;
-    const Source& src = sources[i];
-    const float reach = glm::length(s * src.center) + 0.5f * glm::length(s * src.size);
-    if (!std::isfinite(reach)) return false;
-    // A little more for the rounding of the exact shape, far from the origin too.
-    const Vec3 e = Vec3(reach * 1.001f + 1e-4f) + glm::abs(p) * 1e-6f;
-    const BroadPhase::Box bound{p - e, p + e};
-    if (!Inside(bound, broad.box(int(i)))) {
-        const Vec3 room(kHoldRoom * reach + kHoldRoomMin);
-        broad.Set(int(i), {bound.min - room, bound.max + room});
-    }
+    const WorldPose pose = PoseOf(*objectOf[i]);
+    const Quat q = pose.rotation;
+    if (!std::isfinite(q.x + q.y + q.z + q.w)) return false;
+    BroadPhase::Box box;
+    BoxBoundsAt(pose, sources[i].center, sources[i].size, box.min, box.max);
+    if (!Finite(box.min) || !Finite(box.max)) return false;  // said where it is shaped
+    boxOf[i] = box;
     stale[i] = 1;
+    if (!Inside(box, broad.box(int(i))))
+        broad.Set(int(i), {box.min - Vec3(kHoldRoom), box.max + Vec3(kHoldRoom)});
     return true;
 }
 
 void PhysicsWorld::Impl::TakeShape(size_t i) {
     const Source& src = sources[i];
-    BoxShapeAt(PoseOf(*objectOf[i]), src.center, src.size, shapes[i], boxOf[i].min, boxOf[i].max);
+    BroadPhase::Box box;
+    BoxShapeAt(PoseOf(*objectOf[i]), src.center, src.size, shapes[i], box.min, box.max);
     stale[i] = 0;
 }
 
@@ -781,10 +774,10 @@ void PhysicsWorld::Impl::FindPairs() {
         Rigidbody* bi = bodyOf[size_t(i)];
         Rigidbody* bj = bodyOf[size_t(j)];
         if (bi == bj) return;  // both static, or parts of one body
-        // The broad phase holds moving boxes loosely: their true bounds decide.
+        // The grid holds moving boxes with room: their true bounds decide.
+        if (!BoxesOverlap(boxOf[size_t(i)], boxOf[size_t(j)])) return;
         if (stale[size_t(i)]) TakeShape(size_t(i));
         if (stale[size_t(j)]) TakeShape(size_t(j));
-        if (!BoxesOverlap(boxOf[size_t(i)], boxOf[size_t(j)])) return;
         const Proxy& pi = proxies[size_t(i)];
         const Proxy& pj = proxies[size_t(j)];
         bool di = dynamicOf[size_t(i)], dj = dynamicOf[size_t(j)];
