@@ -124,6 +124,20 @@ struct PhysicsWorld::Impl {
     // step), and whether the shape is still to be taken, for a box the grid holds (Hold).
     std::vector<BroadPhase::Box> boxOf;
     std::vector<uint8_t> stale;
+    // What an object's world turn and scale are made from, and a held box's offset from its
+    // object's position and its reach, which hold as long as those do.
+    struct Turn {
+        Quat up;
+        Vec3 upScale;
+        Quat local;
+        Vec3 localScale;
+    };
+    struct Reach {
+        Turn turn;
+        Vec3 offset, half;
+        bool known = false;
+    };
+    std::vector<Reach> reachOf;
     std::vector<uint32_t> listedAt;    // the refresh a proxy was last listed as changed in
     std::vector<int32_t> firstOnSlot;  // by object slot: its first proxy, or -1
     BroadPhase broad;
@@ -281,6 +295,7 @@ void PhysicsWorld::Add(Collider* c) {
     ReserveFor(m.triggerOf, n);
     ReserveFor(m.boxOf, n);
     ReserveFor(m.stale, n);
+    ReserveFor(m.reachOf, n);
     ReserveFor(m.dynamicOf, n);
     ReserveFor(m.listedAt, n);
     m.proxies.push_back({c, m.nextSerial++, 0, false, volume, false, detail::IdOf(&o).index});
@@ -291,6 +306,7 @@ void PhysicsWorld::Add(Collider* c) {
     m.triggerOf.push_back(0);
     m.boxOf.emplace_back();
     m.stale.push_back(0);
+    m.reachOf.emplace_back();
     m.dynamicOf.push_back(0);
     m.listedAt.push_back(0);
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -342,6 +358,7 @@ void PhysicsWorld::Impl::MoveProxy(int from, int to) {
     triggerOf[t] = triggerOf[f];
     boxOf[t] = boxOf[f];
     stale[t] = stale[f];
+    reachOf[t] = reachOf[f];
     dynamicOf[t] = dynamicOf[f];
     listedAt[t] = listedAt[f];
 }
@@ -387,6 +404,7 @@ void PhysicsWorld::Remove(Collider* c) {
     m.triggerOf.pop_back();
     m.boxOf.pop_back();
     m.stale.pop_back();
+    m.reachOf.pop_back();
     m.dynamicOf.pop_back();
     m.listedAt.pop_back();
     c->proxy_ = -1;
@@ -657,6 +675,7 @@ void PhysicsWorld::Impl::Reshape(int index, bool lookUpBody) {
     }
     boxOf[i] = box;
     stale[i] = 0;
+    reachOf[i].known = false;  // its volume may have been written
     broad.Set(index, box);
 }
 
@@ -678,17 +697,30 @@ bool BoxesOverlap(const BroadPhase::Box& a, const BroadPhase::Box& b) {
 
 }  // namespace
 
-// A moved box that is neither dynamic nor written to: only its bounds are taken now, and
-// the grid holds it in a box with room around them, set again only when it leaves it. Its
-// shape is taken when a pair's bounds meet (TakeShape); most moving boxes meet nothing.
+// A moved box that is neither dynamic nor written to: only its bounds are taken now, from
+// its object's position and, while its object has not turned, the offset and reach kept
+// from the last turn; the grid holds it in a box with room around them, set again only when
+// it leaves it. Its shape is taken when a pair's bounds meet (TakeShape): most moving boxes
+// meet nothing.
 bool PhysicsWorld::Impl::Hold(size_t i) {
     if (VolumeChanged(i)) return false;
-    const WorldPose pose = PoseOf(*objectOf[i]);
-    const Quat q = pose.rotation;
-    if (!std::isfinite(q.x + q.y + q.z + q.w)) return false;
-    BroadPhase::Box box;
-    BoxBoundsAt(pose, sources[i].center, sources[i].size, box.min, box.max);
-    if (!Finite(box.min) || !Finite(box.max)) return false;  // said where it is shaped
+    const SceneObject& o = *objectOf[i];
+    const SceneObject* up = o.parent();
+    // Read from the parent, whose turn is kept fresh for its children, so that the object's
+    // own is not computed to be compared.
+    const Turn turn{up ? up->rotation() : Quat(1, 0, 0, 0), up ? up->lossyScale() : Vec3(1),
+                    o.localRotation(), o.localScale()};
+    Reach& r = reachOf[i];
+    if (!r.known || std::memcmp(&turn, &r.turn, sizeof turn) != 0) {
+        const Quat q = o.rotation();
+        if (!std::isfinite(q.x + q.y + q.z + q.w)) return false;  // said where it is shaped
+        BoxReachAt(q, o.lossyScale(), sources[i].center, sources[i].size, r.offset, r.half);
+        r.turn = turn;
+        r.known = true;
+    }
+    const Vec3 c = o.position() + r.offset;
+    const BroadPhase::Box box{c - r.half, c + r.half};
+    if (!Finite(box.min) || !Finite(box.max)) return false;
     boxOf[i] = box;
     stale[i] = 1;
     if (!Inside(box, broad.box(int(i))))

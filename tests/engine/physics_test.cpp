@@ -577,9 +577,10 @@ struct TouchProbe : Component {
     void OnCollisionExit(const Collision& c) override { g_touching.erase(Key(*this, *c.collider)); }
 };
 
-// Moving boxes are held loosely by the broad phase and shaped only when a pair needs them:
-// the contacts must still be exactly those of every pair tested whole, with boxes turned,
-// scaled, off their objects' centres, far from the origin, creeping and jumping.
+// Moving boxes are held by the grid with room and shaped only when a pair needs them, their
+// reach kept while they do not turn: the contacts must still be exactly those of every pair
+// tested whole, with boxes turned (by themselves or with what they hang from), scaled, off
+// their objects' centres, far from the origin, creeping and jumping.
 TEST_F(Physics, ContactsOfMovingBoxesAreThoseOfEveryPairTested) {
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> unit(-1, 1), size(0.3f, 3), turn(0, 360);
@@ -623,8 +624,12 @@ TEST_F(Physics, ContactsOfMovingBoxesAreThoseOfEveryPairTested) {
                 float stride = (step + int(k)) % 37 == 0 ? 8.0f : 0.3f;  // now and then a jump
                 Vec3 p = car->localPosition() + Vec3(unit(rng), 0, unit(rng)) * stride;
                 car->SetLocalPosition(glm::clamp(p, Vec3(-25), Vec3(25)));
-                car->SetLocalRotation(car->localRotation() * AngleAxis(unit(rng) * 20, kUp));
+                // Mostly straight on, as traffic drives: a box's reach is kept while it holds.
+                if ((step + int(k)) % 5 == 0)
+                    car->SetLocalRotation(car->localRotation() * AngleAxis(unit(rng) * 20, kUp));
+                if ((step + int(k)) % 41 == 0) car->SetLocalScale(Vec3(1.2f, 1, 0.9f));
             }
+            if (step % 50 == 25) scene->SetLocalRotation(AngleAxis(float(step), kUp));
             Step();
             std::set<std::pair<std::string, std::string>> want;
             size_t touching = 0;
