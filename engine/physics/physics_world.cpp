@@ -132,6 +132,12 @@ struct PhysicsWorld::Impl {
         Quat local;
         Vec3 localScale;
     };
+    // Compared as numbers, not bytes: a turn built in pieces and read back whole stalls.
+    // Zeros of either sign give the same bounds.
+    static bool Same(const Turn& a, const Turn& b) {
+        return (a.up == b.up) & (a.upScale == b.upScale) & (a.local == b.local) &
+               (a.localScale == b.localScale);
+    }
     struct Reach {
         Turn turn;
         Vec3 offset, half;
@@ -711,7 +717,7 @@ bool PhysicsWorld::Impl::Hold(size_t i) {
     const Turn turn{up ? up->rotation() : Quat(1, 0, 0, 0), up ? up->lossyScale() : Vec3(1),
                     o.localRotation(), o.localScale()};
     Reach& r = reachOf[i];
-    if (!r.known || std::memcmp(&turn, &r.turn, sizeof turn) != 0) {
+    if (!r.known || !Same(turn, r.turn)) {
         const Quat q = o.rotation();
         if (!std::isfinite(q.x + q.y + q.z + q.w)) return false;  // said where it is shaped
         BoxReachAt(q, o.lossyScale(), sources[i].center, sources[i].size, r.offset, r.half);
