@@ -144,6 +144,7 @@ struct PhysicsWorld::Impl {
         bool known = false;
     };
     std::vector<Reach> reachOf;
+    std::vector<uint32_t> heldAt;  // the refresh a proxy was last held in
     std::vector<uint32_t> listedAt;    // the refresh a proxy was last listed as changed in
     std::vector<int32_t> firstOnSlot;  // by object slot: its first proxy, or -1
     BroadPhase broad;
@@ -154,6 +155,7 @@ struct PhysicsWorld::Impl {
 
     // step scratch
     std::vector<int> changed;  // proxies whose shape, box and flags are taken again
+    std::vector<int> shaping;  // those of them not held
     std::vector<Found> found;
     std::vector<Contact> next;
 
@@ -302,6 +304,7 @@ void PhysicsWorld::Add(Collider* c) {
     ReserveFor(m.boxOf, n);
     ReserveFor(m.stale, n);
     ReserveFor(m.reachOf, n);
+    ReserveFor(m.heldAt, n);
     ReserveFor(m.dynamicOf, n);
     ReserveFor(m.listedAt, n);
     m.proxies.push_back({c, m.nextSerial++, 0, false, volume, false, detail::IdOf(&o).index});
@@ -313,6 +316,7 @@ void PhysicsWorld::Add(Collider* c) {
     m.boxOf.emplace_back();
     m.stale.push_back(0);
     m.reachOf.emplace_back();
+    m.heldAt.push_back(0);
     m.dynamicOf.push_back(0);
     m.listedAt.push_back(0);
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -365,6 +369,7 @@ void PhysicsWorld::Impl::MoveProxy(int from, int to) {
     boxOf[t] = boxOf[f];
     stale[t] = stale[f];
     reachOf[t] = reachOf[f];
+    heldAt[t] = heldAt[f];
     dynamicOf[t] = dynamicOf[f];
     listedAt[t] = listedAt[f];
 }
@@ -411,6 +416,7 @@ void PhysicsWorld::Remove(Collider* c) {
     m.boxOf.pop_back();
     m.stale.pop_back();
     m.reachOf.pop_back();
+    m.heldAt.pop_back();
     m.dynamicOf.pop_back();
     m.listedAt.pop_back();
     c->proxy_ = -1;
@@ -626,8 +632,6 @@ bool PhysicsWorld::Impl::VolumeChanged(size_t i) const {
 // The shape, box and flags of a changed proxy, from its object as it is now.
 void PhysicsWorld::Impl::Reshape(int index, bool lookUpBody) {
     size_t i = size_t(index);
-    if (!lookUpBody && sources[i].shaped && proxies[i].volume == kBox && !dynamicOf[i] && Hold(i))
-        return;
     Proxy& p = proxies[i];
     Source& src = sources[i];
     Collider* c = p.collider;
@@ -748,6 +752,7 @@ void PhysicsWorld::Impl::TakeShape(size_t i) {
 void PhysicsWorld::Impl::Refresh() {
     if (++refreshes == 0) {  // wrapped: old marks could read as this refresh's
         std::fill(listedAt.begin(), listedAt.end(), 0u);
+        std::fill(heldAt.begin(), heldAt.end(), 0u);
         refreshes = 1;
     }
     changed.clear();
@@ -759,20 +764,31 @@ void PhysicsWorld::Impl::Refresh() {
             b->kinematicSeen_ = b->isKinematic;
             rebody = true;
         }
+    // A body depends on the objects above a collider, which change only by re-parenting:
+    // a re-parented object and all under it are in the moved list.
+    const bool reparented = world.reparentCount() != reparentsSeen;
+    reparentsSeen = world.reparentCount();
+    const uint32_t now = refreshes;
     size_t n = proxies.size();
     if (rebody) {
         for (size_t i = 0; i < n; ++i) {
-            listedAt[i] = refreshes;
+            listedAt[i] = now;
             changed.push_back(int(i));
         }
+        world.TakeMoved(kMovedForPhysics, [](SceneObject&, uint32_t) {});
     } else {
-        // Marked first and listed in proxy order below: colliders and objects were made
-        // (and sit on the heap) mostly in that order, which the shape loop then walks.
-        const uint32_t now = refreshes;
-        world.TakeMoved(kMovedForPhysics, [this, now](SceneObject&, uint32_t slot) {
+        // Moved boxes are held while their objects are at hand (the list has just read
+        // them); the rest are listed in proxy order below, for the shape loop to walk as the
+        // colliders and objects were made (and sit on the heap).
+        world.TakeMoved(kMovedForPhysics, [this, now, reparented](SceneObject&, uint32_t slot) {
             if (slot >= firstOnSlot.size()) return;
-            for (int32_t i = firstOnSlot[slot]; i >= 0; i = proxies[size_t(i)].nextOnObject)
-                listedAt[size_t(i)] = now;
+            for (int32_t i = firstOnSlot[slot]; i >= 0; i = proxies[size_t(i)].nextOnObject) {
+                const size_t p = size_t(i);
+                listedAt[p] = now;
+                if (!reparented && sources[p].shaped && proxies[p].volume == kBox &&
+                    !dynamicOf[p] && Hold(p))
+                    heldAt[p] = now;
+            }
         });
         for (size_t i = 0; i < n; ++i) {
             // Colliders are scattered on the heap: ask for the next ones early.
@@ -784,25 +800,23 @@ void PhysicsWorld::Impl::Refresh() {
             }
         }
     }
-    if (rebody) world.TakeMoved(kMovedForPhysics, [](SceneObject&, uint32_t) {});
-    // A body depends on the objects above a collider, which change only by re-parenting:
-    // a re-parented object and all under it are in the moved list.
-    const bool reparented = world.reparentCount() != reparentsSeen;
-    reparentsSeen = world.reparentCount();
-    const size_t count = changed.size();
+    shaping.clear();
+    for (int i : changed)
+        if (heldAt[size_t(i)] != now) shaping.push_back(i);
+    const size_t count = shaping.size();
     for (size_t k = 0; k < count; ++k) {
         // Colliders and objects are scattered on the heap: ask for the next ones early.
         if (k + 8 < count) {
-            size_t ahead = size_t(changed[k + 8]);
+            size_t ahead = size_t(shaping[k + 8]);
             __builtin_prefetch(proxies[ahead].collider);
             __builtin_prefetch(&sources[ahead]);
             broad.Prefetch(int(ahead));
             objectOf[ahead]->PrefetchTransform();
         }
         if (k + 4 < count)
-            if (const SceneObject* up = objectOf[size_t(changed[k + 4])]->parent())
+            if (const SceneObject* up = objectOf[size_t(shaping[k + 4])]->parent())
                 up->PrefetchTransform();
-        Reshape(changed[k], rebody || reparented);
+        Reshape(shaping[k], rebody || reparented);
     }
 }
 
