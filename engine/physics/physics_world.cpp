@@ -465,13 +465,17 @@ void PhysicsWorld::Impl::Solve(float dt) {
     for (size_t i = 0; i < bodies.size(); ++i) {
         Rigidbody* b = bodies[i];
         if (i + 8 < bodies.size()) __builtin_prefetch(bodies[i + 8]);
-        if (i + 4 < bodies.size()) bodies[i + 4]->gameObject().PrefetchTransform();
-        bool near = b->near_;
-        b->near_ = false;  // the broad phase of this step says it again
+        // Only what physics moves needs its object: a city's bodies are mostly kinematic.
+        if (i + 4 < bodies.size() && !bodies[i + 4]->isKinematic)
+            bodies[i + 4]->gameObject().PrefetchTransform();
         if (b->isKinematic) {
-            b->pendingForce_ = Vec3(0);
+            // Written only when set: a body left clean is not written back.
+            if (b->near_) b->near_ = false;
+            if (b->pendingForce_ != Vec3(0)) b->pendingForce_ = Vec3(0);
             continue;
         }
+        bool near = b->near_;
+        b->near_ = false;  // the broad phase of this step says it again
         bool driven = b->driveStep_ == steps;
         if (!near && !driven) {
             Integrate(b, dt);
