@@ -142,6 +142,8 @@ struct PhysicsWorld::Impl {
         Turn turn;
         Vec3 offset, half;
         bool known = false;
+        Quat rotation;  // the object's world turn and scale, for its shape when asked
+        Vec3 scale;
     };
     std::vector<Reach> reachOf;
     std::vector<uint32_t> heldAt;  // the refresh a proxy was last held in
@@ -728,7 +730,9 @@ bool PhysicsWorld::Impl::Hold(size_t i) {
     if (!r.known || !Same(turn, r.turn)) {
         const Quat q = o.rotation();
         if (!std::isfinite(q.x + q.y + q.z + q.w)) return false;  // said where it is shaped
-        BoxReachAt(q, o.lossyScale(), sources[i].center, sources[i].size, r.offset, r.half);
+        r.rotation = q;
+        r.scale = o.lossyScale();
+        BoxReachAt(q, r.scale, sources[i].center, sources[i].size, r.offset, r.half);
         r.turn = turn;
         r.known = true;
     }
@@ -743,9 +747,12 @@ bool PhysicsWorld::Impl::Hold(size_t i) {
 }
 
 void PhysicsWorld::Impl::TakeShape(size_t i) {
+    // Its object has not turned since its reach was taken, or it would have been held again.
     const Source& src = sources[i];
+    const Reach& r = reachOf[i];
     BroadPhase::Box box;
-    BoxShapeAt(PoseOf(*objectOf[i]), src.center, src.size, shapes[i], box.min, box.max);
+    BoxShapeAt({objectOf[i]->position(), r.rotation, r.scale}, src.center, src.size, shapes[i],
+               box.min, box.max);
     stale[i] = 0;
 }
 
