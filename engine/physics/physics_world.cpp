@@ -120,33 +120,18 @@ struct PhysicsWorld::Impl {
     // Its collider's object, so that the step reaches the object without the collider.
     std::vector<const SceneObject*> objectOf;
     std::vector<uint8_t> triggerOf;    // read once per step: the pair loop must not chase colliders
-    // The bounds the pairs are tested with (for a dynamic one, as far as it may get in a
-    // step), and whether the shape is still to be taken, for a box the grid holds (Hold).
-    std::vector<BroadPhase::Box> boxOf;
-    std::vector<uint8_t> stale;
-    // What an object's world turn and scale are made from, and a held box's offset from its
-    // object's position and its reach, which hold as long as those do.
-    struct Turn {
-        Quat up;
-        Vec3 upScale;
-        Quat local;
-        Vec3 localScale;
-    };
-    // Compared as numbers, not bytes: a turn built in pieces and read back whole stalls.
-    // Zeros of either sign give the same bounds.
-    static bool Same(const Turn& a, const Turn& b) {
-        return (a.up == b.up) & (a.upScale == b.upScale) & (a.local == b.local) &
-               (a.localScale == b.localScale);
-    }
+    // Held boxes (Hold): 0 not held, the grid's box is its bounds and its shape is taken;
+    // kHeld, its shape is still to be taken; kHeldShaped, taken.
+    static constexpr uint8_t kHeld = 1, kHeldShaped = 2;
+    std::vector<uint8_t> held;
+    // A held box's offset from its object's position and its reach, which hold while the
+    // object's world turn and scale do.
     struct Reach {
-        Turn turn;
-        Vec3 offset, half;
-        bool known = false;
-        Quat rotation;  // the object's world turn and scale, for its shape when asked
-        Vec3 scale;
+        Quat rotation{std::numeric_limits<float>::quiet_NaN(), 0, 0, 0};  // NaN: not taken
+        Vec3 scale{0};
+        Vec3 offset{0}, half{0};
     };
     std::vector<Reach> reachOf;
-    std::vector<uint32_t> heldAt;  // the refresh a proxy was last held in
     std::vector<uint32_t> listedAt;    // the refresh a proxy was last listed as changed in
     std::vector<int32_t> firstOnSlot;  // by object slot: its first proxy, or -1
     BroadPhase broad;
@@ -191,6 +176,7 @@ struct PhysicsWorld::Impl {
     void Reshape(int i, bool lookUpBody);
     bool Hold(size_t i);
     void TakeShape(size_t i);
+    BroadPhase::Box HeldBounds(size_t i) const;
     void FindPairs();
     void DiffContacts();
     void Deliver();
@@ -303,10 +289,8 @@ void PhysicsWorld::Add(Collider* c) {
     ReserveFor(m.bodyOf, n);
     ReserveFor(m.objectOf, n);
     ReserveFor(m.triggerOf, n);
-    ReserveFor(m.boxOf, n);
-    ReserveFor(m.stale, n);
+    ReserveFor(m.held, n);
     ReserveFor(m.reachOf, n);
-    ReserveFor(m.heldAt, n);
     ReserveFor(m.dynamicOf, n);
     ReserveFor(m.listedAt, n);
     m.proxies.push_back({c, m.nextSerial++, 0, false, volume, false, detail::IdOf(&o).index});
@@ -315,10 +299,8 @@ void PhysicsWorld::Add(Collider* c) {
     m.bodyOf.push_back(nullptr);
     m.objectOf.push_back(&o);
     m.triggerOf.push_back(0);
-    m.boxOf.emplace_back();
-    m.stale.push_back(0);
+    m.held.push_back(0);
     m.reachOf.emplace_back();
-    m.heldAt.push_back(0);
     m.dynamicOf.push_back(0);
     m.listedAt.push_back(0);
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -368,10 +350,8 @@ void PhysicsWorld::Impl::MoveProxy(int from, int to) {
     bodyOf[t] = bodyOf[f];
     objectOf[t] = objectOf[f];
     triggerOf[t] = triggerOf[f];
-    boxOf[t] = boxOf[f];
-    stale[t] = stale[f];
+    held[t] = held[f];
     reachOf[t] = reachOf[f];
-    heldAt[t] = heldAt[f];
     dynamicOf[t] = dynamicOf[f];
     listedAt[t] = listedAt[f];
 }
@@ -415,10 +395,8 @@ void PhysicsWorld::Remove(Collider* c) {
     m.bodyOf.pop_back();
     m.objectOf.pop_back();
     m.triggerOf.pop_back();
-    m.boxOf.pop_back();
-    m.stale.pop_back();
+    m.held.pop_back();
     m.reachOf.pop_back();
-    m.heldAt.pop_back();
     m.dynamicOf.pop_back();
     m.listedAt.pop_back();
     c->proxy_ = -1;
@@ -689,9 +667,8 @@ void PhysicsWorld::Impl::Reshape(int index, bool lookUpBody) {
                 o.Path()));
         p.warnedBadPose = true;
     }
-    boxOf[i] = box;
-    stale[i] = 0;
-    reachOf[i].known = false;  // its volume may have been written
+    held[i] = 0;
+    reachOf[i] = Reach();  // its volume may have been written
     broad.Set(index, box);
 }
 
@@ -714,36 +691,35 @@ bool BoxesOverlap(const BroadPhase::Box& a, const BroadPhase::Box& b) {
 }  // namespace
 
 // A moved box that is neither dynamic nor written to: only its bounds are taken now, from
-// its object's position and, while its object has not turned, the offset and reach kept
-// from the last turn; the grid holds it in a box with room around them, set again only when
-// it leaves it. Its shape is taken when a pair's bounds meet (TakeShape): most moving boxes
-// meet nothing.
+// its object's position and, while the object's turn and scale are the same, the offset
+// and reach kept from them; the grid holds it in a box with room around its bounds, set
+// again only when it leaves it. Its shape is taken when a pair's bounds meet (TakeShape):
+// most moving boxes meet nothing.
 bool PhysicsWorld::Impl::Hold(size_t i) {
     if (VolumeChanged(i)) return false;
     const SceneObject& o = *objectOf[i];
-    const SceneObject* up = o.parent();
-    // Read from the parent, whose turn is kept fresh for its children, so that the object's
-    // own is not computed to be compared.
-    const Turn turn{up ? up->rotation() : Quat(1, 0, 0, 0), up ? up->lossyScale() : Vec3(1),
-                    o.localRotation(), o.localScale()};
+    const Quat q = o.rotation();
+    const Vec3 scale = o.lossyScale();
     Reach& r = reachOf[i];
-    if (!r.known || !Same(turn, r.turn)) {
-        const Quat q = o.rotation();
+    // Compared as numbers: zeros of either sign give the same bounds.
+    if (!((q == r.rotation) & (scale == r.scale))) {
         if (!std::isfinite(q.x + q.y + q.z + q.w)) return false;  // said where it is shaped
+        BoxReachAt(q, scale, sources[i].center, sources[i].size, r.offset, r.half);
         r.rotation = q;
-        r.scale = o.lossyScale();
-        BoxReachAt(q, r.scale, sources[i].center, sources[i].size, r.offset, r.half);
-        r.turn = turn;
-        r.known = true;
+        r.scale = scale;
     }
-    const Vec3 c = o.position() + r.offset;
-    const BroadPhase::Box box{c - r.half, c + r.half};
+    const BroadPhase::Box box = HeldBounds(i);
     if (!Finite(box.min) || !Finite(box.max)) return false;
-    boxOf[i] = box;
-    stale[i] = 1;
+    held[i] = kHeld;
     if (!Inside(box, broad.box(int(i))))
         broad.Set(int(i), {box.min - Vec3(kHoldRoom), box.max + Vec3(kHoldRoom)});
     return true;
+}
+
+BroadPhase::Box PhysicsWorld::Impl::HeldBounds(size_t i) const {
+    const Reach& r = reachOf[i];
+    const Vec3 c = objectOf[i]->position() + r.offset;
+    return {c - r.half, c + r.half};
 }
 
 void PhysicsWorld::Impl::TakeShape(size_t i) {
@@ -753,17 +729,12 @@ void PhysicsWorld::Impl::TakeShape(size_t i) {
     BroadPhase::Box box;
     BoxShapeAt({objectOf[i]->position(), r.rotation, r.scale}, src.center, src.size, shapes[i],
                box.min, box.max);
-    stale[i] = 0;
+    held[i] = kHeldShaped;
 }
 
-// Lists the proxies whose shape may have changed since the last step and takes their shapes
-// again: those on objects that moved (or under one that did), new ones, those whose volume
-// or trigger flag was written, and every dynamic one (its box follows its velocity). All
-// of them when a body came, went or changed kind.
 void PhysicsWorld::Impl::Refresh() {
     if (++refreshes == 0) {  // wrapped: old marks could read as this refresh's
         std::fill(listedAt.begin(), listedAt.end(), 0u);
-        std::fill(heldAt.begin(), heldAt.end(), 0u);
         refreshes = 1;
     }
     changed.clear();
@@ -796,24 +767,27 @@ void PhysicsWorld::Impl::Refresh() {
             for (int32_t i = firstOnSlot[slot]; i >= 0; i = proxies[size_t(i)].nextOnObject) {
                 const size_t p = size_t(i);
                 listedAt[p] = now;
-                if (!reparented && sources[p].shaped && proxies[p].volume == kBox &&
-                    !dynamicOf[p] && Hold(p))
-                    heldAt[p] = now;
+                if (reparented || !sources[p].shaped || proxies[p].volume != kBox ||
+                    dynamicOf[p] || !Hold(p))
+                    held[p] = 0;  // shaped whole below
             }
         });
         for (size_t i = 0; i < n; ++i) {
             // Colliders are scattered on the heap: ask for the next ones early.
             if (i + 8 < n) __builtin_prefetch(proxies[i + 8].collider);
-            if (listedAt[i] == now || dynamicOf[i] || !sources[i].shaped ||
-                proxies[i].volume == kOtherVolume || VolumeChanged(i)) {
+            if (listedAt[i] == now) {
+                changed.push_back(int(i));
+            } else if (dynamicOf[i] || !sources[i].shaped || proxies[i].volume == kOtherVolume ||
+                       VolumeChanged(i)) {
                 listedAt[i] = now;
+                held[i] = 0;
                 changed.push_back(int(i));
             }
         }
     }
     shaping.clear();
     for (int i : changed)
-        if (heldAt[size_t(i)] != now) shaping.push_back(i);
+        if (rebody || held[size_t(i)] == 0) shaping.push_back(i);
     const size_t count = shaping.size();
     for (size_t k = 0; k < count; ++k) {
         // Colliders and objects are scattered on the heap: ask for the next ones early.
@@ -838,9 +812,13 @@ void PhysicsWorld::Impl::FindPairs() {
         Rigidbody* bj = bodyOf[size_t(j)];
         if (bi == bj) return;  // both static, or parts of one body
         // The grid holds moving boxes with room: their true bounds decide.
-        if (!BoxesOverlap(boxOf[size_t(i)], boxOf[size_t(j)])) return;
-        if (stale[size_t(i)]) TakeShape(size_t(i));
-        if (stale[size_t(j)]) TakeShape(size_t(j));
+        const BroadPhase::Box& gi = broad.box(i);
+        const BroadPhase::Box& gj = broad.box(j);
+        if (!BoxesOverlap(held[size_t(i)] ? HeldBounds(size_t(i)) : gi,
+                          held[size_t(j)] ? HeldBounds(size_t(j)) : gj))
+            return;
+        if (held[size_t(i)] == kHeld) TakeShape(size_t(i));
+        if (held[size_t(j)] == kHeld) TakeShape(size_t(j));
         const Proxy& pi = proxies[size_t(i)];
         const Proxy& pj = proxies[size_t(j)];
         bool di = dynamicOf[size_t(i)], dj = dynamicOf[size_t(j)];
