@@ -125,10 +125,14 @@ struct PhysicsWorld::Impl {
     static constexpr uint8_t kHeld = 1, kHeldShaped = 2;
     std::vector<uint8_t> held;
     // A held box's offset from its object's position and its reach, which hold while the
-    // object's world turn and scale do.
+    // object's world turn and scale do. Those of an object with children are kept fresh as
+    // it moves; a leaf's are computed only when read, so for a leaf what they are made of is
+    // compared instead: its parent's turn and scale and its own local transform.
     struct Reach {
-        Quat rotation{std::numeric_limits<float>::quiet_NaN(), 0, 0, 0};  // NaN: not taken
+        Quat turn{std::numeric_limits<float>::quiet_NaN(), 0, 0, 0};  // NaN: not taken
         Vec3 scale{0};
+        uint32_t version = 0;  // a leaf's transformVersion
+        bool leaf = false;     // turn and scale are its parent's
         Vec3 offset{0}, half{0};
     };
     std::vector<Reach> reachOf;
@@ -698,15 +702,22 @@ bool BoxesOverlap(const BroadPhase::Box& a, const BroadPhase::Box& b) {
 bool PhysicsWorld::Impl::Hold(size_t i) {
     if (VolumeChanged(i)) return false;
     const SceneObject& o = *objectOf[i];
-    const Quat q = o.rotation();
-    const Vec3 scale = o.lossyScale();
+    const SceneObject* up = o.parent();
+    const bool leaf = up && o.childCount() == 0;
+    const SceneObject& from = leaf ? *up : o;
+    const Quat turn = from.rotation();
+    const Vec3 scale = from.lossyScale();
+    const uint32_t version = leaf ? o.transformVersion() : 0;
     Reach& r = reachOf[i];
     // Compared as numbers: zeros of either sign give the same bounds.
-    if (!((q == r.rotation) & (scale == r.scale))) {
+    if (!((leaf == r.leaf) & (turn == r.turn) & (scale == r.scale) & (version == r.version))) {
+        const Quat q = o.rotation();
         if (!std::isfinite(q.x + q.y + q.z + q.w)) return false;  // said where it is shaped
-        BoxReachAt(q, scale, sources[i].center, sources[i].size, r.offset, r.half);
-        r.rotation = q;
+        BoxReachAt(q, o.lossyScale(), sources[i].center, sources[i].size, r.offset, r.half);
+        r.turn = turn;
         r.scale = scale;
+        r.version = version;
+        r.leaf = leaf;
     }
     const BroadPhase::Box box = HeldBounds(i);
     if (!Finite(box.min) || !Finite(box.max)) return false;
@@ -723,12 +734,9 @@ BroadPhase::Box PhysicsWorld::Impl::HeldBounds(size_t i) const {
 }
 
 void PhysicsWorld::Impl::TakeShape(size_t i) {
-    // Its object has not turned since its reach was taken, or it would have been held again.
     const Source& src = sources[i];
-    const Reach& r = reachOf[i];
     BroadPhase::Box box;
-    BoxShapeAt({objectOf[i]->position(), r.rotation, r.scale}, src.center, src.size, shapes[i],
-               box.min, box.max);
+    BoxShapeAt(PoseOf(*objectOf[i]), src.center, src.size, shapes[i], box.min, box.max);
     held[i] = kHeldShaped;
 }
 

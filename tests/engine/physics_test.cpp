@@ -628,6 +628,8 @@ TEST_F(Physics, ContactsOfMovingBoxesAreThoseOfEveryPairTested) {
                 if ((step + int(k)) % 5 == 0)
                     car->SetLocalRotation(car->localRotation() * AngleAxis(unit(rng) * 20, kUp));
                 if ((step + int(k)) % 41 == 0) car->SetLocalScale(Vec3(1.2f, 1, 0.9f));
+                if ((step + int(k)) % 29 == 0)  // the sensor alone, on the car
+                    car->GetChild(0)->SetLocalRotation(AngleAxis(float(step), kRight));
             }
             if (step % 50 == 25) scene->SetLocalRotation(AngleAxis(float(step), kUp));
             Step();
