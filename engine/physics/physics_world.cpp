@@ -181,6 +181,7 @@ struct PhysicsWorld::Impl {
     bool Hold(size_t i);
     void TakeShape(size_t i);
     BroadPhase::Box HeldBounds(size_t i) const;
+    BroadPhase::Box BoundsOf(size_t i) const;  // what its pairs are tested with
     void FindPairs();
     void DiffContacts();
     void Deliver();
@@ -687,11 +688,6 @@ bool Inside(const BroadPhase::Box& a, const BroadPhase::Box& b) {
            (a.max.x <= b.max.x) & (a.max.y <= b.max.y) & (a.max.z <= b.max.z);
 }
 
-bool BoxesOverlap(const BroadPhase::Box& a, const BroadPhase::Box& b) {
-    return (a.min.x <= b.max.x) & (b.min.x <= a.max.x) & (a.min.z <= b.max.z) &
-           (b.min.z <= a.max.z) & (a.min.y <= b.max.y) & (b.min.y <= a.max.y);
-}
-
 }  // namespace
 
 // A moved box that is neither dynamic nor written to: only its bounds are taken now, from
@@ -731,6 +727,10 @@ BroadPhase::Box PhysicsWorld::Impl::HeldBounds(size_t i) const {
     const Reach& r = reachOf[i];
     const Vec3 c = objectOf[i]->position() + r.offset;
     return {c - r.half, c + r.half};
+}
+
+BroadPhase::Box PhysicsWorld::Impl::BoundsOf(size_t i) const {
+    return held[i] ? HeldBounds(i) : broad.box(int(i));
 }
 
 void PhysicsWorld::Impl::TakeShape(size_t i) {
@@ -820,11 +820,7 @@ void PhysicsWorld::Impl::FindPairs() {
         Rigidbody* bj = bodyOf[size_t(j)];
         if (bi == bj) return;  // both static, or parts of one body
         // The grid holds moving boxes with room: their true bounds decide.
-        const BroadPhase::Box& gi = broad.box(i);
-        const BroadPhase::Box& gj = broad.box(j);
-        if (!BoxesOverlap(held[size_t(i)] ? HeldBounds(size_t(i)) : gi,
-                          held[size_t(j)] ? HeldBounds(size_t(j)) : gj))
-            return;
+        if (!BroadPhase::Overlap(BoundsOf(size_t(i)), BoundsOf(size_t(j)))) return;
         if (held[size_t(i)] == kHeld) TakeShape(size_t(i));
         if (held[size_t(j)] == kHeld) TakeShape(size_t(j));
         const Proxy& pi = proxies[size_t(i)];
