@@ -255,6 +255,7 @@ void World::Reparent(SceneObject* o, SceneObject* parent) {
     (parent ? parent->children_ : roots_).push_back(o);
     if (o->watched_ || o->watchedBelow_) o->FollowFromAbove();
     o->Reshaped();
+    ++reparents_;
     o->MarkWorldStale();
 }
 

@@ -100,6 +100,8 @@ class World {
     void FlushDestroys();
 
     const std::vector<SceneObject*>& roots() const { return roots_; }
+    // Counts re-parentings, so that caches of what hangs under what can tell it still holds.
+    uint64_t reparentCount() const { return reparents_; }
     // First active object with that name; "a/b" walks from a root named "a".
     SceneObject* Find(std::string_view nameOrPath) const {
         return detail::Find(roots_, nameOrPath);
@@ -291,6 +293,7 @@ class World {
     detail::SlotPool<std::unique_ptr<SceneObject>> objects_;  // owns them
     detail::SlotPool<Component*> components_;                 // their objects own them
     std::vector<SceneObject*> roots_;
+    uint64_t reparents_ = 0;
     detail::HookLists hooks_;
     uint64_t objectsDestroyed_ =
         0;  // lets a caller holding a raw pointer tell cheaply that none went

@@ -41,6 +41,13 @@ class BroadPhase {
         if (p.where == kInCells && InSameCells(p, b)) return;
         Move(id, b);
     }
+    const Box& box(int id) const { return entries_[size_t(id)].box; }
+    // Touching counts. Without early outs: the pair loops branch once on the whole test,
+    // which rarely passes, instead of on each comparison, which the predictor cannot learn.
+    static bool Overlap(const Box& a, const Box& b) {
+        return (a.min.x <= b.max.x) & (b.min.x <= a.max.x) & (a.min.z <= b.max.z) &
+               (b.min.z <= a.max.z) & (a.min.y <= b.max.y) & (b.min.y <= a.max.y);
+    }
     void SetGroup(int id, uint64_t group);
     void Remove(int id);
     void Prefetch(int id) const {
@@ -96,12 +103,6 @@ class BroadPhase {
         if (!(c > -1e9f)) return -1000000000;  // also NaN
         if (c > 1e9f) return 1000000000;
         return int32_t(c);
-    }
-    // Without early outs: the pair loops branch once on the whole test, which rarely
-    // passes, instead of on each comparison, which the predictor cannot learn.
-    static bool Overlap(const Box& a, const Box& b) {
-        return (a.min.x <= b.max.x) & (b.min.x <= a.max.x) & (a.min.z <= b.max.z) &
-               (b.min.z <= a.max.z) & (a.min.y <= b.max.y) & (b.min.y <= a.max.y);
     }
     Place PlaceOf(const Box& b) const;
     // The box is finite and covers exactly these cells.

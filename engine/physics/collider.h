@@ -54,19 +54,28 @@ WorldPose PoseOf(const SceneObject& o);
 // BoxCollider::ShapeAt and Bounds give, in one pass for the physics step's loop. The bounds
 // come from the values being stored, not from the stored shape: read back in pieces right
 // after being written whole, it stalls.
+// The parts of a box's bounds that only its object's turn and scale change: where its
+// centre lies from the object's position, and how far the box reaches from there.
+inline void BoxReachAt(const Quat& rotation, Vec3 scale, Vec3 center, Vec3 size, Vec3& offset,
+                       Vec3& reach) {
+    offset = rotation * (scale * center);
+    const glm::mat3 m = glm::mat3_cast(rotation);
+    reach = BoxReach(m[0], m[1], m[2], glm::abs(scale * size) * 0.5f);
+}
+
 inline void BoxShapeAt(const WorldPose& pose, Vec3 center, Vec3 size, ColliderShape& s, Vec3& min,
                        Vec3& max) {
-    const Vec3 c = pose.position + pose.rotation * (pose.scale * center);
-    const glm::mat3 m = glm::mat3_cast(pose.rotation);
-    const Vec3 half = glm::abs(pose.scale * size) * 0.5f;
-    const Vec3 h = BoxReach(m[0], m[1], m[2], half);
+    Vec3 offset, h;
+    BoxReachAt(pose.rotation, pose.scale, center, size, offset, h);
+    const Vec3 c = pose.position + offset;
     min = c - h;
     max = c + h;
+    const glm::mat3 m = glm::mat3_cast(pose.rotation);
     s.kind = ColliderShape::Kind::Box;
     s.center = c;
     for (int k = 0; k < 3; ++k)
         s.axis[k] = m[k];
-    s.half = half;
+    s.half = glm::abs(pose.scale * size) * 0.5f;
     s.radius = 0;
 }
 

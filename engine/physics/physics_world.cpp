@@ -41,47 +41,6 @@ uint64_t PairKey(uint32_t s1, uint32_t s2) {
     return s1 < s2 ? (uint64_t(s1) << 32) | s2 : (uint64_t(s2) << 32) | s1;
 }
 
-// PoseOf over a chain of objects (chain[0] the object, chain[n - 1] its root), sharing the
-// part of the chain the previous call had: the same operations in the same order, so the
-// same bits. Valid while no transform changes.
-class PoseWalk {
-  public:
-    static constexpr int kMax = 32;
-    WorldPose Of(const SceneObject* const* chain, int n) {
-        int shared = 0;
-        while (shared < count_ && shared < n && nodes_[shared] == chain[n - 1 - shared])
-            ++shared;
-        // Carried in locals and kept part by part: a whole pose stored and read back in
-        // pieces stalls on every level.
-        WorldPose w;
-        if (shared > 0) {
-            w.position = position_[shared - 1];
-            w.rotation = rotation_[shared - 1];
-            w.scale = scale_[shared - 1];
-        }
-        for (int k = shared; k < n; ++k) {
-            const SceneObject* p = chain[n - 1 - k];
-            w.position = w.position + w.rotation * (w.scale * p->localPosition());
-            w.rotation = w.rotation * p->localRotation();
-            w.scale = w.scale * p->localScale();
-            position_[k] = w.position;
-            rotation_[k] = w.rotation;
-            scale_[k] = w.scale;
-            nodes_[k] = p;
-        }
-        count_ = n;
-        w.rotation = glm::normalize(w.rotation);
-        return w;
-    }
-
-  private:
-    const SceneObject* nodes_[kMax];
-    Vec3 position_[kMax];
-    Quat rotation_[kMax];
-    Vec3 scale_[kMax];
-    int count_ = 0;
-};
-
 }  // namespace
 
 struct PhysicsWorld::Impl {
@@ -102,7 +61,7 @@ struct PhysicsWorld::Impl {
         Vec3 center{0}, size{0};
         float radius = 0;
         bool trigger = false;
-        uint64_t chain = 0;  // the objects up to the root, hashed; 0: never shaped
+        bool shaped = false;  // taken at least once
     };
     struct Contact {
         uint64_t key;
@@ -161,15 +120,33 @@ struct PhysicsWorld::Impl {
     // Its collider's object, so that the step reaches the object without the collider.
     std::vector<const SceneObject*> objectOf;
     std::vector<uint8_t> triggerOf;    // read once per step: the pair loop must not chase colliders
+    // Held boxes (Hold): 0 not held, the grid's box is its bounds and its shape is taken;
+    // kHeld, its shape is still to be taken; kHeldShaped, taken.
+    static constexpr uint8_t kHeld = 1, kHeldShaped = 2;
+    std::vector<uint8_t> held;
+    // A held box's offset from its object's position and its reach, which hold while the
+    // object's world turn and scale do. Those of an object with children are kept fresh as
+    // it moves; a leaf's are computed only when read, so for a leaf what they are made of is
+    // compared instead: its parent's turn and scale and its own local transform.
+    struct Reach {
+        Quat turn{std::numeric_limits<float>::quiet_NaN(), 0, 0, 0};  // NaN: not taken
+        Vec3 scale{0};
+        uint32_t version = 0;  // a leaf's transformVersion
+        bool leaf = false;     // turn and scale are its parent's
+        Vec3 offset{0}, half{0};
+    };
+    std::vector<Reach> reachOf;
     std::vector<uint32_t> listedAt;    // the refresh a proxy was last listed as changed in
     std::vector<int32_t> firstOnSlot;  // by object slot: its first proxy, or -1
     BroadPhase broad;
     uint64_t bodyGeneration = 0;  // counts bodies registered and removed
     uint64_t bodiesSeen = ~uint64_t(0);
+    uint64_t reparentsSeen = 0;
     uint32_t refreshes = 0;
 
     // step scratch
     std::vector<int> changed;  // proxies whose shape, box and flags are taken again
+    std::vector<int> shaping;  // those of them not held
     std::vector<Found> found;
     std::vector<Contact> next;
 
@@ -200,7 +177,11 @@ struct PhysicsWorld::Impl {
     void GatherLocalShapes(Rigidbody* b, std::vector<ColliderShape>& out, uint64_t& key);
     void Refresh();
     bool VolumeChanged(size_t i) const;
-    void Reshape(int i, bool rebody, PoseWalk& walk);
+    void Reshape(int i, bool lookUpBody);
+    bool Hold(size_t i);
+    void TakeShape(size_t i);
+    BroadPhase::Box HeldBounds(size_t i) const;
+    BroadPhase::Box BoundsOf(size_t i) const;  // what its pairs are tested with
     void FindPairs();
     void DiffContacts();
     void Deliver();
@@ -313,6 +294,8 @@ void PhysicsWorld::Add(Collider* c) {
     ReserveFor(m.bodyOf, n);
     ReserveFor(m.objectOf, n);
     ReserveFor(m.triggerOf, n);
+    ReserveFor(m.held, n);
+    ReserveFor(m.reachOf, n);
     ReserveFor(m.dynamicOf, n);
     ReserveFor(m.listedAt, n);
     m.proxies.push_back({c, m.nextSerial++, 0, false, volume, false, detail::IdOf(&o).index});
@@ -321,6 +304,8 @@ void PhysicsWorld::Add(Collider* c) {
     m.bodyOf.push_back(nullptr);
     m.objectOf.push_back(&o);
     m.triggerOf.push_back(0);
+    m.held.push_back(0);
+    m.reachOf.emplace_back();
     m.dynamicOf.push_back(0);
     m.listedAt.push_back(0);
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -370,6 +355,8 @@ void PhysicsWorld::Impl::MoveProxy(int from, int to) {
     bodyOf[t] = bodyOf[f];
     objectOf[t] = objectOf[f];
     triggerOf[t] = triggerOf[f];
+    held[t] = held[f];
+    reachOf[t] = reachOf[f];
     dynamicOf[t] = dynamicOf[f];
     listedAt[t] = listedAt[f];
 }
@@ -413,6 +400,8 @@ void PhysicsWorld::Remove(Collider* c) {
     m.bodyOf.pop_back();
     m.objectOf.pop_back();
     m.triggerOf.pop_back();
+    m.held.pop_back();
+    m.reachOf.pop_back();
     m.dynamicOf.pop_back();
     m.listedAt.pop_back();
     c->proxy_ = -1;
@@ -461,13 +450,17 @@ void PhysicsWorld::Impl::Solve(float dt) {
     for (size_t i = 0; i < bodies.size(); ++i) {
         Rigidbody* b = bodies[i];
         if (i + 8 < bodies.size()) __builtin_prefetch(bodies[i + 8]);
-        if (i + 4 < bodies.size()) bodies[i + 4]->gameObject().PrefetchTransform();
-        bool near = b->near_;
-        b->near_ = false;  // the broad phase of this step says it again
+        // Only what physics moves needs its object: a city's bodies are mostly kinematic.
+        if (i + 4 < bodies.size() && !bodies[i + 4]->isKinematic)
+            bodies[i + 4]->gameObject().PrefetchTransform();
         if (b->isKinematic) {
-            b->pendingForce_ = Vec3(0);
+            // Written only when set: a body left clean is not written back.
+            if (b->near_) b->near_ = false;
+            if (b->pendingForce_ != Vec3(0)) b->pendingForce_ = Vec3(0);
             continue;
         }
+        bool near = b->near_;
+        b->near_ = false;  // the broad phase of this step says it again
         bool driven = b->driveStep_ == steps;
         if (!near && !driven) {
             Integrate(b, dt);
@@ -625,41 +618,26 @@ bool PhysicsWorld::Impl::VolumeChanged(size_t i) const {
                        sizeof(float)) != 0;
 }
 
-// The shape, box and flags of a changed proxy, from its objects as they are now.
-void PhysicsWorld::Impl::Reshape(int index, bool rebody, PoseWalk& walk) {
+// The shape, box and flags of a changed proxy, from its object as it is now.
+void PhysicsWorld::Impl::Reshape(int index, bool lookUpBody) {
     size_t i = size_t(index);
     Proxy& p = proxies[i];
     Source& src = sources[i];
     Collider* c = p.collider;
     const SceneObject& o = *objectOf[i];
-    const SceneObject* chain[PoseWalk::kMax];
-    int depth = 0;
-    bool deep = false;
-    uint64_t hash = 0x9E3779B97F4A7C15ull;
-    for (const SceneObject* q = &o; q; q = q->parent()) {
-        if (depth == PoseWalk::kMax) {
-            deep = true;
-            break;
-        }
-        hash = (hash ^ uint64_t(reinterpret_cast<uintptr_t>(q))) * 0xff51afd7ed558ccdull;
-        chain[depth++] = q;
-    }
-    hash |= 1;  // never 0, which reads as never shaped
-    // The body depends on the chain (a re-parented object may have another) and on which
-    // bodies are registered; a chain too deep to hash whole is looked up each time.
-    if (rebody || deep || hash != src.chain) {
+    if (lookUpBody || !src.shaped) {
         bodyOf[i] = RegisteredBody(&o, [](const Rigidbody* b) { return b->index_; });
         // Colliders of one body, or of none, never pair.
         broad.SetGroup(index, uint64_t(reinterpret_cast<uintptr_t>(bodyOf[i])));
     }
-    src.chain = hash;
+    src.shaped = true;
     const bool trigger = c->isTrigger;
     src.trigger = trigger;
     src.center = c->center;
     triggerOf[i] = trigger;
 
     ColliderShape& shape = shapes[i];
-    const WorldPose pose = deep ? PoseOf(o) : walk.Of(chain, depth);
+    const WorldPose pose = PoseOf(o);
     BroadPhase::Box box;
     if (p.volume == kBox) {
         src.size = static_cast<const BoxCollider*>(c)->size;
@@ -694,13 +672,74 @@ void PhysicsWorld::Impl::Reshape(int index, bool rebody, PoseWalk& walk) {
                 o.Path()));
         p.warnedBadPose = true;
     }
+    held[i] = 0;
+    reachOf[i] = Reach();  // its volume may have been written
     broad.Set(index, box);
 }
 
-// Lists the proxies whose shape may have changed since the last step and takes their shapes
-// again: those on objects that moved (or under one that did), new ones, those whose volume
-// or trigger flag was written, and every dynamic one (its box follows its velocity). All
-// of them when a body came, went or changed kind.
+namespace {
+
+// How far past its bounds the grid holds a moving box, so that it is set again only every
+// few steps.
+constexpr float kHoldRoom = 0.5f;
+
+bool Inside(const BroadPhase::Box& a, const BroadPhase::Box& b) {
+    return (a.min.x >= b.min.x) & (a.min.y >= b.min.y) & (a.min.z >= b.min.z) &
+           (a.max.x <= b.max.x) & (a.max.y <= b.max.y) & (a.max.z <= b.max.z);
+}
+
+}  // namespace
+
+// A moved box that is neither dynamic nor written to: only its bounds are taken now, from
+// its object's position and, while the object's turn and scale are the same, the offset
+// and reach kept from them; the grid holds it in a box with room around its bounds, set
+// again only when it leaves it. Its shape is taken when a pair's bounds meet (TakeShape):
+// most moving boxes meet nothing.
+bool PhysicsWorld::Impl::Hold(size_t i) {
+    if (VolumeChanged(i)) return false;
+    const SceneObject& o = *objectOf[i];
+    const SceneObject* up = o.parent();
+    const bool leaf = up && o.childCount() == 0;
+    const SceneObject& from = leaf ? *up : o;
+    const Quat turn = from.rotation();
+    const Vec3 scale = from.lossyScale();
+    const uint32_t version = leaf ? o.transformVersion() : 0;
+    Reach& r = reachOf[i];
+    // Compared as numbers: zeros of either sign give the same bounds.
+    if (!((leaf == r.leaf) & (turn == r.turn) & (scale == r.scale) & (version == r.version))) {
+        const Quat q = o.rotation();
+        if (!std::isfinite(q.x + q.y + q.z + q.w)) return false;  // said where it is shaped
+        BoxReachAt(q, o.lossyScale(), sources[i].center, sources[i].size, r.offset, r.half);
+        r.turn = turn;
+        r.scale = scale;
+        r.version = version;
+        r.leaf = leaf;
+    }
+    const BroadPhase::Box box = HeldBounds(i);
+    if (!Finite(box.min) || !Finite(box.max)) return false;
+    held[i] = kHeld;
+    if (!Inside(box, broad.box(int(i))))
+        broad.Set(int(i), {box.min - Vec3(kHoldRoom), box.max + Vec3(kHoldRoom)});
+    return true;
+}
+
+BroadPhase::Box PhysicsWorld::Impl::HeldBounds(size_t i) const {
+    const Reach& r = reachOf[i];
+    const Vec3 c = objectOf[i]->position() + r.offset;
+    return {c - r.half, c + r.half};
+}
+
+BroadPhase::Box PhysicsWorld::Impl::BoundsOf(size_t i) const {
+    return held[i] ? HeldBounds(i) : broad.box(int(i));
+}
+
+void PhysicsWorld::Impl::TakeShape(size_t i) {
+    const Source& src = sources[i];
+    BroadPhase::Box box;
+    BoxShapeAt(PoseOf(*objectOf[i]), src.center, src.size, shapes[i], box.min, box.max);
+    held[i] = kHeldShaped;
+}
+
 void PhysicsWorld::Impl::Refresh() {
     if (++refreshes == 0) {  // wrapped: old marks could read as this refresh's
         std::fill(listedAt.begin(), listedAt.end(), 0u);
@@ -715,48 +754,62 @@ void PhysicsWorld::Impl::Refresh() {
             b->kinematicSeen_ = b->isKinematic;
             rebody = true;
         }
+    // A body depends on the objects above a collider, which change only by re-parenting:
+    // a re-parented object and all under it are in the moved list.
+    const bool reparented = world.reparentCount() != reparentsSeen;
+    reparentsSeen = world.reparentCount();
+    const uint32_t now = refreshes;
     size_t n = proxies.size();
     if (rebody) {
         for (size_t i = 0; i < n; ++i) {
-            listedAt[i] = refreshes;
+            listedAt[i] = now;
             changed.push_back(int(i));
         }
+        world.TakeMoved(kMovedForPhysics, [](SceneObject&, uint32_t) {});
     } else {
-        // Marked first and listed in proxy order below: colliders and objects were made
-        // (and sit on the heap) mostly in that order, which the shape loop then walks.
-        const uint32_t now = refreshes;
-        world.TakeMoved(kMovedForPhysics, [this, now](SceneObject&, uint32_t slot) {
+        // Moved boxes are held while their objects are at hand (the list has just read
+        // them); the rest are listed in proxy order below, for the shape loop to walk as the
+        // colliders and objects were made (and sit on the heap).
+        world.TakeMoved(kMovedForPhysics, [this, now, reparented](SceneObject&, uint32_t slot) {
             if (slot >= firstOnSlot.size()) return;
-            for (int32_t i = firstOnSlot[slot]; i >= 0; i = proxies[size_t(i)].nextOnObject)
-                listedAt[size_t(i)] = now;
+            for (int32_t i = firstOnSlot[slot]; i >= 0; i = proxies[size_t(i)].nextOnObject) {
+                const size_t p = size_t(i);
+                listedAt[p] = now;
+                if (reparented || !sources[p].shaped || proxies[p].volume != kBox ||
+                    dynamicOf[p] || !Hold(p))
+                    held[p] = 0;  // shaped whole below
+            }
         });
         for (size_t i = 0; i < n; ++i) {
             // Colliders are scattered on the heap: ask for the next ones early.
             if (i + 8 < n) __builtin_prefetch(proxies[i + 8].collider);
-            if (listedAt[i] == now || dynamicOf[i] || sources[i].chain == 0 ||
-                proxies[i].volume == kOtherVolume || VolumeChanged(i)) {
+            if (listedAt[i] == now) {
+                changed.push_back(int(i));
+            } else if (dynamicOf[i] || !sources[i].shaped || proxies[i].volume == kOtherVolume ||
+                       VolumeChanged(i)) {
                 listedAt[i] = now;
+                held[i] = 0;
                 changed.push_back(int(i));
             }
         }
     }
-    if (rebody) world.TakeMoved(kMovedForPhysics, [](SceneObject&, uint32_t) {});
-    PoseWalk walk;
-    const size_t count = changed.size();
+    shaping.clear();
+    for (int i : changed)
+        if (rebody || held[size_t(i)] == 0) shaping.push_back(i);
+    const size_t count = shaping.size();
     for (size_t k = 0; k < count; ++k) {
         // Colliders and objects are scattered on the heap: ask for the next ones early.
         if (k + 8 < count) {
-            size_t ahead = size_t(changed[k + 8]);
+            size_t ahead = size_t(shaping[k + 8]);
             __builtin_prefetch(proxies[ahead].collider);
             __builtin_prefetch(&sources[ahead]);
-            __builtin_prefetch(&shapes[ahead]);
             broad.Prefetch(int(ahead));
             objectOf[ahead]->PrefetchTransform();
         }
         if (k + 4 < count)
-            if (const SceneObject* up = objectOf[size_t(changed[k + 4])]->parent())
+            if (const SceneObject* up = objectOf[size_t(shaping[k + 4])]->parent())
                 up->PrefetchTransform();
-        Reshape(changed[k], rebody, walk);
+        Reshape(shaping[k], rebody || reparented);
     }
 }
 
@@ -766,6 +819,10 @@ void PhysicsWorld::Impl::FindPairs() {
         Rigidbody* bi = bodyOf[size_t(i)];
         Rigidbody* bj = bodyOf[size_t(j)];
         if (bi == bj) return;  // both static, or parts of one body
+        // The grid holds moving boxes with room: their true bounds decide.
+        if (!BroadPhase::Overlap(BoundsOf(size_t(i)), BoundsOf(size_t(j)))) return;
+        if (held[size_t(i)] == kHeld) TakeShape(size_t(i));
+        if (held[size_t(j)] == kHeld) TakeShape(size_t(j));
         const Proxy& pi = proxies[size_t(i)];
         const Proxy& pj = proxies[size_t(j)];
         bool di = dynamicOf[size_t(i)], dj = dynamicOf[size_t(j)];

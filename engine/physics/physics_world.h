@@ -24,7 +24,9 @@
 //   step; narrow phase: boxes as oriented boxes (separating axes), spheres exactly
 //   (shapes.cpp). A step looks again only at colliders that moved (with their object or an
 //   ancestor), were written to, are new or have a dynamic body; the pairs of two others hold
-//   as they were.
+//   as they were. A moving box that is not dynamic is held by the grid with room around its
+//   bounds, and shaped only when a pair's bounds meet: the true bounds and shapes still
+//   decide every pair.
 #include <cstddef>
 #include <cstdint>
 #include <memory>

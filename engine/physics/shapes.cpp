@@ -77,26 +77,8 @@ bool ShapesOverlap(const ColliderShape& a, const ColliderShape& b) {
 }
 
 WorldPose PoseOf(const SceneObject& o) {
-    // Root first, one pass up the chain (the object's own getters walk it once per call).
-    const SceneObject* chain[32];
-    int n = 0;
-    for (const SceneObject* p = &o; p && n < 32; p = p->parent())
-        chain[n++] = p;
-    WorldPose w;
-    if (n == 32 && chain[31]->parent()) {
-        w.position = o.position();
-        w.rotation = o.rotation();
-        w.scale = o.lossyScale();
-        return w;
-    }
-    for (int i = n - 1; i >= 0; --i) {
-        const SceneObject* p = chain[i];
-        w.position = w.position + w.rotation * (w.scale * p->localPosition());
-        w.rotation = w.rotation * p->localRotation();
-        w.scale = w.scale * p->localScale();
-    }
-    w.rotation = glm::normalize(w.rotation);
-    return w;
+    // The object's own placement, kept fresh for physics as it moves (WatchPlacement).
+    return {o.position(), o.rotation(), o.lossyScale()};
 }
 
 }  // namespace kerb

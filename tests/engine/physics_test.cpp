@@ -564,6 +564,95 @@ TEST_F(Physics, ContactsHoldWhenOtherCollidersGo) {
     EXPECT_EQ(world.physics().contactCount(), 0u);
 }
 
+// Keeps the set of pairs in contact, by the names of both objects, from enters and exits.
+std::set<std::pair<std::string, std::string>> g_touching;
+struct TouchProbe : Component {
+    static std::pair<std::string, std::string> Key(const Component& self, const Collider& o) {
+        auto a = self.gameObject().name(), b = o.gameObject().name();
+        return a < b ? std::pair(a, b) : std::pair(b, a);
+    }
+    void OnTriggerEnter(Collider& o) override { g_touching.insert(Key(*this, o)); }
+    void OnTriggerExit(Collider& o) override { g_touching.erase(Key(*this, o)); }
+    void OnCollisionEnter(const Collision& c) override { g_touching.insert(Key(*this, *c.collider)); }
+    void OnCollisionExit(const Collision& c) override { g_touching.erase(Key(*this, *c.collider)); }
+};
+
+// Moving boxes are held by the grid with room and shaped only when a pair needs them, their
+// reach kept while they do not turn: the contacts must still be exactly those of every pair
+// tested whole, with boxes turned (by themselves or with what they hang from), scaled, off
+// their objects' centres, far from the origin, creeping and jumping.
+TEST_F(Physics, ContactsOfMovingBoxesAreThoseOfEveryPairTested) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> unit(-1, 1), size(0.3f, 3), turn(0, 360);
+    for (Vec3 origin : {Vec3(0), Vec3(2e4f, 0, -3e4f)}) {
+        SCOPED_TRACE(origin.x);
+        g_touching.clear();
+        auto* scene = Create("Scene");
+        scene->SetPosition(origin);
+        std::vector<Collider*> all;
+        std::vector<SceneObject*> cars;
+        // Heard on the walls and sensors: a car's object also hears its sensor's events.
+        auto box = [&](SceneObject* o, bool trigger, bool heard) {
+            auto* c = o->AddComponent<BoxCollider>();
+            c->size = Vec3(size(rng), size(rng), size(rng));
+            c->center = Vec3(unit(rng), unit(rng), unit(rng)) * 2.0f;
+            c->isTrigger = trigger;
+            if (heard) o->AddComponent<TouchProbe>();
+            all.push_back(c);
+        };
+        for (int k = 0; k < 30; ++k) {
+            auto* o = Create(fmt::format("Wall{}", k), scene);
+            o->SetLocalPosition(Vec3(unit(rng), 0, unit(rng)) * 20.0f);
+            o->SetLocalRotation(AngleAxis(turn(rng), kUp));
+            box(o, k % 3 == 0, true);
+        }
+        for (int k = 0; k < 24; ++k) {
+            auto* car = Create(fmt::format("Car{}", k), scene);
+            car->SetLocalPosition(Vec3(unit(rng), 0, unit(rng)) * 20.0f);
+            if (k % 4 == 0) car->SetLocalScale(Vec3(1.5f, 0.8f, 2.0f));
+            car->AddComponent<Rigidbody>()->isKinematic = true;
+            box(car, false, false);
+            auto* sensor = Create(fmt::format("Sensor{}", k), car);
+            sensor->SetLocalPosition(Vec3(0, 0, 2));
+            sensor->SetLocalRotation(AngleAxis(turn(rng), Vec3(1, 1, 0)));
+            box(sensor, true, true);
+            cars.push_back(car);
+        }
+        for (int step = 0; step < 150; ++step) {
+            for (size_t k = 0; k < cars.size(); ++k) {
+                SceneObject* car = cars[k];
+                float stride = (step + int(k)) % 37 == 0 ? 8.0f : 0.3f;  // now and then a jump
+                Vec3 p = car->localPosition() + Vec3(unit(rng), 0, unit(rng)) * stride;
+                car->SetLocalPosition(glm::clamp(p, Vec3(-25), Vec3(25)));
+                // Mostly straight on, as traffic drives: a box's reach is kept while it holds.
+                if ((step + int(k)) % 5 == 0)
+                    car->SetLocalRotation(car->localRotation() * AngleAxis(unit(rng) * 20, kUp));
+                if ((step + int(k)) % 41 == 0) car->SetLocalScale(Vec3(1.2f, 1, 0.9f));
+                if ((step + int(k)) % 29 == 0)  // the sensor alone, on the car
+                    car->GetChild(0)->SetLocalRotation(AngleAxis(float(step), kRight));
+            }
+            if (step % 50 == 25) scene->SetLocalRotation(AngleAxis(float(step), kUp));
+            Step();
+            std::set<std::pair<std::string, std::string>> want;
+            size_t touching = 0;
+            for (size_t a = 0; a < all.size(); ++a)
+                for (size_t b = a + 1; b < all.size(); ++b) {
+                    Rigidbody* ra = all[a]->attachedRigidbody();
+                    Rigidbody* rb = all[b]->attachedRigidbody();
+                    if ((!ra && !rb) || ra == rb || !all[a]->Overlaps(*all[b])) continue;
+                    ++touching;
+                    // Car against car is heard by neither: counted only.
+                    if (ra && rb && !all[a]->isTrigger && !all[b]->isTrigger) continue;
+                    want.insert(TouchProbe::Key(*all[a], *all[b]));
+                }
+            ASSERT_EQ(g_touching, want) << "step " << step;
+            ASSERT_EQ(world.physics().contactCount(), touching) << "step " << step;
+        }
+        world.Destroy(scene);
+        world.FlushDestroys();
+    }
+}
+
 TEST(Shapes, OverlapIsExactForRotatedBoxesAndSpheres) {
     auto box = [](Vec3 c, Vec3 size, float yawDeg) {
         BoxCollider col;
