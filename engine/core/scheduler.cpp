@@ -83,7 +83,7 @@ void Scheduler::EndAll() {
 
 [[gnu::always_inline]] inline void Scheduler::PushTimer(double due, uint32_t id, bool routine,
                                                       bool realtime) {
-    (realtime ? realtimeTimers_ : timers_).push(due, timerSeq_++, id, routine, realtime);
+    (realtime ? realtimeTimers_ : timers_).push(due, id, routine);
 }
 
 void Scheduler::PrefetchRecord(uint32_t id, bool routine) const {
@@ -187,15 +187,15 @@ void Scheduler::RunDue() {
         // may queue more, but nothing they queue is due before the next frame, so the order
         // is the queue's.
         auto& batch = timerBatch_;
-        while (heap.TakeDue(now, frameStartSeq_, batch)) {
+        while (heap.TakeDue(now, batch)) {
             for (size_t i = 0, n = batch.size(); i < n; ++i) {
                 if (i + kRecordAhead < n)
-                    PrefetchRecord(batch[i + kRecordAhead].id, batch[i + kRecordAhead].routine);
+                    PrefetchRecord(batch[i + kRecordAhead].id(), batch[i + kRecordAhead].routine());
                 if (i + kTargetAhead < n)
-                    PrefetchTarget(batch[i + kTargetAhead].id, batch[i + kTargetAhead].routine);
+                    PrefetchTarget(batch[i + kTargetAhead].id(), batch[i + kTargetAhead].routine());
                 const TimerEntry& e = batch[i];
-                if (e.routine)
-                    ResumeRoutine(e.id);  // a routine ended meanwhile is skipped there
+                if (e.routine())
+                    ResumeRoutine(e.id());  // a routine ended meanwhile is skipped there
                 else
                     RunInvoke(e);
             }
@@ -205,21 +205,22 @@ void Scheduler::RunDue() {
 }
 
 [[gnu::always_inline]] inline void Scheduler::RunInvoke(const TimerEntry& e) {
-    InvokeRecord& r = invokes_[e.id];
+    uint32_t id = e.id();
+    InvokeRecord& r = invokes_[id];
     Component* c = r.target;
     if (!c) {
-        FreeInvoke(e.id);
+        FreeInvoke(id);
         return;
     }
     // Read before the call: the call may schedule more and so move invokes_.
     const OpInfo* op = r.op;
     std::string name;
-    if (!op) name = missingOps_.at(e.id).name;
+    if (!op) name = missingOps_.at(id).name;
     if (r.rate >= 0) {
-        PushTimer(e.due + std::max(r.rate, 1e-6f), e.id, false, false);
+        PushTimer(e.due + std::max(r.rate, 1e-6f), id, false, false);
     } else {
-        CancelInvoke(e.id);
-        FreeInvoke(e.id);
+        CancelInvoke(id);
+        FreeInvoke(id);
     }
     if (op && op->run0)
         op->run0(*op, *c);  // what CallOp does for a call without a value
