@@ -86,26 +86,23 @@ void Scheduler::EndAll() {
     (realtime ? realtimeTimers_ : timers_).push(due, id, routine);
 }
 
+// Queued ids were made here and records are never taken away, so neither checks bounds.
 void Scheduler::PrefetchRecord(uint32_t id, bool routine) const {
-    if (routine) {
-        uint32_t idx = id & kRoutineIndexMask;
-        if (idx < routines_.size()) __builtin_prefetch(&routines_[idx]);
-    } else if (id < invokes_.size()) {
+    if (routine)
+        __builtin_prefetch(&routines_[id & kRoutineIndexMask]);
+    else
         __builtin_prefetch(&invokes_[id]);
-    }
 }
 
 // What a timer a few places ahead will touch; its record was fetched earlier.
 void Scheduler::PrefetchTarget(uint32_t id, bool routine) const {
     if (routine) {
-        uint32_t idx = id & kRoutineIndexMask;
-        if (idx >= routines_.size()) return;
-        const RoutineSlot& r = routines_[idx];
+        const RoutineSlot& r = routines_[id & kRoutineIndexMask];
         if (!r.handle) return;
         PrefetchFrame(r.handle);
         if (r.owner) PrefetchComponent(r.owner);
-    } else if (id < invokes_.size()) {
-        if (const Component* c = invokes_[id].target) PrefetchComponent(c);
+    } else if (const Component* c = invokes_[id].target) {
+        PrefetchComponent(c);
     }
 }
 
@@ -176,7 +173,7 @@ void Scheduler::RunDue() {
                 nextFrameRoutines_.push_back({id, asked});
                 continue;
             }
-            ResumeRoutine(id);
+            Resume(id);
         }
         due.clear();
     }
@@ -195,7 +192,7 @@ void Scheduler::RunDue() {
                     PrefetchTarget(batch[i + kTargetAhead].id(), batch[i + kTargetAhead].routine());
                 const TimerEntry& e = batch[i];
                 if (e.routine())
-                    ResumeRoutine(e.id());  // a routine ended meanwhile is skipped there
+                    Resume(e.id());  // a routine ended meanwhile is skipped there
                 else
                     RunInvoke(e);
             }
@@ -232,10 +229,9 @@ void Scheduler::RunDue() {
 
 // --- routines --------------------------------------------------------------------------
 
+// Slot 0 never holds a routine, so the empty id finds none.
 Scheduler::RoutineSlot* Scheduler::Record(uint32_t id) {
-    uint32_t idx = id & kRoutineIndexMask;
-    if (idx == 0 || idx >= routines_.size()) return nullptr;
-    auto& r = routines_[idx];
+    auto& r = routines_[id & kRoutineIndexMask];
     return r.handle && r.gen == (id >> kRoutineIndexBits) ? &r : nullptr;
 }
 
@@ -286,7 +282,8 @@ uint32_t Scheduler::StartRoutine(Component& c, Routine r, uint64_t nameHash) {
     return id;
 }
 
-void Scheduler::ResumeRoutine(uint32_t id) {
+// The frame's walks resume inline; starts, children and parents through ResumeRoutine.
+[[gnu::always_inline]] inline void Scheduler::Resume(uint32_t id) {
     RoutineSlot* r = Record(id);
     uint32_t idx = id & kRoutineIndexMask;
     if (!r || Executing(idx)) return;
@@ -313,6 +310,10 @@ void Scheduler::ResumeRoutine(uint32_t id) {
         }
     }
     AfterResume(id);
+}
+
+void Scheduler::ResumeRoutine(uint32_t id) {
+    Resume(id);
 }
 
 void Scheduler::AfterResume(uint32_t id) {
@@ -391,6 +392,7 @@ void Scheduler::EndRoutine(uint32_t id, bool resumeParent) {
 }
 
 void Scheduler::StopRoutine(Component& c, uint32_t id) {
+    if ((id & kRoutineIndexMask) >= routines_.size()) return;  // not one of ours
     if (RoutineSlot* r = Record(id); r && r->owner == &c) EndRoutine(id, false);
 }
 

@@ -91,6 +91,7 @@ class Scheduler {
     static constexpr uint32_t kRoutineGenMask = (1u << (32 - kRoutineIndexBits)) - 1;
 
     uint32_t NewRoutineRecord(Component& c, Routine::Handle h, uint64_t nameHash);
+    void Resume(uint32_t id);
     void ResumeRoutine(uint32_t id);
     void AfterResume(uint32_t id);
     void EndRoutine(uint32_t id, bool resumeParent);

@@ -4,7 +4,8 @@
 
 namespace kerb::detail {
 
-void TimerQueue::PushSlow(const TimerEntry& e) {
+void TimerQueue::PushSlow(double due, uint64_t key) {
+    const TimerEntry e{due, key};
     // Tails ascend and `e` comes after every entry of equal due, so the run to extend is the
     // last one whose tail is due no later than `e`; extending it keeps the tails in order.
     auto it = std::upper_bound(byTail_.begin(), byTail_.end(), e.due,

@@ -35,14 +35,15 @@ class TimerQueue {
     [[gnu::always_inline]] void push(double due, uint32_t id, bool routine) {
         if (seq_ == kSeqEnd) [[unlikely]]
             Renumber();
-        TimerEntry e{due, (uint64_t(seq_++) << kSeqShift) | (uint64_t(routine) << 32) | id};
+        uint64_t key = (uint64_t(seq_++) << kSeqShift) | (uint64_t(routine) << 32) | id;
         // The run pushed to last is still the one while no later run's tail is due by then.
         if (last_ && lastTail_ <= due && due < nextTail_) {
-            last_->items.push_back(e);
+            last_->items.push_back({due, key});
             lastTail_ = due;
             return;
         }
-        PushSlow(e);
+        // By value: an entry built in memory and copied whole stalls the store forwarding.
+        PushSlow(due, key);
     }
     // What is pushed from here on is not due before the next call.
     void BeginFrame() { frameSeq_ = seq_; }
@@ -66,7 +67,7 @@ class TimerQueue {
         return a.due != b.due ? a.due < b.due : a.key < b.key;
     }
     static bool RunBefore(const Run* a, const Run* b) { return Before(a->Head(), b->Head()); }
-    void PushSlow(const TimerEntry& e);
+    void PushSlow(double due, uint64_t key);
     void Renumber();
     void Settle();  // after the top run's head moved on
     void SiftUp(std::size_t i);
