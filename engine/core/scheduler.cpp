@@ -83,29 +83,26 @@ void Scheduler::EndAll() {
 
 [[gnu::always_inline]] inline void Scheduler::PushTimer(double due, uint32_t id, bool routine,
                                                       bool realtime) {
-    (realtime ? realtimeTimers_ : timers_).push(due, timerSeq_++, id, routine, realtime);
+    (realtime ? realtimeTimers_ : timers_).push(due, id, routine);
 }
 
+// Queued ids were made here and records are never taken away, so neither checks bounds.
 void Scheduler::PrefetchRecord(uint32_t id, bool routine) const {
-    if (routine) {
-        uint32_t idx = id & kRoutineIndexMask;
-        if (idx < routines_.size()) __builtin_prefetch(&routines_[idx]);
-    } else if (id < invokes_.size()) {
+    if (routine)
+        __builtin_prefetch(&routines_[id & kRoutineIndexMask]);
+    else
         __builtin_prefetch(&invokes_[id]);
-    }
 }
 
 // What a timer a few places ahead will touch; its record was fetched earlier.
 void Scheduler::PrefetchTarget(uint32_t id, bool routine) const {
     if (routine) {
-        uint32_t idx = id & kRoutineIndexMask;
-        if (idx >= routines_.size()) return;
-        const RoutineSlot& r = routines_[idx];
+        const RoutineSlot& r = routines_[id & kRoutineIndexMask];
         if (!r.handle) return;
         PrefetchFrame(r.handle);
         if (r.owner) PrefetchComponent(r.owner);
-    } else if (id < invokes_.size()) {
-        if (const Component* c = invokes_[id].target) PrefetchComponent(c);
+    } else if (const Component* c = invokes_[id].target) {
+        PrefetchComponent(c);
     }
 }
 
@@ -176,7 +173,7 @@ void Scheduler::RunDue() {
                 nextFrameRoutines_.push_back({id, asked});
                 continue;
             }
-            ResumeRoutine(id);
+            Resume(id);
         }
         due.clear();
     }
@@ -187,15 +184,15 @@ void Scheduler::RunDue() {
         // may queue more, but nothing they queue is due before the next frame, so the order
         // is the queue's.
         auto& batch = timerBatch_;
-        while (heap.TakeDue(now, frameStartSeq_, batch)) {
+        while (heap.TakeDue(now, batch)) {
             for (size_t i = 0, n = batch.size(); i < n; ++i) {
                 if (i + kRecordAhead < n)
-                    PrefetchRecord(batch[i + kRecordAhead].id, batch[i + kRecordAhead].routine);
+                    PrefetchRecord(batch[i + kRecordAhead].id(), batch[i + kRecordAhead].routine());
                 if (i + kTargetAhead < n)
-                    PrefetchTarget(batch[i + kTargetAhead].id, batch[i + kTargetAhead].routine);
+                    PrefetchTarget(batch[i + kTargetAhead].id(), batch[i + kTargetAhead].routine());
                 const TimerEntry& e = batch[i];
-                if (e.routine)
-                    ResumeRoutine(e.id);  // a routine ended meanwhile is skipped there
+                if (e.routine())
+                    Resume(e.id());  // a routine ended meanwhile is skipped there
                 else
                     RunInvoke(e);
             }
@@ -205,21 +202,22 @@ void Scheduler::RunDue() {
 }
 
 [[gnu::always_inline]] inline void Scheduler::RunInvoke(const TimerEntry& e) {
-    InvokeRecord& r = invokes_[e.id];
+    uint32_t id = e.id();
+    InvokeRecord& r = invokes_[id];
     Component* c = r.target;
     if (!c) {
-        FreeInvoke(e.id);
+        FreeInvoke(id);
         return;
     }
     // Read before the call: the call may schedule more and so move invokes_.
     const OpInfo* op = r.op;
     std::string name;
-    if (!op) name = missingOps_.at(e.id).name;
+    if (!op) name = missingOps_.at(id).name;
     if (r.rate >= 0) {
-        PushTimer(e.due + std::max(r.rate, 1e-6f), e.id, false, false);
+        PushTimer(e.due + std::max(r.rate, 1e-6f), id, false, false);
     } else {
-        CancelInvoke(e.id);
-        FreeInvoke(e.id);
+        CancelInvoke(id);
+        FreeInvoke(id);
     }
     if (op && op->run0)
         op->run0(*op, *c);  // what CallOp does for a call without a value
@@ -231,10 +229,9 @@ void Scheduler::RunDue() {
 
 // --- routines --------------------------------------------------------------------------
 
+// Slot 0 never holds a routine, so the empty id finds none.
 Scheduler::RoutineSlot* Scheduler::Record(uint32_t id) {
-    uint32_t idx = id & kRoutineIndexMask;
-    if (idx == 0 || idx >= routines_.size()) return nullptr;
-    auto& r = routines_[idx];
+    auto& r = routines_[id & kRoutineIndexMask];
     return r.handle && r.gen == (id >> kRoutineIndexBits) ? &r : nullptr;
 }
 
@@ -285,7 +282,8 @@ uint32_t Scheduler::StartRoutine(Component& c, Routine r, uint64_t nameHash) {
     return id;
 }
 
-void Scheduler::ResumeRoutine(uint32_t id) {
+// The frame's walks resume inline; starts, children and parents through ResumeRoutine.
+[[gnu::always_inline]] inline void Scheduler::Resume(uint32_t id) {
     RoutineSlot* r = Record(id);
     uint32_t idx = id & kRoutineIndexMask;
     if (!r || Executing(idx)) return;
@@ -312,6 +310,10 @@ void Scheduler::ResumeRoutine(uint32_t id) {
         }
     }
     AfterResume(id);
+}
+
+void Scheduler::ResumeRoutine(uint32_t id) {
+    Resume(id);
 }
 
 void Scheduler::AfterResume(uint32_t id) {
@@ -390,6 +392,7 @@ void Scheduler::EndRoutine(uint32_t id, bool resumeParent) {
 }
 
 void Scheduler::StopRoutine(Component& c, uint32_t id) {
+    if ((id & kRoutineIndexMask) >= routines_.size()) return;  // not one of ours
     if (RoutineSlot* r = Record(id); r && r->owner == &c) EndRoutine(id, false);
 }
 

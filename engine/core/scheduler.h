@@ -31,7 +31,10 @@ class Scheduler {
     Scheduler& operator=(const Scheduler&) = delete;
 
     // Timers made from here on wait at least for the next frame.
-    void BeginFrame() { frameStartSeq_ = timerSeq_; }
+    void BeginFrame() {
+        timers_.BeginFrame();
+        realtimeTimers_.BeginFrame();
+    }
     // Routines waiting for this frame, then due calls and routine waits in due order.
     void RunDue();
     // Frees the frames of routines still running (a world's teardown).
@@ -88,6 +91,7 @@ class Scheduler {
     static constexpr uint32_t kRoutineGenMask = (1u << (32 - kRoutineIndexBits)) - 1;
 
     uint32_t NewRoutineRecord(Component& c, Routine::Handle h, uint64_t nameHash);
+    void Resume(uint32_t id);
     void ResumeRoutine(uint32_t id);
     void AfterResume(uint32_t id);
     void EndRoutine(uint32_t id, bool resumeParent);
@@ -109,8 +113,6 @@ class Scheduler {
     const Clock& clock_;
     TimerQueue timers_;
     TimerQueue realtimeTimers_;
-    uint64_t timerSeq_ = 0;
-    uint64_t frameStartSeq_ = 0;
     std::vector<InvokeRecord> invokes_{1};  // slot 0 is never used: 0 ends a ring
     std::vector<uint32_t> freeInvokes_;
     std::unordered_map<uint32_t, MissingOp> missingOps_;

@@ -4,7 +4,8 @@
 
 namespace kerb::detail {
 
-void TimerQueue::PushSlow(const TimerEntry& e) {
+void TimerQueue::PushSlow(double due, uint64_t key) {
+    const TimerEntry e{due, key};
     // Tails ascend and `e` comes after every entry of equal due, so the run to extend is the
     // last one whose tail is due no later than `e`; extending it keeps the tails in order.
     auto it = std::upper_bound(byTail_.begin(), byTail_.end(), e.due,
@@ -12,6 +13,7 @@ void TimerQueue::PushSlow(const TimerEntry& e) {
     if (it != byTail_.begin()) {
         last_ = *(it - 1);
         last_->items.push_back(e);
+        lastTail_ = e.due;
         nextTail_ =
             it == byTail_.end() ? std::numeric_limits<double>::infinity() : (*it)->items.back().due;
         return;
@@ -30,14 +32,36 @@ void TimerQueue::PushSlow(const TimerEntry& e) {
                                 : byTail_.front()->items.back().due;
     byTail_.insert(byTail_.begin(), r);
     last_ = r;
+    lastTail_ = e.due;
     heap_.push_back(r);
     SiftUp(heap_.size() - 1);
     top_ = heap_[0];
 }
 
-std::size_t TimerQueue::TakeDue(double now, uint64_t seqLimit, std::vector<TimerEntry>& out) {
+// The counter ran out: the queued entries take the numbers 0, 1, ... in their push order, which
+// keeps every tie and the frame's mark as they were.
+void TimerQueue::Renumber() {
+    std::vector<TimerEntry*> queued;
+    for (Run* r : heap_)
+        for (std::size_t i = r->head; i < r->items.size(); ++i)
+            queued.push_back(&r->items[i]);
+    std::sort(queued.begin(), queued.end(),
+              [](const TimerEntry* a, const TimerEntry* b) { return a->key < b->key; });
+    constexpr uint64_t kLow = (uint64_t(1) << kSeqShift) - 1;
+    uint32_t mark = 0;
+    for (uint32_t i = 0; i < queued.size(); ++i) {
+        uint64_t& key = queued[i]->key;
+        if (uint32_t(key >> kSeqShift) < frameSeq_) mark = i + 1;
+        key = (uint64_t(i) << kSeqShift) | (key & kLow);
+    }
+    frameSeq_ = mark;
+    seq_ = uint32_t(queued.size());
+}
+
+std::size_t TimerQueue::TakeDue(double now, std::vector<TimerEntry>& out) {
     out.clear();
     if (!top_) return 0;
+    const uint64_t seqLimit = uint64_t(frameSeq_) << kSeqShift;
     const TimerEntry* other = nullptr;  // the earliest head among the other runs
     if (heap_.size() > 1) {
         other = &heap_[1]->Head();
@@ -46,7 +70,7 @@ std::size_t TimerQueue::TakeDue(double now, uint64_t seqLimit, std::vector<Timer
     // A run ascends in due and in push order, so what is due is a prefix of it: most often
     // the whole run, told by its tail alone, else found by halving rather than read through.
     auto due = [&](const TimerEntry& t) {
-        return t.due <= now && t.seq < seqLimit && (!other || Before(t, *other));
+        return t.due <= now && t.key < seqLimit && (!other || Before(t, *other));
     };
     Run* r = top_;
     auto items = r->items.begin();

@@ -17,46 +17,42 @@
 
 namespace kerb::detail {
 
+// Sixteen bytes, so that a frame's due timers stream through as few lines as possible.
 struct TimerEntry {
     double due;
-    uint64_t seq;  // push order: breaks ties and tells this frame's timers from older ones
-    uint32_t id;
-    bool routine;
-    bool realtime;
+    // Push order above the routine flag and the record id: one compare breaks ties and tells
+    // this frame's timers from older ones.
+    uint64_t key;
+    uint32_t id() const { return uint32_t(key); }
+    bool routine() const { return (key >> 32) & 1; }
 };
 
 class TimerQueue {
   public:
+    // `firstSeq` only for tests that bring the renumbering near.
+    explicit TimerQueue(uint32_t firstSeq = 0) : seq_(firstSeq) {}
     bool empty() const { return top_ == nullptr; }
-    const TimerEntry& top() const { return top_->items[top_->head]; }
-    // An entry `k` places after the top in its run (likely among the next to come), to
-    // prefetch what it will touch; nullptr past the run's end.
-    const TimerEntry* peek(std::size_t k) const {
-        return top_->head + k < top_->items.size() ? &top_->items[top_->head + k] : nullptr;
-    }
-    // `seq` must be larger than that of every entry pushed before.
-    [[gnu::always_inline]] void push(double due, uint64_t seq, uint32_t id, bool routine,
-                                     bool realtime) {
+    [[gnu::always_inline]] void push(double due, uint32_t id, bool routine) {
+        if (seq_ == kSeqEnd) [[unlikely]]
+            Renumber();
+        uint64_t key = (uint64_t(seq_++) << kSeqShift) | (uint64_t(routine) << 32) | id;
         // The run pushed to last is still the one while no later run's tail is due by then.
-        if (last_ && last_->items.back().due <= due && due < nextTail_) {
-            last_->items.push_back({due, seq, id, routine, realtime});
+        if (last_ && lastTail_ <= due && due < nextTail_) {
+            last_->items.push_back({due, key});
+            lastTail_ = due;
             return;
         }
-        PushSlow({due, seq, id, routine, realtime});
+        // By value: an entry built in memory and copied whole stalls the store forwarding.
+        PushSlow(due, key);
     }
+    // What is pushed from here on is not due before the next call.
+    void BeginFrame() { frameSeq_ = seq_; }
     // Moves to `out` (cleared first) the entries that come next and are due: those of the top
-    // run up to `now`, pushed before `seqLimit`, and before every other run's head, so that
-    // the caller walks a plain list. Returns how many.
-    std::size_t TakeDue(double now, uint64_t seqLimit, std::vector<TimerEntry>& out);
-    void pop() {
-        Run* r = top_;
-        ++r->head;
-        // Still the only run, not due for compaction: nothing else to do (most pops).
-        if (heap_.size() == 1 && r->head < r->items.size() &&
-            (r->head < kCompactAt || r->head * 2 < r->items.size()))
-            return;
-        Settle();
-    }
+    // run up to `now`, pushed before the last BeginFrame, and before every other run's head,
+    // so that the caller walks a plain list. Returns how many.
+    std::size_t TakeDue(double now, std::vector<TimerEntry>& out);
+    // Entries pushed so far; the counter starts again from the queue's size when it runs out.
+    uint32_t pushCount() const { return seq_; }
 
   private:
     struct Run {
@@ -64,12 +60,15 @@ class TimerQueue {
         std::size_t head = 0;
         const TimerEntry& Head() const { return items[head]; }
     };
+    static constexpr int kSeqShift = 33;
+    static constexpr uint32_t kSeqEnd = uint32_t(1) << (64 - kSeqShift);
     static constexpr std::size_t kCompactAt = 256;
     static bool Before(const TimerEntry& a, const TimerEntry& b) {
-        return a.due != b.due ? a.due < b.due : a.seq < b.seq;
+        return a.due != b.due ? a.due < b.due : a.key < b.key;
     }
     static bool RunBefore(const Run* a, const Run* b) { return Before(a->Head(), b->Head()); }
-    void PushSlow(const TimerEntry& e);
+    void PushSlow(double due, uint64_t key);
+    void Renumber();
     void Settle();  // after the top run's head moved on
     void SiftUp(std::size_t i);
     void SiftDown(std::size_t i);
@@ -80,7 +79,10 @@ class TimerQueue {
     std::vector<Run*> heap_;                   // live runs, a min-heap on their heads
     Run* top_ = nullptr;                       // heap_[0]
     Run* last_ = nullptr;                      // the run pushed to last, while it is live
+    double lastTail_ = 0;  // due of last_'s tail
     double nextTail_ = 0;  // due of the tail of the run after last_ in byTail_ (or +inf)
+    uint32_t seq_;
+    uint32_t frameSeq_ = 0;
 };
 
 }  // namespace kerb::detail
