@@ -131,8 +131,9 @@ struct PhysicsWorld::Impl {
     struct Reach {
         Quat turn{std::numeric_limits<float>::quiet_NaN(), 0, 0, 0};  // NaN: not taken
         Vec3 scale{0};
-        uint32_t version = 0;  // a leaf's transformVersion
-        bool leaf = false;     // turn and scale are its parent's
+        // A leaf's transformVersion (its low 31 bits: beside the flag, the entry is 56 bytes).
+        uint32_t version : 31 = 0;
+        uint32_t leaf : 1 = 0;  // turn and scale are its parent's
         Vec3 offset{0}, half{0};
     };
     std::vector<Reach> reachOf;
@@ -703,7 +704,7 @@ bool PhysicsWorld::Impl::Hold(size_t i) {
     const SceneObject& from = leaf ? *up : o;
     const Quat turn = from.rotation();
     const Vec3 scale = from.lossyScale();
-    const uint32_t version = leaf ? o.transformVersion() : 0;
+    const uint32_t version = leaf ? o.transformVersion() & 0x7fffffffu : 0;
     Reach& r = reachOf[i];
     // Compared as numbers: zeros of either sign give the same bounds.
     if (!((leaf == r.leaf) & (turn == r.turn) & (scale == r.scale) & (version == r.version))) {
