@@ -58,10 +58,9 @@ struct PhysicsWorld::Impl {
     // What a proxy's shape and body were made from. Nothing tells when a collider's fields
     // are written, so they are compared each step; moves come from the world's moved list.
     struct Source {
-        Vec3 center{0}, size{0};
-        float radius = 0;
-        bool trigger = false;
-        bool shaped = false;  // taken at least once
+        Vec3 center{0};
+        Vec3 size{0};  // a box's; a sphere keeps its radius in x
+        // Its trigger flag and whether it was ever taken are in kindOf.
     };
     struct Contact {
         uint64_t key;
@@ -111,7 +110,10 @@ struct PhysicsWorld::Impl {
     std::vector<ContactSolver::BodyIn> bodyIn;
     std::vector<ContactSolver::FixedIn> fixedIn;
     std::vector<std::vector<ColliderShape>> localShapes;  // by entry of bodyIn
-    std::vector<uint8_t> dynamicOf;  // by proxy: attached to a non-kinematic body
+    // By proxy, read once per step so the pair loop need not chase colliders: kTrigger,
+    // kDynamic (attached to a non-kinematic body) and kShaped (taken at least once).
+    static constexpr uint8_t kTrigger = 1, kDynamic = 2, kShaped = 4;
+    std::vector<uint8_t> kindOf;
 
     // Kept from step to step, by proxy index; the broad phase's entries are numbered alike.
     std::vector<Source> sources;
@@ -119,7 +121,6 @@ struct PhysicsWorld::Impl {
     std::vector<Rigidbody*> bodyOf;
     // Its collider's object, so that the step reaches the object without the collider.
     std::vector<const SceneObject*> objectOf;
-    std::vector<uint8_t> triggerOf;    // read once per step: the pair loop must not chase colliders
     // Held boxes (Hold): 0 not held, the grid's box is its bounds and its shape is taken;
     // kHeld, its shape is still to be taken; kHeldShaped, taken.
     static constexpr uint8_t kHeld = 1, kHeldShaped = 2;
@@ -294,20 +295,18 @@ void PhysicsWorld::Add(Collider* c) {
     ReserveFor(m.shapes, n);
     ReserveFor(m.bodyOf, n);
     ReserveFor(m.objectOf, n);
-    ReserveFor(m.triggerOf, n);
+    ReserveFor(m.kindOf, n);
     ReserveFor(m.held, n);
     ReserveFor(m.reachOf, n);
-    ReserveFor(m.dynamicOf, n);
     ReserveFor(m.listedAt, n);
     m.proxies.push_back({c, m.nextSerial++, 0, false, volume, false, detail::IdOf(&o).index});
     m.sources.emplace_back();  // never shaped: taken at the next step
     m.shapes.emplace_back();
     m.bodyOf.push_back(nullptr);
     m.objectOf.push_back(&o);
-    m.triggerOf.push_back(0);
+    m.kindOf.push_back(0);
     m.held.push_back(0);
     m.reachOf.emplace_back();
-    m.dynamicOf.push_back(0);
     m.listedAt.push_back(0);
     const float nan = std::numeric_limits<float>::quiet_NaN();
     m.broad.Add({Vec3(nan), Vec3(nan)});
@@ -355,10 +354,9 @@ void PhysicsWorld::Impl::MoveProxy(int from, int to) {
     shapes[t] = shapes[f];
     bodyOf[t] = bodyOf[f];
     objectOf[t] = objectOf[f];
-    triggerOf[t] = triggerOf[f];
+    kindOf[t] = kindOf[f];
     held[t] = held[f];
     reachOf[t] = reachOf[f];
-    dynamicOf[t] = dynamicOf[f];
     listedAt[t] = listedAt[f];
 }
 
@@ -400,10 +398,9 @@ void PhysicsWorld::Remove(Collider* c) {
     m.shapes.pop_back();
     m.bodyOf.pop_back();
     m.objectOf.pop_back();
-    m.triggerOf.pop_back();
+    m.kindOf.pop_back();
     m.held.pop_back();
     m.reachOf.pop_back();
-    m.dynamicOf.pop_back();
     m.listedAt.pop_back();
     c->proxy_ = -1;
     m.Deliver();  // at once, or after the event now being delivered
@@ -612,10 +609,10 @@ bool SameBits(const Vec3& a, const Vec3& b) {
 bool PhysicsWorld::Impl::VolumeChanged(size_t i) const {
     const Collider* c = proxies[i].collider;
     const Source& src = sources[i];
-    if (c->isTrigger != src.trigger || !SameBits(c->center, src.center)) return true;
+    if (c->isTrigger != bool(kindOf[i] & kTrigger) || !SameBits(c->center, src.center)) return true;
     if (proxies[i].volume == kBox)
         return !SameBits(static_cast<const BoxCollider*>(c)->size, src.size);
-    return std::memcmp(&static_cast<const SphereCollider*>(c)->radius, &src.radius,
+    return std::memcmp(&static_cast<const SphereCollider*>(c)->radius, &src.size.x,
                        sizeof(float)) != 0;
 }
 
@@ -626,16 +623,13 @@ void PhysicsWorld::Impl::Reshape(int index, bool lookUpBody) {
     Source& src = sources[i];
     Collider* c = p.collider;
     const SceneObject& o = *objectOf[i];
-    if (lookUpBody || !src.shaped) {
+    if (lookUpBody || !(kindOf[i] & kShaped)) {
         bodyOf[i] = RegisteredBody(&o, [](const Rigidbody* b) { return b->index_; });
         // Colliders of one body, or of none, never pair.
         broad.SetGroup(index, uint64_t(reinterpret_cast<uintptr_t>(bodyOf[i])));
     }
-    src.shaped = true;
     const bool trigger = c->isTrigger;
-    src.trigger = trigger;
     src.center = c->center;
-    triggerOf[i] = trigger;
 
     ColliderShape& shape = shapes[i];
     const WorldPose pose = PoseOf(o);
@@ -644,13 +638,13 @@ void PhysicsWorld::Impl::Reshape(int index, bool lookUpBody) {
         src.size = static_cast<const BoxCollider*>(c)->size;
         BoxShapeAt(pose, src.center, src.size, shape, box.min, box.max);
     } else {
-        if (p.volume == kSphere) src.radius = static_cast<const SphereCollider*>(c)->radius;
+        if (p.volume == kSphere) src.size.x = static_cast<const SphereCollider*>(c)->radius;
         shape = c->ShapeAt(pose);
         shape.Bounds(box.min, box.max);
     }
     Rigidbody* body = bodyOf[i];
     bool dynamic = body && !body->isKinematic && !trigger;
-    dynamicOf[i] = dynamic;
+    kindOf[i] = uint8_t(kShaped | (trigger ? kTrigger : 0) | (dynamic ? kDynamic : 0));
     if (dynamic && Finite(box.min) && Finite(box.max)) {
         // Its box reaches as far as it may get in a step, so that what it could hit in the
         // next one is found now; the narrow phase still tests the true shape.
@@ -776,8 +770,8 @@ void PhysicsWorld::Impl::Refresh() {
             for (int32_t i = firstOnSlot[slot]; i >= 0; i = proxies[size_t(i)].nextOnObject) {
                 const size_t p = size_t(i);
                 listedAt[p] = now;
-                if (reparented || !sources[p].shaped || proxies[p].volume != kBox ||
-                    dynamicOf[p] || !Hold(p))
+                if (reparented || !(kindOf[p] & kShaped) || proxies[p].volume != kBox ||
+                    (kindOf[p] & kDynamic) || !Hold(p))
                     held[p] = 0;  // shaped whole below
             }
         });
@@ -786,8 +780,8 @@ void PhysicsWorld::Impl::Refresh() {
             if (i + 8 < n) __builtin_prefetch(proxies[i + 8].collider);
             if (listedAt[i] == now) {
                 changed.push_back(int(i));
-            } else if (dynamicOf[i] || !sources[i].shaped || proxies[i].volume == kOtherVolume ||
-                       VolumeChanged(i)) {
+            } else if ((kindOf[i] & kDynamic) || !(kindOf[i] & kShaped) ||
+                       proxies[i].volume == kOtherVolume || VolumeChanged(i)) {
                 listedAt[i] = now;
                 held[i] = 0;
                 changed.push_back(int(i));
@@ -826,8 +820,9 @@ void PhysicsWorld::Impl::FindPairs() {
         if (held[size_t(j)] == kHeld) TakeShape(size_t(j));
         const Proxy& pi = proxies[size_t(i)];
         const Proxy& pj = proxies[size_t(j)];
-        bool di = dynamicOf[size_t(i)], dj = dynamicOf[size_t(j)];
-        bool trigger = triggerOf[size_t(i)] || triggerOf[size_t(j)];
+        const uint8_t ki = kindOf[size_t(i)], kj = kindOf[size_t(j)];
+        bool di = ki & kDynamic, dj = kj & kDynamic;
+        bool trigger = (ki | kj) & kTrigger;
         if ((di || dj) && !trigger) {
             // Within a step's reach of something solid: the solver takes it next step.
             if (di)
