@@ -107,15 +107,11 @@ int Play(const std::string& scriptArg, const app::PlayOptions& args) {
             hooks.onCommand = [&trace](const app::Command& c) {
                 trace->OnEvent("script", fmt::format("{}: {}", c.line, c.text));
             };
-        // A scene that fails to load leaves an empty world: a run through one has not passed,
-        // whatever its script expected after.
-        bool sceneFailed = false;
-        hooks.afterFrame = [&] {
-            sceneFailed = sceneFailed || game.world().activeSceneName().empty();
-        };
         app::Runner runner(game.world(), script, stderr, hooks);
         rc = runner.Run();
-        if (sceneFailed && rc == 0) {
+        // A run through a scene that failed to load has not passed, whatever its script
+        // expected after.
+        if (game.world().sceneLoadFaults() > 0 && rc == 0) {
             std::fprintf(stderr, "%s: a scene failed to load during the run (its faults above)\n",
                          scriptPath.c_str());
             rc = 1;

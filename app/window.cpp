@@ -143,15 +143,20 @@ int RunWindow(const WindowArgs& args) {
                 Log::Warning("Reload: the scene's file has errors; fix and save it first");
         });
     }
-    // A scene whose file has faults builds nothing: rather than leave the player in an empty
-    // window, the scene left is loaded again with the faults shown over it.
+    // A scene whose file has faults builds nothing: the faults are shown over the scene the
+    // player is still in (one that failed once its old scene was gone is loaded again).
     std::string lastScene = world.activeSceneName();
+    uint64_t loadFaults = world.sceneLoadFaults();
     bool toldLoadFault = false;
     auto afterStep = [&] {
         const std::string& now = world.activeSceneName();
-        if (now.empty() && !lastScene.empty()) {
+        if (world.sceneLoadFaults() != loadFaults && !lastScene.empty()) {
+            loadFaults = world.sceneLoadFaults();
+            const bool gone = now.empty();
             std::vector<std::string> shown = {
-                fmt::format("A scene could not load, so {} is back. Its faults:", lastScene)};
+                gone ? fmt::format("A scene could not load, so {} is back. Its faults:", lastScene)
+                     : fmt::format("A scene could not load, so {} goes on. Its faults:",
+                                   lastScene)};
             const auto& lines = Log::Lines();
             for (auto it = lines.rbegin(); it != lines.rend(); ++it)
                 if (it->level == LogLevel::Error) {
@@ -164,7 +169,10 @@ int RunWindow(const WindowArgs& args) {
                 }
             player->SetMessages(std::move(shown));
             toldLoadFault = true;
-            world.LoadSceneNow(lastScene);
+            if (gone) {
+                world.LoadSceneNow(lastScene);
+                loadFaults = world.sceneLoadFaults();
+            }
         } else if (toldLoadFault && now != lastScene) {
             player->SetMessages({});
             toldLoadFault = false;

@@ -5,7 +5,8 @@
 // - the demo beside the same play (fresh save, trace, script) inside this process, where
 //   the code is loaded and warm and the scene files already parsed: the difference is what
 //   a run costs beyond playing.
-// Needs the `kerb` program built next to this one (build/app/kerb).
+// Needs the `kerb` program: KERB_PROGRAM names it, else the one built beside this benchmark
+// (build/app/kerb), so that a copied benchmark program is pointed at the kerb it measures.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
@@ -38,6 +39,7 @@ fs::path SourceDir() {
 }
 
 fs::path KerbProgram() {
+    if (const char* env = std::getenv("KERB_PROGRAM"); env && *env) return env;
     return bench::SelfProgram().parent_path().parent_path() / "app" / "kerb";
 }
 
@@ -50,7 +52,10 @@ double Median(std::vector<double> v) {
 
 bool NeedKerb(benchmark::State& state, const fs::path& kerb) {
     if (fs::exists(kerb)) return true;
-    state.SkipWithError(fmt::format("no kerb program at {}", kerb.string()).c_str());
+    state.SkipWithError(fmt::format("no kerb program at {}: build it there, or name the one to "
+                                    "measure with KERB_PROGRAM=PATH",
+                                    kerb.string())
+                            .c_str());
     return false;
 }
 

@@ -13,12 +13,17 @@ namespace kerb {
 // --- scene registry --------------------------------------------------------------------
 
 void SceneRegistry::Register(std::string name, SceneBuilder builder) {
-    builders_[std::move(name)] = std::move(builder);
+    builders_[std::move(name)] = [builder = std::move(builder)](World&, std::string*) {
+        return builder;
+    };
+}
+void SceneRegistry::RegisterPrepared(std::string name, ScenePreparer prepare) {
+    builders_[std::move(name)] = std::move(prepare);
 }
 bool SceneRegistry::Has(std::string_view name) const {
     return builders_.find(name) != builders_.end();
 }
-const SceneBuilder* SceneRegistry::Find(std::string_view name) const {
+const ScenePreparer* SceneRegistry::Find(std::string_view name) const {
     auto it = builders_.find(name);
     return it == builders_.end() ? nullptr : &it->second;
 }
@@ -38,21 +43,25 @@ void World::LoadScene(std::string_view name) {
 bool World::LoadSceneNow(std::string_view name) {
     pendingScene_.clear();
     std::string n(name);
-    if (!scenes_.Has(n)) {
-        DoLoadScene(n);  // logs
-        return false;
-    }
-    DoLoadScene(n);
-    return activeScene_ == n;
+    return DoLoadScene(n) && activeScene_ == n;
 }
 
-void World::DoLoadScene(const std::string& name) {
-    const SceneBuilder* builder = scenes_.Find(name);
-    if (!builder) {
+bool World::DoLoadScene(const std::string& name) {
+    const ScenePreparer* found = scenes_.Find(name);
+    if (!found) {
         Log::Error(fmt::format("Scene \"{}\" cannot be loaded: no scene of that name", name));
-        return;
+        ++sceneLoadFaults_;
+        return false;
     }
-    SceneBuilder build = *builder;  // the builder may register scenes
+    ScenePreparer prepare = *found;  // the builder may register scenes
+    // A file with faults is found out before the old scene goes, so the game plays on in it.
+    std::string error;
+    SceneBuilder build = prepare(*this, &error);
+    if (!build) {
+        Log::Error(fmt::format("Scene \"{}\" failed to load: {}", name, error));
+        ++sceneLoadFaults_;
+        return false;
+    }
     unloading_ = true;
     for (auto* r : std::vector<SceneObject*>(roots_))
         if (!r->survives_) DestroyNow(r);
@@ -68,7 +77,6 @@ void World::DoLoadScene(const std::string& name) {
     std::vector<SceneObject*> before(roots_);
     building_ = true;
     ++buildDepth_;
-    std::string error;
     bool ok = build(*this, &error);
     --buildDepth_;
     building_ = buildDepth_ > 0;
@@ -78,13 +86,15 @@ void World::DoLoadScene(const std::string& name) {
             if (std::find(before.begin(), before.end(), r) == before.end()) DestroyNow(r);
         SweepDestroyed();
         activeScene_.clear();
-        return;
+        ++sceneLoadFaults_;
+        return false;
     }
     if (HasObservers()) Trace("scene", name);
     for (auto* r : std::vector<SceneObject*>(roots_))
         RefreshActive(r);
     for (auto& fn : std::vector(sceneLoaded_))
         fn(name);
+    return true;
 }
 
 void World::EndBuilding() {

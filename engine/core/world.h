@@ -142,6 +142,8 @@ class World {
     // Loads at once (start-up, tests). False when the scene is unknown or fails to build.
     bool LoadSceneNow(std::string_view name);
     const std::string& activeSceneName() const { return activeScene_; }
+    // Loads that failed so far: most leave the old scene running, so its name tells none.
+    uint64_t sceneLoadFaults() const { return sceneLoadFaults_; }
     // Objects made between these two are activated together at the end, once all their
     // components and fields are in place (scene loads do this by themselves).
     void BeginBuilding() { ++buildDepth_, building_ = true; }
@@ -281,7 +283,7 @@ class World {
     // Takes the objects destroyed since the last call off their lists and frees them.
     void SweepDestroyed();
     void DestroyComponentNow(Component* c);
-    void DoLoadScene(const std::string& name);
+    bool DoLoadScene(const std::string& name);
     SceneObject* CloneTree(const SceneObject& src, SceneObject* parent,
                            std::vector<std::pair<const SceneObject*, SceneObject*>>& objMap,
                            std::vector<std::pair<const Component*, Component*>>& compMap);
@@ -320,6 +322,7 @@ class World {
     SceneRegistry scenes_;
     std::string activeScene_;
     std::string pendingScene_;
+    uint64_t sceneLoadFaults_ = 0;
     std::vector<std::function<void(const std::string&)>> sceneLoaded_;
 
     AssetLibrary assets_;

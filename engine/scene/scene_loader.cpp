@@ -1387,45 +1387,71 @@ SceneLoadResult SceneLoader::LoadAssets(World& world, const std::string& path) {
 
 namespace {
 
-// `text`, when given, is what the document was parsed from (else the file is read for the
-// lines of its faults).
-void BuildDocument(World& world, const json& doc, const std::string& file, SceneLoadResult& r,
-                   const std::string_view* text = nullptr) {
+// Everything about the document checked, nothing built: the scene's own assets are added
+// (assets are only ever added, so the scene running meanwhile loses none). `text`, when
+// given, is what the document was parsed from (else the file is read for its faults' lines).
+bool PlanDocument(Planner& planner, World& world, const json& doc, const std::string& file,
+                  SceneLoadResult& r, const std::string_view* text = nullptr) {
     if (doc.contains("scene") && !doc["scene"].is_string())
         r.errors.push_back({file, "", "scene", "must be a string"});
     if (doc.contains("assets")) LoadAssetTableOf(world, doc, doc["assets"], file, r, text);
-    if (!r.ok()) return;
-    Planner planner(world, file, FolderOf(file), r);
+    if (!r.ok()) return false;
     if (text) planner.SetText(*text);
-    if (!planner.Plan(doc)) return;
+    if (!planner.Plan(doc)) return false;
     planner.CheckFields();
-    if (!r.ok()) return;
+    return r.ok();
+}
+
+void BuildPlan(World& world, Planner& planner) {
     world.BeginBuilding();
     planner.Build();
     world.EndBuilding();
 }
 
-// The file's document, parsed once per run; a file registered under a name must still
-// declare it, so that a file renamed inside since never loads as another scene.
-SceneLoadResult BuildFile(World& world, const std::string& path, const std::string* registeredAs) {
+void BuildDocument(World& world, const json& doc, const std::string& file, SceneLoadResult& r,
+                   const std::string_view* text = nullptr) {
+    Planner planner(world, file, FolderOf(file), r);
+    if (PlanDocument(planner, world, doc, file, r, text)) BuildPlan(world, planner);
+}
+
+// A scene file read and checked, kept for its build: the planner points into the document.
+struct PreparedFile {
+    scene_documents::Document doc;
     SceneLoadResult r;
-    auto doc = scene_documents::Load(path, r);
-    if (!doc) return r;
+    std::unique_ptr<Planner> planner;
+};
+
+// The file's document, parsed once per run, planned; a file registered under a name must
+// still declare it, so that a file renamed inside since never loads as another scene.
+std::shared_ptr<PreparedFile> PrepareFile(World& world, const std::string& path,
+                                          const std::string* registeredAs) {
+    auto p = std::make_shared<PreparedFile>();
+    SceneLoadResult& r = p->r;
+    p->doc = scene_documents::Load(path, r);
+    if (!p->doc) return p;
+    const json& doc = *p->doc;
     if (registeredAs) {
         std::string declared = fs::path(path).stem().string();
-        if (doc->contains("scene") && (*doc)["scene"].is_string())
-            declared = (*doc)["scene"].get<std::string>();
+        if (doc.contains("scene") && doc["scene"].is_string())
+            declared = doc["scene"].get<std::string>();
         if (declared != *registeredAs) {
             r.errors.push_back(
                 {path, "", "scene",
                  fmt::format("the file declares scene \"{}\" now, not \"{}\" as when the game "
                              "started; start it again to load that scene",
                              declared, *registeredAs)});
-            return r;
+            return p;
         }
     }
-    BuildDocument(world, *doc, path, r);
-    return r;
+    p->planner = std::make_unique<Planner>(world, path, FolderOf(path), r);
+    if (!PlanDocument(*p->planner, world, doc, path, r)) p->planner.reset();
+    return p;
+}
+
+SceneLoadResult BuildFile(World& world, const std::string& path, const std::string* registeredAs) {
+    auto p = PrepareFile(world, path, registeredAs);
+    if (p->planner) BuildPlan(world, *p->planner);
+    return std::move(p->r);
 }
 
 }  // namespace
@@ -1535,10 +1561,16 @@ std::vector<std::string> SceneLoader::RegisterFolder(World& world, const std::st
                                 line});
             continue;
         }
-        world.scenes().Register(name, [file, name](World& w, std::string* error) {
-            auto b = BuildFile(w, file, &name);
-            if (!b.ok() && error) *error = b.Summary();
-            return b.ok();
+        world.scenes().RegisterPrepared(name, [file, name](World& w, std::string* error) {
+            auto p = PrepareFile(w, file, &name);
+            if (!p->planner) {
+                if (error) *error = p->r.Summary();
+                return SceneBuilder();
+            }
+            return SceneBuilder([p](World& built, std::string*) {
+                BuildPlan(built, *p->planner);
+                return true;
+            });
         });
         names.push_back(name);
     }

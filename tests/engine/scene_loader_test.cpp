@@ -32,6 +32,17 @@ struct Panel : Component {
                  KERB_STATE(created), KERB_OPS(Hit))
 };
 
+// Says when its hooks run, so that a test sees which scene went and came, in what order.
+struct Hooked : Component {
+    static std::vector<std::string>& Said() {
+        static std::vector<std::string> said;
+        return said;
+    }
+    void OnCreate() override { Said().push_back("create " + gameObject().name()); }
+    void OnDestroy() override { Said().push_back("destroy " + gameObject().name()); }
+    KERB_DECLARE(Hooked)
+};
+
 constexpr const char* kGood = R"({
   "scene": "Test",
   "assets": {"materials": {"Red": {"colors": {"_Color": [1, 0, 0, 1]}}}},
@@ -465,6 +476,55 @@ TEST_F(Prefabs, AFileRegisteredUnderOneNameNeverLoadsAsAnother) {
         << Errors().back();
 }
 
+// A scene change reads and checks the new file first: one with faults leaves the old scene
+// running, untouched; a good one sees the old scene's destroy hooks before its own.
+TEST_F(Prefabs, AFaultyNewSceneFileLeavesTheOldSceneRunning) {
+    auto scene = [](const char* name, const std::string& objects) {
+        return std::string(R"({"scene": ")") + name + R"(", "objects": [)" + objects + "]}";
+    };
+    const std::string hooked = R"({"name": "New", "components": [{"type": "Hooked"}]})";
+    Write("one.json", scene("One", R"({"name": "Old", "components": [{"type": "Hooked"}]})"));
+    Write("two.json", scene("Two", hooked));
+    ASSERT_EQ(SceneLoader::RegisterFolder(world, dir_.string()).size(), 2u);
+    ASSERT_TRUE(world.LoadSceneNow("One"));
+    const struct {
+        const char* fault;
+        std::string text;
+        bool deferred;  // asked for during a frame, loaded at its end
+    } cases[] = {
+        {"malformed JSON", R"({"scene": "Two", "objects": [)", false},
+        {"unknown component type", scene("Two", R"({"name": "N", "components": [{"type": "Nope"}]})"), true},
+        {"dangling reference", scene("Two", R"({"name": "N", "components": [{"type": "Panel", "fields": {"other": "Gone"}}]})"), false},
+        {"declares scene \"Three\" now", scene("Three", hooked), true},
+        {"unknown texture", R"({"scene": "Two", "assets": {"materials": {"M": {"textures": {"_Main": "none"}}}}, "objects": []})", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        Write("two.json", c.text);
+        Hooked::Said().clear();
+        const uint64_t faults = world.sceneLoadFaults();
+        if (c.deferred) {
+            world.LoadScene("Two");
+            world.Step(0.02f);
+        } else {
+            EXPECT_FALSE(world.LoadSceneNow("Two"));
+        }
+        EXPECT_EQ(world.sceneLoadFaults(), faults + 1);
+        EXPECT_EQ(world.activeSceneName(), "One");
+        EXPECT_NE(world.FindAny("Old"), nullptr);
+        EXPECT_TRUE(Hooked::Said().empty()) << Hooked::Said().front();
+        ASSERT_FALSE(Errors().empty());
+        EXPECT_NE(Errors().back().find(c.fault), std::string::npos) << Errors().back();
+    }
+    Write("two.json", scene("Two", hooked));
+    Hooked::Said().clear();
+    const uint64_t faults = world.sceneLoadFaults();
+    ASSERT_TRUE(world.LoadSceneNow("Two"));
+    EXPECT_EQ(world.sceneLoadFaults(), faults);
+    EXPECT_EQ(Hooked::Said(), (std::vector<std::string>{"destroy Old", "create New"}));
+    EXPECT_EQ(world.FindAny("Old"), nullptr);
+}
+
 TEST_F(Prefabs, PrefabFilesAreNotScenes) {
     Write("scene.json", R"({"scene": "Street", "objects": [{"prefab": "prefabs/lamp.json"}]})");
     Write("pole.json", R"({"object": {"name": "Pole"}})");
@@ -477,6 +537,6 @@ TEST_F(Prefabs, PrefabFilesAreNotScenes) {
 }  // namespace
 
 // This file's own types, known by name as the game's are.
-[[maybe_unused]] const bool kLocalTypes = kerb::test::RegisterTypes<Panel>();
+[[maybe_unused]] const bool kLocalTypes = kerb::test::RegisterTypes<Panel, Hooked>();
 
 }  // namespace kerb::test
