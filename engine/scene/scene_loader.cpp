@@ -1569,6 +1569,7 @@ std::vector<std::string> SceneLoader::RegisterFolder(World& world, const std::st
             }
             return SceneBuilder([p](World& built, std::string*) {
                 BuildPlan(built, *p->planner);
+                p->planner.reset();  // its copies and checked values, before the hooks run
                 return true;
             });
         });
