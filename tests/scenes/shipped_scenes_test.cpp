@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/assets.h"
 #include "engine/core/scene_object.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/ui/ui_layout.h"
@@ -81,17 +82,30 @@ bool Within(const SceneObject& inner, const SceneObject& outer) {
 // Where each object is in drawing order (scene order: later is on top).
 using DrawOrder = std::map<const SceneObject*, size_t>;
 
+// Whether a picture hides what lies under it: its colour and its sprite's lowest layer
+// (covering the whole box) are opaque.
+bool Opaque(const Image& image) {
+    const Sprite* s = image.sprite;
+    if (image.color.a < 1) return false;
+    if (!s) return true;  // a plain box
+    if (s->parts.empty()) return s->shape.color.a >= 1;
+    const SpritePart& base = s->parts.front();
+    return base.shape.color.a >= 1 && base.min == Vec2(0) && base.max == Vec2(1);
+}
+
 // A panel (a picture) on `b`'s chain that holds `a` whole keeps them apart when it is drawn
-// under `a` (a counter's backdrop), or over `a` when `a` is a picture without text (a
-// dialog over the padlock). A text covered by a panel is not.
+// under `a` (a counter's backdrop), or over `a` when it is opaque (a dialog over the
+// padlock, the pause menu over the control selector): a translucent one lets `a` show
+// through it.
 bool HeldApart(const Shown& a, const SceneObject& b, Vec2 canvas, const DrawOrder& order) {
     const UiRect& o = a.rect;
     for (const SceneObject* p = &b; p; p = p->parent()) {
-        if (!p->GetComponent<Image>()) continue;
+        const Image* image = p->GetComponent<Image>();
+        if (!image) continue;
         UiRect u = WidgetRect(*p, canvas);
         bool holds =
             u.min.x <= o.min.x && u.min.y <= o.min.y && u.max.x >= o.max.x && u.max.y >= o.max.y;
-        if (holds && (order.at(p) < order.at(a.object) || !ShowsText(*a.object))) return true;
+        if (holds && (order.at(p) < order.at(a.object) || Opaque(*image))) return true;
     }
     return false;
 }
@@ -160,8 +174,21 @@ const Opened kOpened[] = {
       {"enter MissionPoints/Point1", 1.5f},
       {"Canvas/Brief/BtnOk", 2}}},
     {"CityPause", "City", {{"Canvas/SelectControl/BtnOk", 0.5f}, {"Canvas/BtnPause", 1.5f}}},
+    // The control selector left open under the panels that come over it (once the welcome
+    // line has faded: it lies under them).
+    {"CityPauseOverSelector", "City", {{"", 1}, {"Canvas/BtnPause", 1.5f}}},
+    {"CityBriefOverSelector", "City", {{"", 1}, {"enter MissionPoints/Point0", 1.5f}}},
     {"GarageNoMoney", "Garage", {{"Canvas/BtnNext", 1.5f}, {"Canvas/BtnBuy", 1}}},
     {"RaceBrief", "Race", {{"", 6}, {"GUIController/BtnStartMission", 1}}},
+    // Won before the start countdown has ended.
+    {"RaceWonAtOnce",
+     "Race",
+     {{"", 6},
+      {"GUIController/BtnStartMission", 0.1f},
+      {"GUIController/Brief/BtnOk", 0.1f},
+      {"enter Races/Race0/Gold0", 0.1f},
+      {"enter Races/Race0/Gold1", 0.1f},
+      {"enter Races/Race0/Gold2", 1.2f}}},
 };
 
 class PanelLayout : public TestWorld, public ::testing::WithParamInterface<Opened> {};
