@@ -330,7 +330,7 @@ TEST_F(SdlInputTest, RecordedPlayReplaysHeadlessToTheSameTraceHash) {
         recorder.Finish();
         input_->SetObserver(nullptr);
         liveHash = trace.hash();
-        EXPECT_EQ(world().activeSceneName(), "FreeRide");
+        EXPECT_EQ(world().activeSceneName(), "Menu");  // Escape leads back from free ride
     }
     std::rewind(recording.get());
     std::string text;
