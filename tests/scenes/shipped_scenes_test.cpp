@@ -28,17 +28,22 @@ std::string ScenesDir() {
     return (fs::path(src ? src : KERB_TEST_SOURCE_DIR) / "scenes").string();
 }
 
+// The shipped scene files registered and `scene` loaded, as the game loads them.
+void OpenShipped(World& world, const std::string& scene) {
+    SceneLoadResult errors;
+    SceneLoader::RegisterFolder(world, ScenesDir(), &errors);
+    ASSERT_TRUE(errors.ok()) << errors.Summary();
+    ASSERT_TRUE(world.LoadSceneNow(scene)) << Log::Lines().back().text;
+}
+
 // Lines a scene's own data makes the logic write (links left empty on purpose, ...).
 const std::map<std::string, std::set<std::string>> kExpected = {};
 
 class ShippedScenes : public TestWorld, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(ShippedScenes, LoadsAndRunsTenSecondsQuietly) {
-    SceneLoadResult errors;
-    SceneLoader::RegisterFolder(world, ScenesDir(), &errors);
-    ASSERT_TRUE(errors.ok()) << errors.Summary();
     const std::string& name = GetParam();
-    ASSERT_TRUE(world.LoadSceneNow(name)) << Log::Lines().back().text;
+    ASSERT_NO_FATAL_FAILURE(OpenShipped(world, name));
     // Scenes that move on by themselves (logo, loading) do so within 10 s; that is fine.
     Seconds(10);
     auto allowed = kExpected.count(name) ? kExpected.at(name) : std::set<std::string>{};
@@ -141,10 +146,7 @@ void ExpectClearLayout(World& world, Vec2 canvas, const std::string& where) {
 }
 
 TEST_P(ShippedScenes, NothingShownOverlapsAnotherGroupOrLeavesTheWindow) {
-    SceneLoadResult errors;
-    SceneLoader::RegisterFolder(world, ScenesDir(), &errors);
-    ASSERT_TRUE(errors.ok()) << errors.Summary();
-    ASSERT_TRUE(world.LoadSceneNow(GetParam()));
+    ASSERT_NO_FATAL_FAILURE(OpenShipped(world, GetParam()));
     const Vec2 windows[] = {{1280, 720}, {800, 600}, {1920, 1080}, {1280, 1024}, {720, 1280}};
     // With the scene's opening messages (after 0.5 s), and past them (after 4 s).
     for (float wait : {0.5f, 3.5f}) {
@@ -196,11 +198,8 @@ const Opened kOpened[] = {
 class PanelLayout : public TestWorld, public ::testing::WithParamInterface<Opened> {};
 
 TEST_P(PanelLayout, OpenPanelsRunIntoNothingInAnyWindowShape) {
-    SceneLoadResult errors;
-    SceneLoader::RegisterFolder(world, ScenesDir(), &errors);
-    ASSERT_TRUE(errors.ok()) << errors.Summary();
     const Opened& o = GetParam();
-    ASSERT_TRUE(world.LoadSceneNow(o.scene));
+    ASSERT_NO_FATAL_FAILURE(OpenShipped(world, o.scene));
     Seconds(0.5f);
     for (auto& [what, wait] : o.steps) {
         std::string path = what;
@@ -241,10 +240,7 @@ void ExpectButtonsReachable(World& world, const char* panelPath, const std::stri
 class CitySelectorLeftOpen : public TestWorld {};
 
 TEST_F(CitySelectorLeftOpen, PauseAndBriefTakeTheirClicks) {
-    SceneLoadResult errors;
-    SceneLoader::RegisterFolder(world, ScenesDir(), &errors);
-    ASSERT_TRUE(errors.ok()) << errors.Summary();
-    ASSERT_TRUE(world.LoadSceneNow("City"));
+    ASSERT_NO_FATAL_FAILURE(OpenShipped(world, "City"));
     Seconds(0.5f);
     ASSERT_TRUE(world.FindAny("Canvas/SelectControl")->ActiveInHierarchy());
     ASSERT_TRUE(Click(world.FindAny("Canvas/BtnPause")));
@@ -262,10 +258,7 @@ TEST_F(CitySelectorLeftOpen, PauseAndBriefTakeTheirClicks) {
 class RacePause : public TestWorld {};
 
 TEST_F(RacePause, RateAndMoreGamesOpenTheirPages) {
-    SceneLoadResult errors;
-    SceneLoader::RegisterFolder(world, ScenesDir(), &errors);
-    ASSERT_TRUE(errors.ok()) << errors.Summary();
-    ASSERT_TRUE(world.LoadSceneNow("Race"));
+    ASSERT_NO_FATAL_FAILURE(OpenShipped(world, "Race"));
     Seconds(0.5f);
     ASSERT_TRUE(Click(world.FindAny("GUIController/BtnPause")));
     Seconds(0.5f);
