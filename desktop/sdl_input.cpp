@@ -1,8 +1,11 @@
 #include "desktop/sdl_input.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
@@ -82,6 +85,10 @@ const std::vector<HelpLine>& PadHelp() {
 }
 
 SdlInput::SdlInput(World& world, PointerInput& pointer) : world_(world), pointer_(pointer) {
+    // Without this subsystem SDL reports no pad at all: no device added, no stick, no button.
+    padSupport_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    if (!padSupport_)
+        Log::Warning(fmt::format("kerb window: no game controllers: {}", SDL_GetError()));
     pointer_.onClick = [this](SceneObject& o) {
         if (observer_) observer_->Click(o);
     };
@@ -102,6 +109,7 @@ SdlInput::SdlInput(World& world, PointerInput& pointer) : world_(world), pointer
 SdlInput::~SdlInput() {
     for (auto* p : pads_)
         SDL_GameControllerClose(p);
+    if (padSupport_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
 void SdlInput::SetWindowSize(Vec2 pixels) {
@@ -226,6 +234,13 @@ bool SdlInput::Handle(const SDL_Event& e) {
             if (auto* pad = SDL_GameControllerOpen(e.cdevice.which)) pads_.push_back(pad);
             return true;
         case SDL_CONTROLLERDEVICEREMOVED:
+            // `which` is the instance id here, not the device index of the added event.
+            std::erase_if(pads_, [&](SDL_GameController* p) {
+                if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(p)) != e.cdevice.which)
+                    return false;
+                SDL_GameControllerClose(p);
+                return true;
+            });
             padX_ = padY_ = padThrottle_ = padBrake_ = 0;
             UpdateDriveAxes();
             return true;

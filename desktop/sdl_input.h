@@ -87,6 +87,7 @@ class SdlInput {
     std::map<std::string, float> axes_;
     float padX_ = 0, padY_ = 0, padThrottle_ = 0, padBrake_ = 0;
     std::vector<SDL_GameController*> pads_;
+    bool padSupport_ = false;
 };
 
 }  // namespace kerb::desktop

@@ -6,6 +6,7 @@
 #include "frontend/ads_periodically.h"
 #include "frontend/ads_run_at_start.h"
 #include "frontend/ads_show_at_start.h"
+#include "frontend/back_key.h"
 #include "frontend/level_loader.h"
 #include "frontend/main_menu_controller.h"
 #include "frontend/preview_scene_controller.h"
@@ -18,6 +19,7 @@ void RegisterFrontendTypes(TypeRegistry& registry) {
     registry.Add<AdsPeriodically>();
     registry.Add<AdsRunAtStart>();
     registry.Add<AdsShowAtStart>();
+    registry.Add<BackKey>();
     registry.Add<LevelLoader>();
     registry.Add<MainMenuController>();
     registry.Add<PreviewSceneController>();

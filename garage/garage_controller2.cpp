@@ -88,8 +88,12 @@ void GarageController2::OnBtnSelect() {
     SetCarBahaviour();
 }
 
+// The button promises coins: with no video to show it says so, as the garage's does, rather
+// than do nothing.
 void GarageController2::ShowAdsReward() {
-    if (AdsManager* ads = AdsManager::Instance()) ads->ShowAdsReward();
+    AdsManager* ads = AdsManager::Instance();
+    if (ads && ads->ShowAdsReward()) return;
+    if (GarageGUIController* gui = guiController.get()) gui->ShowDialogNoVideo();
 }
 
 void GarageController2::FreeCoinsReward() {

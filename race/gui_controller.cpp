@@ -108,6 +108,8 @@ void GUIController::ShowTimeLeft() {
 
 void GUIController::MissionComplete() {
     timing = false;
+    // A race won within its start countdown: the win label stands where the digits do.
+    Show(countdown, false);
     ShowWinLabels();
     Invoke("HideWinLabels", 5.0f);
 }
@@ -173,12 +175,14 @@ void GUIController::StartCountdown() {
 void GUIController::ShowMissionTimeIsOut() {
     Freeze();
     Show(pedals, false);
+    Show(buttonPause, false);
     Show(menuTimeIsOut, true);
 }
 
 void GUIController::HideMissionTimeIsOut() {
     Resume();
     Show(pedals, true);
+    Show(buttonPause, true);
     Show(menuTimeIsOut, false);
 }
 

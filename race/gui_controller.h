@@ -25,6 +25,8 @@ class GUIController : public Component {
     ObjectRef brief;
     ObjectRef labelYouWinT;
     ObjectRef moneyT;
+    ObjectRef buttonPause;  // hidden under the time-out panel: a pause asked there would wait
+                            // frozen and open by itself once the race is restarted
     Ref<Text> briefText;
     Texture* briefPic = nullptr;
     bool buttonStartMissionShouldOn = false;
@@ -69,7 +71,7 @@ class GUIController : public Component {
     KERB_DECLARE(GUIController,
                  KERB_FIELDS(pedals, menuPause, menuTimeIsOut, countdown, timerT, missionStatus,
                              buttonStartMission, buttonFinishT, brief, labelYouWinT, moneyT,
-                             briefText, briefPic),
+                             buttonPause, briefText, briefPic),
                  KERB_STATE(buttonStartMissionShouldOn), KERB_FIELDS(delayBetweenMissions),
                  KERB_STATE(prefaceStr, epilogueStr, timeLeft, timing),
                  KERB_OPS(ShowBrief, HideBrief, AudioListenerUnpause, ShowStartMissionButton,

@@ -192,6 +192,40 @@ TEST_F(SdlInputTest, EveryActionKeyAndPadButtonClicksTheHudButtonOfItsAction) {
     input_->SetObserver(nullptr);
 }
 
+// A pad as SDL reports a plugged-in one (its virtual joystick): the game must have asked
+// SDL for game controllers, or none of this arrives.
+TEST_F(SdlInputTest, APluggedInPadDrivesAndHonksAndLetsGoWhenPulledOut) {
+    Start("FreeRide");
+    Frames(2);
+    ClickSpy spy;
+    input_->SetObserver(&spy);
+    auto pump = [&] {
+        SDL_Event got;
+        SDL_PumpEvents();
+        while (SDL_PollEvent(&got))
+            input_->Handle(got);
+    };
+    int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER,
+                                          SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    SDL_Joystick* stick = SDL_JoystickOpen(index);
+    ASSERT_TRUE(stick) << SDL_GetError();
+    pump();
+    SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+    SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_B, 1);
+    pump();
+    Frames(1);
+    Expect("expect field #Player CarController.throttle 1\n");
+    EXPECT_EQ(spy.ops, std::vector<std::string>({"OnBtnHorn"}));
+
+    SDL_JoystickClose(stick);
+    SDL_JoystickDetachVirtual(index);
+    pump();
+    Frames(1);
+    Expect("expect field #Player CarController.throttle 0\n");
+    input_->SetObserver(nullptr);
+}
+
 // The rows of the README's table that starts with `header`.
 std::vector<HelpLine> ReadmeTable(const std::string& header) {
     std::ifstream in(std::string(KERB_TEST_SOURCE_DIR) + "/README.md");
@@ -296,7 +330,7 @@ TEST_F(SdlInputTest, RecordedPlayReplaysHeadlessToTheSameTraceHash) {
         recorder.Finish();
         input_->SetObserver(nullptr);
         liveHash = trace.hash();
-        EXPECT_EQ(world().activeSceneName(), "FreeRide");
+        EXPECT_EQ(world().activeSceneName(), "Menu");  // Escape leads back from free ride
     }
     std::rewind(recording.get());
     std::string text;

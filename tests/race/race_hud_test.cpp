@@ -78,12 +78,14 @@ TEST_F(RaceHud, DelaysCountGameTimeSoAPauseHoldsThem) {
     gui->ShowStartMissionButton();
     gui->ShowMissionTimeIsOut();
     EXPECT_TRUE(Frozen());
+    EXPECT_FALSE(On(pauseButton));  // the panel's own buttons lead on
     EXPECT_TRUE(On(menuTimeIsOut));
     EXPECT_FALSE(On(pedals));
     Seconds(kDelay + 1);
     EXPECT_FALSE(On(startButton));
     gui->HideMissionTimeIsOut();
     EXPECT_TRUE(Running());
+    EXPECT_TRUE(On(pauseButton));
     Seconds(kDelay + 0.1f);
     EXPECT_TRUE(On(startButton));
 }

@@ -104,6 +104,7 @@ class RaceScene : public TestWorld {
         gui->brief = brief;
         gui->labelYouWinT = winLabel;
         gui->moneyT = moneyT;
+        gui->buttonPause = pauseButton;
         gui->briefText = briefText;
 
         SceneObject* bank = Create("Money");

@@ -42,6 +42,7 @@ TEST_F(RaceSeries, OneWholeRace) {
     EXPECT_TRUE(On(status));
     EXPECT_TRUE(On(timerT));  // outTime 60
     EXPECT_TRUE(On(content[0]));
+    EXPECT_TRUE(On(countdown));
     EXPECT_EQ(gui->StatusText(), "Gold 0  / 3");
     Seconds(0.05f);
     EXPECT_TRUE(world.audio().paused());
@@ -65,6 +66,7 @@ TEST_F(RaceSeries, OneWholeRace) {
     EXPECT_EQ(CoinPlays(), 1);
     EXPECT_FALSE(On(content[0]));
     EXPECT_TRUE(On(winLabel));
+    EXPECT_FALSE(On(countdown));  // won before it ended: the label stands where it counted
     EXPECT_EQ(missions->goldFinded, 0);
     EXPECT_EQ(missions->curMission, 1);
     EXPECT_EQ(store().GetInt("current_mission", -1), 1);

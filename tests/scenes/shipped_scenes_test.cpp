@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/assets.h"
 #include "engine/core/scene_object.h"
+#include "engine/platform/platform.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/ui/ui_layout.h"
 #include "engine/ui/widgets.h"
@@ -26,17 +28,22 @@ std::string ScenesDir() {
     return (fs::path(src ? src : KERB_TEST_SOURCE_DIR) / "scenes").string();
 }
 
+// The shipped scene files registered and `scene` loaded, as the game loads them.
+void OpenShipped(World& world, const std::string& scene) {
+    SceneLoadResult errors;
+    SceneLoader::RegisterFolder(world, ScenesDir(), &errors);
+    ASSERT_TRUE(errors.ok()) << errors.Summary();
+    ASSERT_TRUE(world.LoadSceneNow(scene)) << Log::Lines().back().text;
+}
+
 // Lines a scene's own data makes the logic write (links left empty on purpose, ...).
 const std::map<std::string, std::set<std::string>> kExpected = {};
 
 class ShippedScenes : public TestWorld, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(ShippedScenes, LoadsAndRunsTenSecondsQuietly) {
-    SceneLoadResult errors;
-    SceneLoader::RegisterFolder(world, ScenesDir(), &errors);
-    ASSERT_TRUE(errors.ok()) << errors.Summary();
     const std::string& name = GetParam();
-    ASSERT_TRUE(world.LoadSceneNow(name)) << Log::Lines().back().text;
+    ASSERT_NO_FATAL_FAILURE(OpenShipped(world, name));
     // Scenes that move on by themselves (logo, loading) do so within 10 s; that is fine.
     Seconds(10);
     auto allowed = kExpected.count(name) ? kExpected.at(name) : std::set<std::string>{};
@@ -81,17 +88,30 @@ bool Within(const SceneObject& inner, const SceneObject& outer) {
 // Where each object is in drawing order (scene order: later is on top).
 using DrawOrder = std::map<const SceneObject*, size_t>;
 
+// Whether a picture hides what lies under it: its colour and its sprite's lowest layer
+// (covering the whole box) are opaque.
+bool Opaque(const Image& image) {
+    const Sprite* s = image.sprite;
+    if (image.color.a < 1) return false;
+    if (!s) return true;  // a plain box
+    if (s->parts.empty()) return s->shape.color.a >= 1;
+    const SpritePart& base = s->parts.front();
+    return base.shape.color.a >= 1 && base.min == Vec2(0) && base.max == Vec2(1);
+}
+
 // A panel (a picture) on `b`'s chain that holds `a` whole keeps them apart when it is drawn
-// under `a` (a counter's backdrop), or over `a` when `a` is a picture without text (a
-// dialog over the padlock). A text covered by a panel is not.
+// under `a` (a counter's backdrop), or over `a` when it is opaque (a dialog over the
+// padlock, the pause menu over the control selector): a translucent one lets `a` show
+// through it.
 bool HeldApart(const Shown& a, const SceneObject& b, Vec2 canvas, const DrawOrder& order) {
     const UiRect& o = a.rect;
     for (const SceneObject* p = &b; p; p = p->parent()) {
-        if (!p->GetComponent<Image>()) continue;
+        const Image* image = p->GetComponent<Image>();
+        if (!image) continue;
         UiRect u = WidgetRect(*p, canvas);
         bool holds =
             u.min.x <= o.min.x && u.min.y <= o.min.y && u.max.x >= o.max.x && u.max.y >= o.max.y;
-        if (holds && (order.at(p) < order.at(a.object) || !ShowsText(*a.object))) return true;
+        if (holds && (order.at(p) < order.at(a.object) || Opaque(*image))) return true;
     }
     return false;
 }
@@ -126,10 +146,7 @@ void ExpectClearLayout(World& world, Vec2 canvas, const std::string& where) {
 }
 
 TEST_P(ShippedScenes, NothingShownOverlapsAnotherGroupOrLeavesTheWindow) {
-    SceneLoadResult errors;
-    SceneLoader::RegisterFolder(world, ScenesDir(), &errors);
-    ASSERT_TRUE(errors.ok()) << errors.Summary();
-    ASSERT_TRUE(world.LoadSceneNow(GetParam()));
+    ASSERT_NO_FATAL_FAILURE(OpenShipped(world, GetParam()));
     const Vec2 windows[] = {{1280, 720}, {800, 600}, {1920, 1080}, {1280, 1024}, {720, 1280}};
     // With the scene's opening messages (after 0.5 s), and past them (after 4 s).
     for (float wait : {0.5f, 3.5f}) {
@@ -160,18 +177,29 @@ const Opened kOpened[] = {
       {"enter MissionPoints/Point1", 1.5f},
       {"Canvas/Brief/BtnOk", 2}}},
     {"CityPause", "City", {{"Canvas/SelectControl/BtnOk", 0.5f}, {"Canvas/BtnPause", 1.5f}}},
+    // The control selector left open under the panels that come over it (once the welcome
+    // line has faded: it lies under them).
+    {"CityPauseOverSelector", "City", {{"", 1}, {"Canvas/BtnPause", 1.5f}}},
+    {"CityBriefOverSelector", "City", {{"", 1}, {"enter MissionPoints/Point0", 1.5f}}},
     {"GarageNoMoney", "Garage", {{"Canvas/BtnNext", 1.5f}, {"Canvas/BtnBuy", 1}}},
+    {"ShowroomNoVideo", "Showroom", {{"Canvas/BtnPrev", 1.5f}, {"Canvas/BtnVideo", 1}}},
     {"RaceBrief", "Race", {{"", 6}, {"GUIController/BtnStartMission", 1}}},
+    // Won before the start countdown has ended.
+    {"RaceWonAtOnce",
+     "Race",
+     {{"", 6},
+      {"GUIController/BtnStartMission", 0.1f},
+      {"GUIController/Brief/BtnOk", 0.1f},
+      {"enter Races/Race0/Gold0", 0.1f},
+      {"enter Races/Race0/Gold1", 0.1f},
+      {"enter Races/Race0/Gold2", 1.2f}}},
 };
 
 class PanelLayout : public TestWorld, public ::testing::WithParamInterface<Opened> {};
 
 TEST_P(PanelLayout, OpenPanelsRunIntoNothingInAnyWindowShape) {
-    SceneLoadResult errors;
-    SceneLoader::RegisterFolder(world, ScenesDir(), &errors);
-    ASSERT_TRUE(errors.ok()) << errors.Summary();
     const Opened& o = GetParam();
-    ASSERT_TRUE(world.LoadSceneNow(o.scene));
+    ASSERT_NO_FATAL_FAILURE(OpenShipped(world, o.scene));
     Seconds(0.5f);
     for (auto& [what, wait] : o.steps) {
         std::string path = what;
@@ -212,10 +240,7 @@ void ExpectButtonsReachable(World& world, const char* panelPath, const std::stri
 class CitySelectorLeftOpen : public TestWorld {};
 
 TEST_F(CitySelectorLeftOpen, PauseAndBriefTakeTheirClicks) {
-    SceneLoadResult errors;
-    SceneLoader::RegisterFolder(world, ScenesDir(), &errors);
-    ASSERT_TRUE(errors.ok()) << errors.Summary();
-    ASSERT_TRUE(world.LoadSceneNow("City"));
+    ASSERT_NO_FATAL_FAILURE(OpenShipped(world, "City"));
     Seconds(0.5f);
     ASSERT_TRUE(world.FindAny("Canvas/SelectControl")->ActiveInHierarchy());
     ASSERT_TRUE(Click(world.FindAny("Canvas/BtnPause")));
@@ -226,6 +251,23 @@ TEST_F(CitySelectorLeftOpen, PauseAndBriefTakeTheirClicks) {
     EnterTrigger(world.FindAny("MissionPoints/Point0"), world.FindWithTag("Player"));
     Seconds(1.5f);
     ExpectButtonsReachable(world, "Canvas/Brief", "brief");
+}
+
+// An interstitial may show nothing (none ready, or a desktop without ads): the race's more
+// games opens the developer's page as the menu's does, so that the click always leads on.
+class RacePause : public TestWorld {};
+
+TEST_F(RacePause, RateAndMoreGamesOpenTheirPages) {
+    ASSERT_NO_FATAL_FAILURE(OpenShipped(world, "Race"));
+    Seconds(0.5f);
+    ASSERT_TRUE(Click(world.FindAny("GUIController/BtnPause")));
+    Seconds(0.5f);
+    ASSERT_TRUE(Click(world.FindAny("GUIController/MenuPause/BtnRate")));
+    ASSERT_TRUE(Click(world.FindAny("GUIController/MenuPause/BtnMoreGames")));
+    const auto& opened = world.platform().openedLinks();
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_NE(opened[0].find("/store/apps/details?id="), std::string::npos) << opened[0];
+    EXPECT_NE(opened[1].find("/store/apps/dev?id="), std::string::npos) << opened[1];
 }
 
 std::vector<std::string> SceneNames() {
