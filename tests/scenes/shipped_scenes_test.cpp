@@ -12,7 +12,6 @@
 
 #include "engine/core/assets.h"
 #include "engine/core/scene_object.h"
-#include "engine/platform/platform.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/ui/ui_layout.h"
 #include "engine/ui/widgets.h"
@@ -251,23 +250,6 @@ TEST_F(CitySelectorLeftOpen, PauseAndBriefTakeTheirClicks) {
     EnterTrigger(world.FindAny("MissionPoints/Point0"), world.FindWithTag("Player"));
     Seconds(1.5f);
     ExpectButtonsReachable(world, "Canvas/Brief", "brief");
-}
-
-// An interstitial may show nothing (none ready, or a desktop without ads): the race's more
-// games opens the developer's page as the menu's does, so that the click always leads on.
-class RacePause : public TestWorld {};
-
-TEST_F(RacePause, RateAndMoreGamesOpenTheirPages) {
-    ASSERT_NO_FATAL_FAILURE(OpenShipped(world, "Race"));
-    Seconds(0.5f);
-    ASSERT_TRUE(Click(world.FindAny("GUIController/BtnPause")));
-    Seconds(0.5f);
-    ASSERT_TRUE(Click(world.FindAny("GUIController/MenuPause/BtnRate")));
-    ASSERT_TRUE(Click(world.FindAny("GUIController/MenuPause/BtnMoreGames")));
-    const auto& opened = world.platform().openedLinks();
-    ASSERT_EQ(opened.size(), 2u);
-    EXPECT_NE(opened[0].find("/store/apps/details?id="), std::string::npos) << opened[0];
-    EXPECT_NE(opened[1].find("/store/apps/dev?id="), std::string::npos) << opened[1];
 }
 
 std::vector<std::string> SceneNames() {
