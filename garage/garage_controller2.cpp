@@ -88,12 +88,8 @@ void GarageController2::OnBtnSelect() {
     SetCarBahaviour();
 }
 
-// The button promises coins: with no video to show it says so, as the garage's does, rather
-// than do nothing.
 void GarageController2::ShowAdsReward() {
-    AdsManager* ads = AdsManager::Instance();
-    if (ads && ads->ShowAdsReward()) return;
-    if (GarageGUIController* gui = guiController.get()) gui->ShowDialogNoVideo();
+    if (AdsManager* ads = AdsManager::Instance()) ads->ShowAdsReward();
 }
 
 void GarageController2::FreeCoinsReward() {
