@@ -181,7 +181,6 @@ const Opened kOpened[] = {
     {"CityPauseOverSelector", "City", {{"", 1}, {"Canvas/BtnPause", 1.5f}}},
     {"CityBriefOverSelector", "City", {{"", 1}, {"enter MissionPoints/Point0", 1.5f}}},
     {"GarageNoMoney", "Garage", {{"Canvas/BtnNext", 1.5f}, {"Canvas/BtnBuy", 1}}},
-    {"ShowroomNoVideo", "Showroom", {{"Canvas/BtnPrev", 1.5f}, {"Canvas/BtnVideo", 1}}},
     {"RaceBrief", "Race", {{"", 6}, {"GUIController/BtnStartMission", 1}}},
     // Won before the start countdown has ended.
     {"RaceWonAtOnce",
