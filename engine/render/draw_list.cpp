@@ -38,10 +38,16 @@ void DrawList::Collect(World& world, float aspect) {
         view.view = glm::inverse(camWorld);
         view.farClip = std::max(cam->farClipPlane, 1.0f);
         float nearClip = std::clamp(cam->nearClipPlane, 0.01f, view.farClip * 0.5f);
-        float fov = std::clamp(cam->fieldOfView, 5.0f, 170.0f);
+        float fov = glm::radians(std::clamp(cam->fieldOfView, 5.0f, 170.0f));
+        aspect = std::max(aspect, 1e-3f);
+        // A window narrower than 4:3 (a portrait one) keeps the 4:3 view's width and sees
+        // more above and below, instead of closing in on the car.
+        constexpr float kNarrowest = 4.0f / 3.0f;
+        if (aspect < kNarrowest)
+            fov = std::min(2 * std::atan(std::tan(fov / 2) * kNarrowest / aspect),
+                           glm::radians(170.0f));
         // The game's axes are left-handed (+z forward), as the projection is.
-        view.projection = glm::perspectiveLH_NO(glm::radians(fov), std::max(aspect, 1e-3f),
-                                                nearClip, view.farClip);
+        view.projection = glm::perspectiveLH_NO(fov, aspect, nearClip, view.farClip);
     }
 
     for (Renderer* r : rs.renderers()) {

@@ -74,6 +74,28 @@ TEST_F(DrawListTest, HoldsWhatTheCameraSeesWithItsMaterial) {
     EXPECT_GT(list.lights[0].cosHalfAngle, 0) << "a spot";
 }
 
+TEST_F(DrawListTest, ANarrowWindowKeepsTheWidthOfAFourByThreeView) {
+    Create("Camera")->AddComponent<Camera>()->fieldOfView = 60;
+    Frames(1);
+    DrawList list;
+    list.Collect(world, 4.0f / 3.0f);
+    const float width = list.view.projection[0][0], height = list.view.projection[1][1];
+    struct Case {
+        float aspect;
+        bool sameWidth, sameHeight;
+    };
+    for (Case c : {Case{16.0f / 9.0f, false, true}, Case{1, true, false},
+                   Case{9.0f / 16.0f, true, false}, Case{0.3f, true, false}}) {
+        list.Collect(world, c.aspect);
+        EXPECT_EQ(std::abs(list.view.projection[0][0] - width) < 1e-5f, c.sameWidth) << c.aspect;
+        EXPECT_EQ(std::abs(list.view.projection[1][1] - height) < 1e-5f, c.sameHeight)
+            << c.aspect;
+    }
+    list.Collect(world, 0.01f);  // a sliver: the angle stays under 180 degrees
+    EXPECT_GT(list.view.projection[1][1], 0);
+    EXPECT_TRUE(std::isfinite(list.view.projection[0][0]));
+}
+
 TEST_F(DrawListTest, CollectingChangesNothingTheLogicReads) {
     SceneObject* box = Thing("Box", {1, 2, 3}, solid, true);
     Frames(1);
