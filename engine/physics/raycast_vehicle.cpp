@@ -7,7 +7,7 @@ namespace kerb {
 
 namespace {
 
-constexpr int kRight = 0, kUp = 1, kForward = 2;
+constexpr int kUp = 1, kForward = 2;
 
 // The wheels stand on Bullet's fixed body: no mass, no velocity, at the origin. Its terms in
 // Bullet's sums are zeros, which change no sum of the chassis' own terms, so they are left out.
@@ -79,28 +79,19 @@ btWheelInfo& RaycastVehicle::AddWheel(const btVector3& connection, const btVecto
 }
 
 // The wheel's axle in the world as Bullet reads it off the wheel's drawn transform: steering
-// and spin turn the wheel's own basis.
+// and spin turn the wheel's own basis. Only the right column of that transform is read, and it
+// takes only the right column of the wheel's basis, so the rest of the basis is never built;
+// the column is worked out as Bullet's matrix product works out each of its entries.
 btVector3 RaycastVehicle::Axle(const btWheelInfo& w) const {
     btVector3 up = -w.m_raycastInfo.m_wheelDirectionWS;
     const btVector3& right = w.m_raycastInfo.m_wheelAxleWS;
-    btVector3 fwd = up.cross(right);
-    fwd = fwd.normalize();
     btQuaternion steeringOrn(up, w.m_steering);
     btMatrix3x3 steeringMat(steeringOrn);
     btQuaternion rotatingOrn(right, -w.m_rotation);
     btMatrix3x3 rotatingMat(rotatingOrn);
-    btMatrix3x3 basis2;
-    basis2[0][kRight] = -right[0];
-    basis2[1][kRight] = -right[1];
-    basis2[2][kRight] = -right[2];
-    basis2[0][kUp] = up[0];
-    basis2[1][kUp] = up[1];
-    basis2[2][kUp] = up[2];
-    basis2[0][kForward] = fwd[0];
-    basis2[1][kForward] = fwd[1];
-    basis2[2][kForward] = fwd[2];
-    btMatrix3x3 basis = steeringMat * rotatingMat * basis2;
-    return -btVector3(basis[0][kRight], basis[1][kRight], basis[2][kRight]);
+    btMatrix3x3 turn = steeringMat * rotatingMat;
+    const btVector3 left(-right[0], -right[1], -right[2]);
+    return -btVector3(left.dot(turn[0]), left.dot(turn[1]), left.dot(turn[2]));
 }
 
 void RaycastVehicle::CastRay(btWheelInfo& w) {
@@ -137,13 +128,13 @@ void RaycastVehicle::CastRay(btWheelInfo& w) {
     ray.m_contactPointWS = hit.m_hitPointInWorld;
 
     btScalar denominator = ray.m_contactNormalWS.dot(ray.m_wheelDirectionWS);
-    btVector3 relpos = ray.m_contactPointWS - chassis_.getCenterOfMassPosition();
-    btVector3 velocity = chassis_.getVelocityInLocalPoint(relpos);
-    btScalar projVel = ray.m_contactNormalWS.dot(velocity);
     if (denominator >= btScalar(-0.1)) {
         w.m_suspensionRelativeVelocity = btScalar(0.0);
         w.m_clippedInvContactDotSuspension = btScalar(1.0) / btScalar(0.1);
     } else {
+        btVector3 relpos = ray.m_contactPointWS - chassis_.getCenterOfMassPosition();
+        btVector3 velocity = chassis_.getVelocityInLocalPoint(relpos);
+        btScalar projVel = ray.m_contactNormalWS.dot(velocity);
         btScalar inv = btScalar(-1.) / denominator;
         w.m_suspensionRelativeVelocity = projVel * inv;
         w.m_clippedInvContactDotSuspension = inv;
@@ -272,9 +263,9 @@ void RaycastVehicle::Step(btScalar step) {
     Friction(step);
 
     for (btWheelInfo& w : wheels_) {
-        btVector3 relpos = w.m_raycastInfo.m_hardPointWS - chassis_.getCenterOfMassPosition();
-        btVector3 vel = chassis_.getVelocityInLocalPoint(relpos);
         if (w.m_raycastInfo.m_isInContact) {
+            btVector3 relpos = w.m_raycastInfo.m_hardPointWS - chassis_.getCenterOfMassPosition();
+            btVector3 vel = chassis_.getVelocityInLocalPoint(relpos);
             const btMatrix3x3& basis = chassisTrans.getBasis();
             btVector3 fwd(basis[0][kForward], basis[1][kForward], basis[2][kForward]);
             btScalar proj = fwd.dot(w.m_raycastInfo.m_contactNormalWS);
