@@ -3,11 +3,89 @@
 // the car drives to the bit as Bullet's vehicle drives it (tests/engine/wheel_rays_test).
 #include "engine/physics/raycast_vehicle.h"
 
+#include <algorithm>
+#include <cmath>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 namespace kerb {
 
 namespace {
 
 constexpr int kUp = 1, kForward = 2;
+
+// Four wheels side by side, a lane each. A lane takes the same IEEE operations in the same
+// order as Bullet's scalar code does for its wheel (the build fuses no multiply-add), so it
+// gives the same bits, four wheels for the price of one.
+using Lanes = float __attribute__((vector_size(16)));
+constexpr int kLanes = 4;
+struct Vec3s {
+    Lanes x, y, z;
+};
+
+Lanes Sqrt(Lanes v) {
+#if defined(__SSE__)
+    return _mm_sqrt_ps(v);
+#else
+    for (int l = 0; l < kLanes; ++l)
+        v[l] = std::sqrt(v[l]);
+    return v;
+#endif
+}
+Lanes Dot(const Vec3s& a, const Vec3s& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+Vec3s Cross(const Vec3s& a, const Vec3s& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+// btVector3::normalize: times one over the length.
+Vec3s Normalized(const Vec3s& a) {
+    Lanes k = 1.f / Sqrt(Dot(a, a));
+    return {a.x * k, a.y * k, a.z * k};
+}
+
+// btMatrix3x3(btQuaternion(axis, angle)), the sine and cosine taken lane by lane by the same
+// library calls.
+struct Mat3s {
+    Lanes m[3][3];
+};
+Mat3s Rotation(const Vec3s& axis, Lanes angle) {
+    Lanes sin{}, cos{};
+    for (int l = 0; l < kLanes; ++l) {
+        btScalar half = angle[l] * btScalar(0.5);
+        sin[l] = btSin(half);
+        cos[l] = btCos(half);
+    }
+    Lanes k = sin / Sqrt(Dot(axis, axis));
+    Lanes x = axis.x * k, y = axis.y * k, z = axis.z * k, w = cos;
+    Lanes s = 2.f / (x * x + y * y + z * z + w * w);
+    Lanes xs = x * s, ys = y * s, zs = z * s;
+    Lanes wx = w * xs, wy = w * ys, wz = w * zs;
+    Lanes xx = x * xs, xy = x * ys, xz = x * zs;
+    Lanes yy = y * ys, yz = y * zs, zz = z * zs;
+    return {{{1.f - (yy + zz), xy - wz, xz + wy},
+             {xy + wz, 1.f - (xx + zz), yz - wx},
+             {xz - wy, yz + wx, 1.f - (xx + yy)}}};
+}
+
+// The wheels' axles as Bullet reads them off the wheels' drawn transforms: steering and spin
+// turn each wheel's basis. Only the right column of that transform is read, and it takes only
+// the basis' right column (-right), so the rest is never built; each entry is worked out as
+// Bullet's matrix product works it out.
+Vec3s Axles(const Vec3s& up, const Vec3s& right, Lanes steering, Lanes rotation) {
+    Mat3s steer = Rotation(up, steering), spin = Rotation(right, -rotation);
+    const Vec3s left{-right.x, -right.y, -right.z};
+    Lanes axle[3];
+    for (int r = 0; r < 3; ++r) {
+        const Lanes(&row)[3] = steer.m[r];
+        Lanes turn[3];  // row r of steer * spin
+        for (int c = 0; c < 3; ++c)
+            turn[c] = spin.m[0][c] * row[0] + spin.m[1][c] * row[1] + spin.m[2][c] * row[2];
+        axle[r] = -(left.x * turn[0] + left.y * turn[1] + left.z * turn[2]);
+    }
+    return {axle[0], axle[1], axle[2]};
+}
 
 // The wheels stand on Bullet's fixed body: no mass, no velocity, at the origin. Its terms in
 // Bullet's sums are zeros, which change no sum of the chassis' own terms, so they are left out.
@@ -51,8 +129,7 @@ RaycastVehicle::RaycastVehicle(btRigidBody& chassis, WheelRays& rays)
 btWheelInfo& RaycastVehicle::AddWheel(const btVector3& connection, const btVector3& direction,
                                       const btVector3& axle, btScalar suspensionRest,
                                       btScalar radius,
-                                      const btRaycastVehicle::btVehicleTuning& tuning,
-                                      bool front) {
+                                      const btRaycastVehicle::btVehicleTuning& tuning, bool front) {
     btWheelInfoConstructionInfo ci;
     ci.m_chassisConnectionCS = connection;
     ci.m_wheelDirectionCS = direction;
@@ -76,22 +153,6 @@ btWheelInfo& RaycastVehicle::AddWheel(const btVector3& connection, const btVecto
     forwardImpulse_.resize(n);
     sideImpulse_.resize(n);
     return wheels_.back();
-}
-
-// The wheel's axle in the world as Bullet reads it off the wheel's drawn transform: steering
-// and spin turn the wheel's own basis. Only the right column of that transform is read, and it
-// takes only the right column of the wheel's basis, so the rest of the basis is never built;
-// the column is worked out as Bullet's matrix product works out each of its entries.
-btVector3 RaycastVehicle::Axle(const btWheelInfo& w) const {
-    btVector3 up = -w.m_raycastInfo.m_wheelDirectionWS;
-    const btVector3& right = w.m_raycastInfo.m_wheelAxleWS;
-    btQuaternion steeringOrn(up, w.m_steering);
-    btMatrix3x3 steeringMat(steeringOrn);
-    btQuaternion rotatingOrn(right, -w.m_rotation);
-    btMatrix3x3 rotatingMat(rotatingOrn);
-    btMatrix3x3 turn = steeringMat * rotatingMat;
-    const btVector3 left(-right[0], -right[1], -right[2]);
-    return -btVector3(left.dot(turn[0]), left.dot(turn[1]), left.dot(turn[2]));
 }
 
 void RaycastVehicle::CastRay(btWheelInfo& w) {
@@ -168,19 +229,42 @@ void RaycastVehicle::Friction(btScalar timeStep) {
         sideImpulse_[size_t(i)] = btScalar(0.);
         forwardImpulse_[size_t(i)] = btScalar(0.);
     }
-    for (int i = 0; i < n; ++i) {
-        btWheelInfo& w = wheels_[size_t(i)];
-        if (!w.m_raycastInfo.m_groundObject) continue;
-        btVector3& axle = axle_[size_t(i)];
-        axle = Axle(w);
-        const btVector3& surfNormalWS = w.m_raycastInfo.m_contactNormalWS;
-        btScalar proj = axle.dot(surfNormalWS);
-        axle -= surfNormalWS * proj;
-        axle = axle.normalize();
-        forward_[size_t(i)] = surfNormalWS.cross(axle);
-        forward_[size_t(i)].normalize();
-        // Bullet scales this by its side stiffness, which is 1.
-        sideImpulse_[size_t(i)] = SideImpulse(chassis_, w.m_raycastInfo.m_contactPointWS, axle);
+    for (int first = 0; first < n; first += kLanes) {
+        // Spare lanes repeat the last wheel and are not read.
+        const btWheelInfo* w[kLanes];
+        for (int l = 0; l < kLanes; ++l)
+            w[l] = &wheels_[size_t(std::min(first + l, n - 1))];
+        auto lanes = [&w](auto field) {
+            return Lanes{field(*w[0]), field(*w[1]), field(*w[2]), field(*w[3])};
+        };
+        auto vectors = [&lanes](auto vector) {
+            return Vec3s{lanes([&](const btWheelInfo& x) { return vector(x)[0]; }),
+                         lanes([&](const btWheelInfo& x) { return vector(x)[1]; }),
+                         lanes([&](const btWheelInfo& x) { return vector(x)[2]; })};
+        };
+        Vec3s down =
+            vectors([](const btWheelInfo& x) { return x.m_raycastInfo.m_wheelDirectionWS; });
+        Vec3s right = vectors([](const btWheelInfo& x) { return x.m_raycastInfo.m_wheelAxleWS; });
+        Vec3s normal =
+            vectors([](const btWheelInfo& x) { return x.m_raycastInfo.m_contactNormalWS; });
+        Lanes steering = lanes([](const btWheelInfo& x) { return x.m_steering; });
+        Lanes rotation = lanes([](const btWheelInfo& x) { return x.m_rotation; });
+        const Vec3s up{-down.x, -down.y, -down.z};
+        // The axle flat on the ground, and forward across it.
+        Vec3s axle = Axles(up, right, steering, rotation);
+        Lanes proj = Dot(axle, normal);
+        axle = Normalized(
+            {axle.x - normal.x * proj, axle.y - normal.y * proj, axle.z - normal.z * proj});
+        Vec3s forward = Normalized(Cross(normal, axle));
+        for (int l = 0; l < kLanes && first + l < n; ++l) {
+            const size_t i = size_t(first + l);
+            const btWheelInfo& wheel = wheels_[i];
+            if (!wheel.m_raycastInfo.m_groundObject) continue;
+            axle_[i] = btVector3(axle.x[l], axle.y[l], axle.z[l]);
+            forward_[i] = btVector3(forward.x[l], forward.y[l], forward.z[l]);
+            // Bullet scales this by its side stiffness, which is 1.
+            sideImpulse_[i] = SideImpulse(chassis_, wheel.m_raycastInfo.m_contactPointWS, axle_[i]);
+        }
     }
 
     btScalar sideFactor = btScalar(1.);

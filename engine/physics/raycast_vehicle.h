@@ -36,7 +36,6 @@ class RaycastVehicle final : public btActionInterface {
     void CastRay(btWheelInfo& w);
     void Suspension();
     void Friction(btScalar step);
-    btVector3 Axle(const btWheelInfo& w) const;
 
     btRigidBody& chassis_;
     WheelRays& rays_;
