@@ -106,19 +106,31 @@ btScalar RollingFriction(const btRigidBody& body, const btVector3& at, const btV
     return j1;
 }
 
-// Bullet's resolveSingleBilateral against the ground: the impulse along `normal` that takes
-// a fifth of the contact point's speed that way.
-btScalar SideImpulse(const btRigidBody& body, const btVector3& at, const btVector3& normal) {
-    if (normal.length2() > btScalar(1.1)) return 0;
-    btVector3 relPos = at - body.getCenterOfMassPosition();
-    btVector3 vel = body.getVelocityInLocalPoint(relPos);
-    btVector3 aJ = body.getCenterOfMassTransform().getBasis().transpose() * (relPos.cross(normal));
-    btVector3 minvJt = body.getInvInertiaDiagLocal() * aJ;
-    btScalar jacDiagAB = body.getInvMass() + minvJt.dot(aJ);
-    btScalar jacDiagABInv = btScalar(1.) / jacDiagAB;
-    btScalar relVel = normal.dot(vel);
+// Bullet's resolveSingleBilateral against the ground, a wheel a lane: the impulse along
+// `normal` that takes a fifth of the contact point's speed that way.
+Lanes SideImpulses(const btRigidBody& body, const Vec3s& at, const Vec3s& normal) {
+    auto all = [](const btVector3& v) {  // not 0 + v, which turns -0 into +0
+        auto lanes = [](btScalar x) { return Lanes{x, x, x, x}; };
+        return Vec3s{lanes(v[0]), lanes(v[1]), lanes(v[2])};
+    };
+    const Vec3s centre = all(body.getCenterOfMassPosition());
+    const Vec3s linear = all(body.getLinearVelocity()), angular = all(body.getAngularVelocity());
+    const btMatrix3x3& basis = body.getCenterOfMassTransform().getBasis();
+    const btVector3& invInertia = body.getInvInertiaDiagLocal();
+    const Vec3s relPos{at.x - centre.x, at.y - centre.y, at.z - centre.z};
+    const Vec3s spin = Cross(angular, relPos);
+    const Vec3s vel{linear.x + spin.x, linear.y + spin.y, linear.z + spin.z};
+    const Vec3s j = Cross(relPos, normal);
+    Lanes aJ[3];  // the basis' transpose times j
+    for (int k = 0; k < 3; ++k)
+        aJ[k] = basis[0][k] * j.x + basis[1][k] * j.y + basis[2][k] * j.z;
+    const Vec3s minvJt{invInertia[0] * aJ[0], invInertia[1] * aJ[1], invInertia[2] * aJ[2]};
+    Lanes jacDiagAB = body.getInvMass() + Dot(minvJt, {aJ[0], aJ[1], aJ[2]});
+    Lanes jacDiagABInv = btScalar(1.) / jacDiagAB;
+    Lanes relVel = Dot(normal, vel);
     btScalar contactDamping = btScalar(0.2);
-    return -contactDamping * relVel * jacDiagABInv;
+    Lanes impulse = -contactDamping * relVel * jacDiagABInv;
+    return Dot(normal, normal) > btScalar(1.1) ? Lanes{} : impulse;
 }
 
 }  // namespace
@@ -247,6 +259,8 @@ void RaycastVehicle::Friction(btScalar timeStep) {
         Vec3s right = vectors([](const btWheelInfo& x) { return x.m_raycastInfo.m_wheelAxleWS; });
         Vec3s normal =
             vectors([](const btWheelInfo& x) { return x.m_raycastInfo.m_contactNormalWS; });
+        Vec3s contact =
+            vectors([](const btWheelInfo& x) { return x.m_raycastInfo.m_contactPointWS; });
         Lanes steering = lanes([](const btWheelInfo& x) { return x.m_steering; });
         Lanes rotation = lanes([](const btWheelInfo& x) { return x.m_rotation; });
         const Vec3s up{-down.x, -down.y, -down.z};
@@ -256,14 +270,15 @@ void RaycastVehicle::Friction(btScalar timeStep) {
         axle = Normalized(
             {axle.x - normal.x * proj, axle.y - normal.y * proj, axle.z - normal.z * proj});
         Vec3s forward = Normalized(Cross(normal, axle));
+        // Bullet scales this by its side stiffness, which is 1.
+        Lanes side = SideImpulses(chassis_, contact, axle);
         for (int l = 0; l < kLanes && first + l < n; ++l) {
             const size_t i = size_t(first + l);
             const btWheelInfo& wheel = wheels_[i];
             if (!wheel.m_raycastInfo.m_groundObject) continue;
             axle_[i] = btVector3(axle.x[l], axle.y[l], axle.z[l]);
             forward_[i] = btVector3(forward.x[l], forward.y[l], forward.z[l]);
-            // Bullet scales this by its side stiffness, which is 1.
-            sideImpulse_[i] = SideImpulse(chassis_, wheel.m_raycastInfo.m_contactPointWS, axle_[i]);
+            sideImpulse_[i] = side[l];
         }
     }
 
