@@ -90,36 +90,47 @@ Vec3s Axles(const Vec3s& up, const Vec3s& right, Lanes steering, Lanes rotation)
 // The wheels stand on Bullet's fixed body: no mass, no velocity, at the origin. Its terms in
 // Bullet's sums are zeros, which change no sum of the chassis' own terms, so they are left out.
 
-// Bullet's rolling friction of one wheel: the impulse that stops it rolling, shared among the
-// wheels on the ground and held within maxImpulse.
-btScalar RollingFriction(const btRigidBody& body, const btVector3& at, const btVector3& direction,
-                         btScalar maxImpulse, int wheelsOnGround) {
-    btScalar denom0 = body.computeImpulseDenominator(at, direction);
-    btScalar relaxation = 1.f;
-    btScalar jacDiagABInv = relaxation / denom0;
-    btVector3 relPos = at - body.getCenterOfMassPosition();
-    btVector3 vel = body.getVelocityInLocalPoint(relPos);
-    btScalar vrel = direction.dot(vel);
-    btScalar j1 = -vrel * jacDiagABInv / btScalar(wheelsOnGround);
-    btSetMin(j1, maxImpulse);
-    btSetMax(j1, -maxImpulse);
-    return j1;
+// A vector in every lane. (Not 0 + v, which would turn -0 into +0.)
+Vec3s Broadcast(const btVector3& v) {
+    auto lanes = [](btScalar x) { return Lanes{x, x, x, x}; };
+    return Vec3s{lanes(v[0]), lanes(v[1]), lanes(v[2])};
+}
+Vec3s operator+(const Vec3s& a, const Vec3s& b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+Vec3s operator-(const Vec3s& a, const Vec3s& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
 }
 
-// Bullet's resolveSingleBilateral against the ground, a wheel a lane: the impulse along
-// `normal` that takes a fifth of the contact point's speed that way.
-Lanes SideImpulses(const btRigidBody& body, const Vec3s& at, const Vec3s& normal) {
-    auto all = [](const btVector3& v) {  // not 0 + v, which turns -0 into +0
-        auto lanes = [](btScalar x) { return Lanes{x, x, x, x}; };
-        return Vec3s{lanes(v[0]), lanes(v[1]), lanes(v[2])};
-    };
-    const Vec3s centre = all(body.getCenterOfMassPosition());
-    const Vec3s linear = all(body.getLinearVelocity()), angular = all(body.getAngularVelocity());
+// Bullet's rolling friction of each wheel at relPos from the chassis' centre, where the
+// chassis moves at vel: the impulse that stops it rolling, shared among the wheels on the
+// ground and held within maxImpulse.
+Lanes RollingFrictions(const btRigidBody& body, const Vec3s& relPos, const Vec3s& vel,
+                       const Vec3s& direction, Lanes maxImpulse, int wheelsOnGround) {
+    // btRigidBody::computeImpulseDenominator; c0 times the inverse inertia as btMatrix3x3's
+    // tdotx/y/z take it.
+    const btMatrix3x3& inertia = body.getInvInertiaTensorWorld();
+    const Vec3s c0 = Cross(relPos, direction);
+    Lanes turned[3];
+    for (int k = 0; k < 3; ++k)
+        turned[k] = inertia[0][k] * c0.x + inertia[1][k] * c0.y + inertia[2][k] * c0.z;
+    Lanes denom0 =
+        body.getInvMass() + Dot(direction, Cross({turned[0], turned[1], turned[2]}, relPos));
+    btScalar relaxation = 1.f;
+    Lanes jacDiagABInv = relaxation / denom0;
+    Lanes vrel = Dot(direction, vel);
+    Lanes j1 = -vrel * jacDiagABInv / btScalar(wheelsOnGround);
+    j1 = maxImpulse < j1 ? maxImpulse : j1;  // btSetMin
+    const Lanes low = -maxImpulse;
+    return j1 < low ? low : j1;  // btSetMax
+}
+
+// Bullet's resolveSingleBilateral against the ground: the impulse along `normal` that takes a
+// fifth of the contact point's speed that way.
+Lanes SideImpulses(const btRigidBody& body, const Vec3s& relPos, const Vec3s& vel,
+                   const Vec3s& normal) {
     const btMatrix3x3& basis = body.getCenterOfMassTransform().getBasis();
     const btVector3& invInertia = body.getInvInertiaDiagLocal();
-    const Vec3s relPos{at.x - centre.x, at.y - centre.y, at.z - centre.z};
-    const Vec3s spin = Cross(angular, relPos);
-    const Vec3s vel{linear.x + spin.x, linear.y + spin.y, linear.z + spin.z};
     const Vec3s j = Cross(relPos, normal);
     Lanes aJ[3];  // the basis' transpose times j
     for (int k = 0; k < 3; ++k)
@@ -164,6 +175,7 @@ btWheelInfo& RaycastVehicle::AddWheel(const btVector3& connection, const btVecto
     axle_.resize(n);
     forwardImpulse_.resize(n);
     sideImpulse_.resize(n);
+    rolling_.resize(n);
     return wheels_.back();
 }
 
@@ -270,8 +282,18 @@ void RaycastVehicle::Friction(btScalar timeStep) {
         axle = Normalized(
             {axle.x - normal.x * proj, axle.y - normal.y * proj, axle.z - normal.z * proj});
         Vec3s forward = Normalized(Cross(normal, axle));
+        // The chassis' speed at each contact point, in both frictions.
+        const Vec3s relPos = contact - Broadcast(chassis_.getCenterOfMassPosition());
+        const Vec3s vel = Broadcast(chassis_.getLinearVelocity()) +
+                          Cross(Broadcast(chassis_.getAngularVelocity()), relPos);
         // Bullet scales this by its side stiffness, which is 1.
-        Lanes side = SideImpulses(chassis_, contact, axle);
+        Lanes side = SideImpulses(chassis_, relPos, vel, axle);
+        Lanes maxImpulse = lanes([](const btWheelInfo& x) {
+            btScalar defaultRollingFrictionImpulse = 0.f;
+            return x.m_brake ? x.m_brake : defaultRollingFrictionImpulse;
+        });
+        Lanes rolling =
+            RollingFrictions(chassis_, relPos, vel, forward, maxImpulse, wheelsOnGround);
         for (int l = 0; l < kLanes && first + l < n; ++l) {
             const size_t i = size_t(first + l);
             const btWheelInfo& wheel = wheels_[i];
@@ -279,6 +301,7 @@ void RaycastVehicle::Friction(btScalar timeStep) {
             axle_[i] = btVector3(axle.x[l], axle.y[l], axle.z[l]);
             forward_[i] = btVector3(forward.x[l], forward.y[l], forward.z[l]);
             sideImpulse_[i] = side[l];
+            rolling_[i] = rolling[l];
         }
     }
 
@@ -290,15 +313,8 @@ void RaycastVehicle::Friction(btScalar timeStep) {
         forwardImpulse_[size_t(i)] = btScalar(0.);
         w.m_skidInfo = btScalar(1.);
         if (!w.m_raycastInfo.m_groundObject) continue;
-        btScalar rollingFriction = 0.f;
-        if (w.m_engineForce != 0.f) {
-            rollingFriction = w.m_engineForce * timeStep;
-        } else {
-            btScalar defaultRollingFrictionImpulse = 0.f;
-            btScalar maxImpulse = w.m_brake ? w.m_brake : defaultRollingFrictionImpulse;
-            rollingFriction = RollingFriction(chassis_, w.m_raycastInfo.m_contactPointWS,
-                                              forward_[size_t(i)], maxImpulse, wheelsOnGround);
-        }
+        btScalar rollingFriction =
+            w.m_engineForce != 0.f ? w.m_engineForce * timeStep : rolling_[size_t(i)];
         btScalar maximp = w.m_wheelsSuspensionForce * timeStep * w.m_frictionSlip;
         btScalar maximpSide = maximp;
         btScalar maximpSquared = maximp * maximpSide;

@@ -42,7 +42,7 @@ class RaycastVehicle final : public btActionInterface {
     btRigidBody& ground_;  // what a wheel on anything stands on, as Bullet's vehicle has it
     std::vector<btWheelInfo> wheels_;
     std::vector<btVector3> forward_, axle_;
-    std::vector<btScalar> forwardImpulse_, sideImpulse_;
+    std::vector<btScalar> forwardImpulse_, sideImpulse_, rolling_;
 };
 
 }  // namespace kerb
