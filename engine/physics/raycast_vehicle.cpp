@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #if defined(__SSE__)
 #include <xmmintrin.h>
 #endif
@@ -23,6 +24,16 @@ constexpr int kLanes = 4;
 struct Vec3s {
     Lanes x, y, z;
 };
+
+// A vector's four floats as one (the fourth, unused, along with them).
+Lanes Whole(const btVector3& v) {
+    Lanes l;
+    std::memcpy(&l, v.m_floats, sizeof l);
+    return l;
+}
+void SetWhole(btVector3& v, Lanes l) {
+    std::memcpy(v.m_floats, &l, sizeof l);
+}
 
 Lanes Sqrt(Lanes v) {
 #if defined(__SSE__)
@@ -181,36 +192,42 @@ btWheelInfo& RaycastVehicle::AddWheel(const btVector3& connection, const btVecto
 
 void RaycastVehicle::CastRay(btWheelInfo& w) {
     btWheelInfo::RaycastInfo& ray = w.m_raycastInfo;
-    btScalar raylen = w.getSuspensionRestLength() + w.m_wheelsRadius;
-    btVector3 rayvector = ray.m_wheelDirectionWS * (raylen);
+    btScalar raylen = w.m_suspensionRestLength1 + w.m_wheelsRadius;
     const btVector3& source = ray.m_hardPointWS;
-    ray.m_contactPointWS = source + rayvector;
+    // The ray's end, source + direction * raylen, written whole: the rays read it whole, and a
+    // whole read of a float-at-a-time write waits for the write to land.
+    Lanes rayvector = Whole(ray.m_wheelDirectionWS) * raylen;
+    SetWhole(ray.m_contactPointWS, Whole(source) + rayvector);
     const btVector3& target = ray.m_contactPointWS;
 
     btVehicleRaycaster::btVehicleRaycasterResult hit;
     void* object = rays_.WheelRays::castRay(source, target, hit);
     ray.m_groundObject = nullptr;
     if (!object) {
-        ray.m_suspensionLength = w.getSuspensionRestLength();
+        ray.m_suspensionLength = w.m_suspensionRestLength1;
         w.m_suspensionRelativeVelocity = btScalar(0.0);
         ray.m_contactNormalWS = -ray.m_wheelDirectionWS;
         w.m_clippedInvContactDotSuspension = btScalar(1.0);
         return;
     }
     btScalar param = hit.m_distFraction;
-    ray.m_contactNormalWS = hit.m_hitNormalInWorld;
+    // A float at a time: the rays have just written them so, and a wider read waits for
+    // those writes to land.
+    const btVector3& normal = hit.m_hitNormalInWorld;
+    ray.m_contactNormalWS.setValue(normal.x(), normal.y(), normal.z());
     ray.m_isInContact = true;
     ray.m_groundObject = &ground_;
 
     btScalar hitDistance = param * raylen;
     ray.m_suspensionLength = hitDistance - w.m_wheelsRadius;
     btScalar minSuspensionLength =
-        w.getSuspensionRestLength() - w.m_maxSuspensionTravelCm * btScalar(0.01);
+        w.m_suspensionRestLength1 - w.m_maxSuspensionTravelCm * btScalar(0.01);
     btScalar maxSuspensionLength =
-        w.getSuspensionRestLength() + w.m_maxSuspensionTravelCm * btScalar(0.01);
+        w.m_suspensionRestLength1 + w.m_maxSuspensionTravelCm * btScalar(0.01);
     if (ray.m_suspensionLength < minSuspensionLength) ray.m_suspensionLength = minSuspensionLength;
     if (ray.m_suspensionLength > maxSuspensionLength) ray.m_suspensionLength = maxSuspensionLength;
-    ray.m_contactPointWS = hit.m_hitPointInWorld;
+    const btVector3& point = hit.m_hitPointInWorld;
+    ray.m_contactPointWS.setValue(point.x(), point.y(), point.z());
 
     btScalar denominator = ray.m_contactNormalWS.dot(ray.m_wheelDirectionWS);
     if (denominator >= btScalar(-0.1)) {
@@ -233,7 +250,7 @@ void RaycastVehicle::Suspension() {
             w.m_wheelsSuspensionForce = btScalar(0.0);
             continue;
         }
-        btScalar lengthDiff = (w.getSuspensionRestLength() - w.m_raycastInfo.m_suspensionLength);
+        btScalar lengthDiff = (w.m_suspensionRestLength1 - w.m_raycastInfo.m_suspensionLength);
         btScalar force = w.m_suspensionStiffness * lengthDiff * w.m_clippedInvContactDotSuspension;
         btScalar relVel = w.m_suspensionRelativeVelocity;
         btScalar damping =
