@@ -101,6 +101,18 @@ Vec3s Axles(const Vec3s& up, const Vec3s& right, Lanes steering, Lanes rotation)
 // The wheels stand on Bullet's fixed body: no mass, no velocity, at the origin. Its terms in
 // Bullet's sums are zeros, which change no sum of the chassis' own terms, so they are left out.
 
+// A field of each lane's wheel.
+Lanes Gather(const btWheelInfo* const (&w)[kLanes], btScalar btWheelInfo::*field) {
+    return Lanes{w[0]->*field, w[1]->*field, w[2]->*field, w[3]->*field};
+}
+Vec3s Gather(const btWheelInfo* const (&w)[kLanes], btVector3 btWheelInfo::RaycastInfo::*field) {
+    auto lanes = [&](int k) {
+        return Lanes{(w[0]->m_raycastInfo.*field)[k], (w[1]->m_raycastInfo.*field)[k],
+                     (w[2]->m_raycastInfo.*field)[k], (w[3]->m_raycastInfo.*field)[k]};
+    };
+    return {lanes(0), lanes(1), lanes(2)};
+}
+
 // A vector in every lane. (Not 0 + v, which would turn -0 into +0.)
 Vec3s Broadcast(const btVector3& v) {
     auto lanes = [](btScalar x) { return Lanes{x, x, x, x}; };
@@ -275,23 +287,12 @@ void RaycastVehicle::Friction(btScalar timeStep) {
         const btWheelInfo* w[kLanes];
         for (int l = 0; l < kLanes; ++l)
             w[l] = &wheels_[size_t(std::min(first + l, n - 1))];
-        auto lanes = [&w](auto field) {
-            return Lanes{field(*w[0]), field(*w[1]), field(*w[2]), field(*w[3])};
-        };
-        auto vectors = [&lanes](auto vector) {
-            return Vec3s{lanes([&](const btWheelInfo& x) { return vector(x)[0]; }),
-                         lanes([&](const btWheelInfo& x) { return vector(x)[1]; }),
-                         lanes([&](const btWheelInfo& x) { return vector(x)[2]; })};
-        };
-        Vec3s down =
-            vectors([](const btWheelInfo& x) { return x.m_raycastInfo.m_wheelDirectionWS; });
-        Vec3s right = vectors([](const btWheelInfo& x) { return x.m_raycastInfo.m_wheelAxleWS; });
-        Vec3s normal =
-            vectors([](const btWheelInfo& x) { return x.m_raycastInfo.m_contactNormalWS; });
-        Vec3s contact =
-            vectors([](const btWheelInfo& x) { return x.m_raycastInfo.m_contactPointWS; });
-        Lanes steering = lanes([](const btWheelInfo& x) { return x.m_steering; });
-        Lanes rotation = lanes([](const btWheelInfo& x) { return x.m_rotation; });
+        using Ray = btWheelInfo::RaycastInfo;
+        Vec3s down = Gather(w, &Ray::m_wheelDirectionWS), right = Gather(w, &Ray::m_wheelAxleWS);
+        Vec3s normal = Gather(w, &Ray::m_contactNormalWS);
+        Vec3s contact = Gather(w, &Ray::m_contactPointWS);
+        Lanes steering = Gather(w, &btWheelInfo::m_steering);
+        Lanes rotation = Gather(w, &btWheelInfo::m_rotation);
         const Vec3s up{-down.x, -down.y, -down.z};
         // The axle flat on the ground, and forward across it.
         Vec3s axle = Axles(up, right, steering, rotation);
@@ -305,10 +306,9 @@ void RaycastVehicle::Friction(btScalar timeStep) {
                           Cross(Broadcast(chassis_.getAngularVelocity()), relPos);
         // Bullet scales this by its side stiffness, which is 1.
         Lanes side = SideImpulses(chassis_, relPos, vel, axle);
-        Lanes maxImpulse = lanes([](const btWheelInfo& x) {
-            btScalar defaultRollingFrictionImpulse = 0.f;
-            return x.m_brake ? x.m_brake : defaultRollingFrictionImpulse;
-        });
+        Lanes brake = Gather(w, &btWheelInfo::m_brake);
+        Lanes defaultRollingFrictionImpulse{};
+        Lanes maxImpulse = brake != 0.f ? brake : defaultRollingFrictionImpulse;
         Lanes rolling =
             RollingFrictions(chassis_, relPos, vel, forward, maxImpulse, wheelsOnGround);
         for (int l = 0; l < kLanes && first + l < n; ++l) {
