@@ -86,6 +86,17 @@ struct CarWorld {
                 .m_frictionSlip = b.frontGrip;
         }
     }
+    // The world lets go of the car and the ground before they are destroyed (members go in
+    // reverse order, the bodies before the world that holds them).
+    ~CarWorld() {
+        if (ourCar) world.removeAction(ourCar.get());
+        if (bulletCar) world.removeAction(bulletCar.get());
+        world.removeRigidBody(body.get());
+        world.removeRigidBody(&ground);
+    }
+    CarWorld(const CarWorld&) = delete;
+    CarWorld& operator=(const CarWorld&) = delete;
+
     void Drive(int substep) {
         float steer = 0.3f * std::sin(float(substep) * kSubstep * 0.8f);
         for (int k = 0; k < 4; ++k) {

@@ -2,8 +2,10 @@
 // A raycast vehicle that steps as Bullet's btRaycastVehicle does, to the bit: the same float
 // operations in the same order on the same wheel records (btWheelInfo). It leaves out what
 // no one reads: each wheel's placement is worked out once a substep instead of twice,
-// the wheel's drawn transform is never built (only its axle, and only on the ground), the
-// vehicle's speed in km/h is not kept, and the rays go straight to our WheelRays.
+// the wheel's drawn transform is never built (only the column of it that is its axle), the
+// vehicle's speed in km/h is not kept, and the rays go straight to our WheelRays. The wheels'
+// tyre directions and frictions are worked out four at a time in SIMD lanes, each lane
+// Bullet's own operations in its order.
 //
 // Its axes are the solver's: x to the right, y up, z forward.
 #include <btBulletDynamicsCommon.h>
@@ -36,14 +38,13 @@ class RaycastVehicle final : public btActionInterface {
     void CastRay(btWheelInfo& w);
     void Suspension();
     void Friction(btScalar step);
-    btVector3 Axle(const btWheelInfo& w) const;
 
     btRigidBody& chassis_;
     WheelRays& rays_;
     btRigidBody& ground_;  // what a wheel on anything stands on, as Bullet's vehicle has it
     std::vector<btWheelInfo> wheels_;
     std::vector<btVector3> forward_, axle_;
-    std::vector<btScalar> forwardImpulse_, sideImpulse_;
+    std::vector<btScalar> forwardImpulse_, sideImpulse_, rolling_;
 };
 
 }  // namespace kerb

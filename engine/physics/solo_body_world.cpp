@@ -52,8 +52,11 @@ btCompoundCollisionAlgorithm* BodyOnPlane(const btBroadphasePair& pair, btCollis
     body = plane(o0) ? o1 : plane(o1) ? o0 : nullptr;
     if (!body || body->isStaticOrKinematicObject() || !body->getCollisionShape()->isCompound())
         return nullptr;
-    auto* compound = dynamic_cast<btCompoundCollisionAlgorithm*>(pair.m_algorithm);
-    if (!compound) return nullptr;
+    // The exact class, not a dynamic_cast (a hot search of the class tree each substep): a
+    // class made from it is left to the dispatcher, which is only slower.
+    if (!pair.m_algorithm || typeid(*pair.m_algorithm) != typeid(btCompoundCollisionAlgorithm))
+        return nullptr;
+    auto* compound = static_cast<btCompoundCollisionAlgorithm*>(pair.m_algorithm);
     const auto& shape = *static_cast<const btCompoundShape*>(body->getCollisionShape());
     if (CompoundPeek::Revision(*compound) != shape.getUpdateRevision() ||
         CompoundPeek::Children(*compound) != shape.getNumChildShapes() ||

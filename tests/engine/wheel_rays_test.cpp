@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -80,7 +81,9 @@ TEST(WheelRays, AnswerAsBulletsVehicleRaycasterDoes) {
     WheelRays ours(s.world, *s.car);
     btDefaultVehicleRaycaster bullet(&s.world);
     std::mt19937 rng(7);
-    auto in = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    auto in = [&](float lo, float hi) {
+        return std::uniform_real_distribution<float>(lo, hi)(rng);
+    };
 
     enum { kMissed, kGround, kOwnCar, kOther, kKinds };
     int seen[kKinds] = {};
@@ -88,8 +91,8 @@ TEST(WheelRays, AnswerAsBulletsVehicleRaycasterDoes) {
         btVehicleRaycaster::btVehicleRaycasterResult a, b;
         void* hitA = ours.castRay(from, to, a);
         void* hitB = bullet.castRay(from, to, b);
-        ASSERT_EQ(hitA, hitB) << "ray " << from.x() << "," << from.y() << "," << from.z()
-                              << " to " << to.x() << "," << to.y() << "," << to.z();
+        ASSERT_EQ(hitA, hitB) << "ray " << from.x() << "," << from.y() << "," << from.z() << " to "
+                              << to.x() << "," << to.y() << "," << to.z();
         if (!hitA) return ++seen[kMissed], void();
         int kind = hitA == s.bodies[0].get() ? kGround : hitA == s.car ? kOwnCar : kOther;
         ++seen[kind];
@@ -136,13 +139,15 @@ TEST(WheelRays, AnswerAsBulletsVehicleRaycasterDoes) {
         EXPECT_GT(seen[kind], 20) << "no case of kind " << kind;
 }
 
-// The scene's car on four wheels, driven by Bullet's vehicle or by ours, both on our rays.
+// The scene's car on its wheels (two rows of two, or more rows), driven by Bullet's vehicle
+// or by ours, both on our rays.
 struct DrivenScene : Scene {
     std::unique_ptr<WheelRays> rays;
     std::unique_ptr<btRaycastVehicle> bullet;
     std::unique_ptr<RaycastVehicle> ours;
+    int wheels;
 
-    explicit DrivenScene(bool useOurs) {
+    DrivenScene(bool useOurs, int wheelCount) : wheels(wheelCount) {
         world.getSolverInfo().m_splitImpulse = 1;
         // Dropped from above the ground behind the ramp's foot.
         PlaceCar(At({4.1f, 1.2f, 6}));
@@ -162,8 +167,10 @@ struct DrivenScene : Scene {
             bullet->setCoordinateSystem(0, 1, 2);
             world.addAction(bullet.get());
         }
-        for (int k = 0; k < 4; ++k) {
-            btVector3 at((k % 2 ? 1 : -1) * 0.8f, 0.4f, (k < 2 ? 1 : -1) * 1.4f);
+        const int rows = (wheels + 1) / 2;
+        for (int k = 0; k < wheels; ++k) {
+            float z = 1.4f - 2.8f * float(k / 2) / float(std::max(rows - 1, 1));
+            btVector3 at((k % 2 ? 1 : -1) * 0.8f, 0.4f, z);
             const btVector3 down(0, -1, 0), axle(-1, 0, 0);
             btWheelInfo& w = ours ? ours->AddWheel(at, down, axle, 0.3f, 0.35f, tuning, k < 2)
                                   : bullet->addWheel(at, down, axle, 0.3f, 0.35f, tuning, k < 2);
@@ -188,15 +195,19 @@ Drive DriveAt(int i) {
     return {0, i % 400 < 200 ? 0.0f : 300.0f, 0, 0.1f};
 }
 
-TEST(RaycastVehicle, DrivesAsBulletsVehicleToTheBit) {
-    DrivenScene bullet(false), ours(true);
+// Both vehicles driven side by side for `substeps`, the two front wheels steered and the rest
+// driven; stops at the first bit that differs.
+struct Course {
     int airborne = 0, sliding = 0, reversing = 0, braked = 0;
-    for (int i = 0; i < 4400; ++i) {
+};
+void DriveSideBySide(int wheels, int substeps, Course& seen) {
+    DrivenScene bullet(false, wheels), ours(true, wheels);
+    for (int i = 0; i < substeps; ++i) {
         Drive d = DriveAt(i);
         // The solver's substeps: from a quarter of a fixed step down to a thirty-second.
         float h = 0.02f / float(4 + (i / 300) % 29);
         for (DrivenScene* s : {&bullet, &ours}) {
-            for (int k = 0; k < 4; ++k) {
+            for (int k = 0; k < wheels; ++k) {
                 btWheelInfo& wheel = s->Wheel(k);
                 wheel.m_engineForce = k < 2 ? 0.0f : d.engine;
                 wheel.m_brake = (d.brake + (k < 2 ? 0.0f : d.handbrake)) * h;
@@ -208,32 +219,48 @@ TEST(RaycastVehicle, DrivesAsBulletsVehicleToTheBit) {
         ASSERT_TRUE(Bits(a.getWorldTransform().getOrigin(), b.getWorldTransform().getOrigin()))
             << "substep " << i;
         for (int r = 0; r < 3; ++r)
-            ASSERT_TRUE(Bits(a.getWorldTransform().getBasis()[r],
-                             b.getWorldTransform().getBasis()[r]))
+            ASSERT_TRUE(
+                Bits(a.getWorldTransform().getBasis()[r], b.getWorldTransform().getBasis()[r]))
                 << "substep " << i;
         ASSERT_TRUE(Bits(a.getLinearVelocity(), b.getLinearVelocity())) << "substep " << i;
         ASSERT_TRUE(Bits(a.getAngularVelocity(), b.getAngularVelocity())) << "substep " << i;
-        for (int k = 0; k < 4; ++k) {
+        for (int k = 0; k < wheels; ++k) {
             const btWheelInfo &wa = bullet.Wheel(k), &wb = ours.Wheel(k);
             ASSERT_EQ(wa.m_raycastInfo.m_isInContact, wb.m_raycastInfo.m_isInContact);
             ASSERT_TRUE(Bits(wa.m_rotation, wb.m_rotation)) << "substep " << i << " wheel " << k;
-            ASSERT_TRUE(Bits(wa.m_raycastInfo.m_suspensionLength,
-                             wb.m_raycastInfo.m_suspensionLength));
+            ASSERT_TRUE(
+                Bits(wa.m_raycastInfo.m_suspensionLength, wb.m_raycastInfo.m_suspensionLength));
             if (wa.m_raycastInfo.m_isInContact) {
                 ASSERT_TRUE(Bits(wa.m_skidInfo, wb.m_skidInfo));
             }
-            airborne += !wa.m_raycastInfo.m_isInContact;
-            sliding += wa.m_raycastInfo.m_isInContact && wa.m_skidInfo < 1;
+            seen.airborne += !wa.m_raycastInfo.m_isInContact;
+            seen.sliding += wa.m_raycastInfo.m_isInContact && wa.m_skidInfo < 1;
         }
         btVector3 fwd = a.getWorldTransform().getBasis().getColumn(2);
-        reversing += fwd.dot(a.getLinearVelocity()) < -1;
-        braked += d.brake > 0 && d.engine == 0;
+        seen.reversing += fwd.dot(a.getLinearVelocity()) < -1;
+        seen.braked += d.brake > 0 && d.engine == 0;
     }
+}
+
+TEST(RaycastVehicle, DrivesAsBulletsVehicleToTheBit) {
+    Course seen;
+    DriveSideBySide(4, 4400, seen);
     // The course went everywhere the vehicle's code branches.
-    EXPECT_GT(airborne, 50);
-    EXPECT_GT(sliding, 50);
-    EXPECT_GT(reversing, 200);
-    EXPECT_GT(braked, 200);
+    EXPECT_GT(seen.airborne, 50);
+    EXPECT_GT(seen.sliding, 50);
+    EXPECT_GT(seen.reversing, 200);
+    EXPECT_GT(seen.braked, 200);
+}
+
+// The wheels are worked out four at a time: a count that leaves some of the four spare, or
+// takes more than one four, still drives as Bullet's vehicle does.
+TEST(RaycastVehicle, DrivesAsBulletsVehicleOnAnyNumberOfWheels) {
+    for (int wheels : {3, 6, 9}) {
+        SCOPED_TRACE(wheels);
+        Course seen;
+        DriveSideBySide(wheels, 2000, seen);
+        EXPECT_GT(seen.reversing, 100);
+    }
 }
 
 }  // namespace
