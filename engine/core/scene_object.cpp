@@ -76,7 +76,7 @@ void SceneObject::NoteReshaped() {
 void SceneObject::SetLocalPosition(Vec3 p) {
     localPosition_ = p;
     Reshaped();
-    Touch();
+    Touch(false);
 }
 void SceneObject::SetLocalRotation(Quat q) {
     localRotation_ = glm::normalize(q);
@@ -115,11 +115,15 @@ void SceneObject::RefreshPosition() const {
     turnStale_ = true;
 }
 
-void SceneObject::Follow() {
+void SceneObject::Follow(bool turned) {
+    // A car sliding along a straight road keeps its turn: its normalising is most of a move.
+    const bool keepTurn = !turned && !turnStale_;
     worldStale_ = true;  // what RefreshPosition recomputes
     RefreshPosition();
-    // Only what has children needs its turn now: a leaf's waits for a reader, as before.
-    if (!children_.empty()) RefreshTurn();
+    if (keepTurn)
+        turnStale_ = false;
+    else if (!children_.empty())  // a leaf's turn waits for a reader, as before
+        RefreshTurn();
     NoteMoved();
     const bool lone = loneFresh_;
     loneFresh_ = false;
@@ -135,7 +139,7 @@ void SceneObject::Follow() {
         if (!c->watched_ && !c->watchedBelow_)
             c->MarkWorldStale();
         else
-            c->Follow();
+            c->Follow(turned);
     }
 }
 
