@@ -70,6 +70,9 @@ void SceneObject::CountFollowers() {
 }
 
 void SceneObject::NoteReshaped() {
+    // A wheel on its suspension is reshaped several times a frame.
+    if (reshapeListed_) return;
+    reshapeListed_ = true;
     world_->NoteReshaped(slot_, gen_);
 }
 

@@ -282,6 +282,7 @@ class SceneObject {
     // Something below is watched: a move places the subtree at once only down to those.
     bool watchedBelow_ : 1 = false;
     bool reshapeWatched_ : 1 = false;
+    bool reshapeListed_ : 1 = false;  // waiting in World::TakeReshaped's list: listed once
     // Some child that nothing watches, there or below, may have been placed since the last
     // move: a move leaves such children alone unless one was (a car's body and its wheels
     // stay unread while it drives unseen).
