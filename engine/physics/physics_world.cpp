@@ -866,8 +866,14 @@ void PhysicsWorld::Impl::Refresh() {
             }
         });
         for (size_t i = 0; i < n; ++i) {
-            // Colliders are scattered on the heap: ask for the next ones early.
-            if (i + 8 < n) __builtin_prefetch(proxies[i + 8].collider);
+            // Colliders are scattered on the heap: ask for the next ones early, both lines
+            // of what VolumeChanged reads (a box's size lies past its centre's line).
+            if (i + 8 < n) {
+                const Proxy& ahead = proxies[i + 8];
+                __builtin_prefetch(&ahead.collider->center);
+                if (ahead.volume == kBox)
+                    __builtin_prefetch(&static_cast<const BoxCollider*>(ahead.collider)->size);
+            }
             if (listedAt[i] == now) {
                 changed.push_back(int(i));
             } else if ((kindOf[i] & kDynamic) || !(kindOf[i] & kShaped) ||
