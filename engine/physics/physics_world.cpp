@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <unordered_map>
 
 #include "engine/core/handle.h"
 #include "engine/core/log.h"
@@ -135,7 +136,8 @@ struct PhysicsWorld::Impl {
         std::vector<ColliderShape> shapes;
         uint64_t key = 0;
     };
-    std::vector<Build> builds;  // the few solved bodies'
+    std::vector<Build> builds;  // of the bodies ever solved
+    std::unordered_map<const Rigidbody*, uint32_t> buildAt;  // their places in builds
     std::vector<size_t> buildOf;  // by entry of bodyIn
     uint64_t colliderGeneration = 0;  // counts colliders registered and removed
     // By proxy, read once per step so the pair loop need not chase colliders: kTrigger,
@@ -450,9 +452,15 @@ void PhysicsWorld::Remove(Rigidbody* b) {
     if (!b || b->index_ < 0) return;
     impl_->solver.Forget(b);
     auto& builds = impl_->builds;
-    builds.erase(std::remove_if(builds.begin(), builds.end(),
-                                [b](const Impl::Build& k) { return k.body == b; }),
-                 builds.end());
+    if (auto at = impl_->buildAt.find(b); at != impl_->buildAt.end()) {
+        const uint32_t k = at->second;
+        impl_->buildAt.erase(at);
+        if (k + 1 != builds.size()) {
+            builds[k] = std::move(builds.back());
+            impl_->buildAt[builds[k].body] = k;
+        }
+        builds.pop_back();
+    }
     auto& v = impl_->bodies;
     int idx = b->index_;
     v[size_t(idx)] = v.back();
@@ -553,11 +561,9 @@ void PhysicsWorld::Impl::Solve(float dt) {
 }
 
 PhysicsWorld::Impl::Build& PhysicsWorld::Impl::BuildOf(Rigidbody* b) {
-    for (Build& build : builds)
-        if (build.body == b) return build;
-    Build& build = builds.emplace_back();
-    build.body = b;
-    return build;
+    auto [at, fresh] = buildAt.try_emplace(b, uint32_t(builds.size()));
+    if (fresh) builds.emplace_back().body = b;
+    return builds[at->second];
 }
 
 bool PhysicsWorld::Impl::Holds(const Build& build) const {
