@@ -70,13 +70,16 @@ void SceneObject::CountFollowers() {
 }
 
 void SceneObject::NoteReshaped() {
+    // A wheel on its suspension is reshaped several times a frame.
+    if (reshapeListed_) return;
+    reshapeListed_ = true;
     world_->NoteReshaped(slot_, gen_);
 }
 
 void SceneObject::SetLocalPosition(Vec3 p) {
     localPosition_ = p;
     Reshaped();
-    Touch();
+    Touch(false);
 }
 void SceneObject::SetLocalRotation(Quat q) {
     localRotation_ = glm::normalize(q);
@@ -115,11 +118,15 @@ void SceneObject::RefreshPosition() const {
     turnStale_ = true;
 }
 
-void SceneObject::Follow() {
+void SceneObject::Follow(bool turned) {
+    // A car sliding along a straight road keeps its turn: its normalising is most of a move.
+    const bool keepTurn = !turned && !turnStale_;
     worldStale_ = true;  // what RefreshPosition recomputes
     RefreshPosition();
-    // Only what has children needs its turn now: a leaf's waits for a reader, as before.
-    if (!children_.empty()) RefreshTurn();
+    if (keepTurn)
+        turnStale_ = false;
+    else if (!children_.empty())  // a leaf's turn waits for a reader, as before
+        RefreshTurn();
     NoteMoved();
     const bool lone = loneFresh_;
     loneFresh_ = false;
@@ -135,7 +142,7 @@ void SceneObject::Follow() {
         if (!c->watched_ && !c->watchedBelow_)
             c->MarkWorldStale();
         else
-            c->Follow();
+            c->Follow(turned);
     }
 }
 

@@ -215,9 +215,11 @@ class SceneObject {
     // fresh subtree follows at once, while their lines are at hand: the passes that read
     // it later in the frame find it ready instead of walking up for it. A stale object's
     // subtree is stale already, and is computed when read.
-    void Touch() {
+    // `turned`: the local rotation, scale or parent may have changed; without it the world
+    // turn and scale kept here and below still hold, and are not computed again.
+    void Touch(bool turned = true) {
         ++transformVersion_;
-        if (!worldStale_) Follow();  // a fresh object's parent is fresh too
+        if (!worldStale_) Follow(turned);  // a fresh object's parent is fresh too
     }
     // A change of the local position, scale or parent.
     void Reshaped() {
@@ -244,7 +246,7 @@ class SceneObject {
         }
     }
     // Places this fresh object from its fresh parent, and its fresh descendants after it.
-    void Follow();
+    void Follow(bool turned);
     void RecordMoved(uint8_t caches);
     // The world position alone (what most readers want), or all of the world placement.
     void RefreshPosition() const;
@@ -280,6 +282,7 @@ class SceneObject {
     // Something below is watched: a move places the subtree at once only down to those.
     bool watchedBelow_ : 1 = false;
     bool reshapeWatched_ : 1 = false;
+    bool reshapeListed_ : 1 = false;  // waiting in World::TakeReshaped's list: listed once
     // Some child that nothing watches, there or below, may have been placed since the last
     // move: a move leaves such children alone unless one was (a car's body and its wheels
     // stay unread while it drives unseen).

@@ -223,7 +223,10 @@ class World {
         // By index: whatever fn reshapes is taken in this call too.
         for (size_t i = 0; i < reshaped_.size(); ++i) {
             const MovedEntry e = reshaped_[i];
-            if (SceneObject* o = ResolveObject(e.slot, e.gen)) fn(*o);
+            if (SceneObject* o = ResolveObject(e.slot, e.gen)) {
+                o->reshapeListed_ = false;  // a change made by fn lists it again
+                fn(*o);
+            }
         }
         reshaped_.clear();
     }

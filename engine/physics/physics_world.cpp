@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <unordered_map>
 
 #include "engine/core/handle.h"
 #include "engine/core/log.h"
@@ -33,6 +34,10 @@ enum class EventKind : uint8_t {
 
 bool Finite(Vec3 v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+bool SameBits(const Vec3& a, const Vec3& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 // Contacts are keyed by the two registration serials, lower first: a stable order that does
@@ -109,7 +114,32 @@ struct PhysicsWorld::Impl {
     std::vector<NearFixed> nearFixed;
     std::vector<ContactSolver::BodyIn> bodyIn;
     std::vector<ContactSolver::FixedIn> fixedIn;
-    std::vector<std::vector<ColliderShape>> localShapes;  // by entry of bodyIn
+    // A solved body's colliders in its own frame, kept while what they were gathered from
+    // holds: no collider or body came or went, nothing was re-parented, its scale and the
+    // local placements below it and its colliders' volumes are as they were. Gathered each
+    // substep, the player's car's shapes were a few per cent of a frame.
+    struct Build {
+        Rigidbody* body = nullptr;
+        uint64_t colliders = 0, bodies = 0, reparents = 0;
+        bool known = false;
+        Vec3 scale{0};
+        // Below the body, with their versions: the objects at and above its colliders, each
+        // of which goes only with a collider going, so none is left dangling here.
+        std::vector<std::pair<const SceneObject*, uint32_t>> placed;
+        struct Part {
+            const Collider* collider;
+            uint8_t volume;
+            bool trigger;
+            Vec3 center, size;  // a sphere's radius in x
+        };
+        std::vector<Part> parts;
+        std::vector<ColliderShape> shapes;
+        uint64_t key = 0;
+    };
+    std::vector<Build> builds;  // of the bodies ever solved
+    std::unordered_map<const Rigidbody*, uint32_t> buildAt;  // their places in builds
+    std::vector<size_t> buildOf;  // by entry of bodyIn
+    uint64_t colliderGeneration = 0;  // counts colliders registered and removed
     // By proxy, read once per step so the pair loop need not chase colliders: kTrigger,
     // kDynamic (attached to a non-kinematic body) and kShaped (taken at least once).
     static constexpr uint8_t kTrigger = 1, kDynamic = 2, kShaped = 4;
@@ -176,7 +206,9 @@ struct PhysicsWorld::Impl {
     void MoveProxy(int from, int to);
     void Solve(float dt);
     void Integrate(Rigidbody* b, float dt);
-    void GatherLocalShapes(Rigidbody* b, std::vector<ColliderShape>& out, uint64_t& key);
+    Build& BuildOf(Rigidbody* b);
+    bool Holds(const Build& build) const;
+    void GatherLocalShapes(Rigidbody* b, Build& build);
     void Refresh();
     bool VolumeChanged(size_t i) const;
     void Reshape(int i, bool lookUpBody);
@@ -311,6 +343,7 @@ void PhysicsWorld::Add(Collider* c) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     m.broad.Add({Vec3(nan), Vec3(nan)});
     m.Link(i);
+    m.colliderGeneration++;
     o.WatchPlacement(kMovedForPhysics);
 }
 
@@ -386,6 +419,7 @@ void PhysicsWorld::Remove(Collider* c) {
             m.contacts.end());
     }
     m.solver.Forget(c);
+    m.colliderGeneration++;
     m.nearFixed.erase(std::remove_if(m.nearFixed.begin(), m.nearFixed.end(),
                                      [c](const Impl::NearFixed& f) { return f.collider == c; }),
                       m.nearFixed.end());
@@ -417,6 +451,16 @@ void PhysicsWorld::Add(Rigidbody* b) {
 void PhysicsWorld::Remove(Rigidbody* b) {
     if (!b || b->index_ < 0) return;
     impl_->solver.Forget(b);
+    auto& builds = impl_->builds;
+    if (auto at = impl_->buildAt.find(b); at != impl_->buildAt.end()) {
+        const uint32_t k = at->second;
+        impl_->buildAt.erase(at);
+        if (k + 1 != builds.size()) {
+            builds[k] = std::move(builds.back());
+            impl_->buildAt[builds[k].body] = k;
+        }
+        builds.pop_back();
+    }
     auto& v = impl_->bodies;
     int idx = b->index_;
     v[size_t(idx)] = v.back();
@@ -443,6 +487,7 @@ void PhysicsWorld::Step(float dt) {
 
 void PhysicsWorld::Impl::Solve(float dt) {
     bodyIn.clear();
+    buildOf.clear();
     fixedIn.clear();
     size_t solved = 0;
     for (size_t i = 0; i < bodies.size(); ++i) {
@@ -493,16 +538,17 @@ void PhysicsWorld::Impl::Solve(float dt) {
             b->warnedPose_ = true;
             continue;
         }
-        if (solved == localShapes.size()) localShapes.emplace_back();
-        uint64_t key = 0;
-        GatherLocalShapes(b, localShapes[solved], key);
+        Build& build = BuildOf(b);
+        if (!Holds(build)) GatherLocalShapes(b, build);
+        buildOf.push_back(size_t(&build - builds.data()));
         // A car's wheels need weight on them.
         Vec3 g = b->useGravity || driven ? gravity : Vec3(0);
-        bodyIn.push_back({b, nullptr, key, mass, g, driven ? &b->vehicle_ : nullptr, b->drive_});
+        bodyIn.push_back(
+            {b, nullptr, build.key, mass, g, driven ? &b->vehicle_ : nullptr, b->drive_});
         ++solved;
     }
-    for (size_t k = 0; k < bodyIn.size(); ++k)  // the list of lists has stopped growing
-        bodyIn[k].localShapes = &localShapes[k];
+    for (size_t k = 0; k < bodyIn.size(); ++k)  // the list of builds has stopped growing
+        bodyIn[k].localShapes = &builds[buildOf[k]].shapes;
     std::sort(nearFixed.begin(), nearFixed.end());
     nearFixed.erase(std::unique(nearFixed.begin(), nearFixed.end()), nearFixed.end());
     for (const NearFixed& f : nearFixed) {
@@ -514,9 +560,40 @@ void PhysicsWorld::Impl::Solve(float dt) {
     solver.Step(dt, bodyIn, fixedIn);
 }
 
-void PhysicsWorld::Impl::GatherLocalShapes(Rigidbody* b, std::vector<ColliderShape>& out,
-                                           uint64_t& key) {
+PhysicsWorld::Impl::Build& PhysicsWorld::Impl::BuildOf(Rigidbody* b) {
+    auto [at, fresh] = buildAt.try_emplace(b, uint32_t(builds.size()));
+    if (fresh) builds.emplace_back().body = b;
+    return builds[at->second];
+}
+
+bool PhysicsWorld::Impl::Holds(const Build& build) const {
+    if (!build.known || build.colliders != colliderGeneration || build.bodies != bodyGeneration ||
+        build.reparents != world.reparentCount() ||
+        !SameBits(build.scale, build.body->gameObject().lossyScale()))
+        return false;
+    for (const auto& [o, version] : build.placed)
+        if (uint32_t(o->transformVersion()) != version) return false;
+    for (const Build::Part& p : build.parts) {
+        const Collider* c = p.collider;
+        if (c->isTrigger != p.trigger || !SameBits(c->center, p.center)) return false;
+        if (p.volume == kBox) {
+            if (!SameBits(static_cast<const BoxCollider*>(c)->size, p.size)) return false;
+        } else if (std::memcmp(&static_cast<const SphereCollider*>(c)->radius, &p.size.x,
+                               sizeof(float)) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void PhysicsWorld::Impl::GatherLocalShapes(Rigidbody* b, Build& build) {
+    std::vector<ColliderShape>& out = build.shapes;
+    uint64_t& key = build.key;
     out.clear();
+    build.placed.clear();
+    build.parts.clear();
+    // Kept only for boxes and spheres: what other volumes are made of is not known here.
+    bool keep = true;
     SceneObject& root = b->gameObject();
     Quat inv = glm::inverse(root.rotation());
     Vec3 origin = root.position();
@@ -531,10 +608,25 @@ void PhysicsWorld::Impl::GatherLocalShapes(Rigidbody* b, std::vector<ColliderSha
         return float(double(r) / 1000.0);
     };
     const ComponentTest<Collider> isCollider;
-    auto visit = [&](auto& self, SceneObject& o) -> void {
+    // Returns whether any collider was found there or below.
+    auto visit = [&](auto& self, SceneObject& o) -> bool {
+        const size_t mark = build.placed.size();
+        if (&o != &root) build.placed.emplace_back(&o, uint32_t(o.transformVersion()));
+        bool found = false;
         for (auto& comp : o.components()) {
             Collider* c = isCollider(comp.get());
-            if (!c || c->isTrigger || c->proxy_ < 0) continue;
+            if (!c || c->proxy_ < 0) continue;
+            found = true;
+            const uint8_t volume = proxies[size_t(c->proxy_)].volume;
+            Build::Part& part =
+                build.parts.emplace_back(Build::Part{c, volume, c->isTrigger, c->center, Vec3(0)});
+            if (volume == kBox)
+                part.size = static_cast<const BoxCollider*>(c)->size;
+            else if (volume == kSphere)
+                part.size.x = static_cast<const SphereCollider*>(c)->radius;
+            else
+                keep = false;
+            if (c->isTrigger) continue;
             ColliderShape s = c->WorldShape();
             if (!Solvable(c, s)) continue;
             ColliderShape l = s;
@@ -553,10 +645,18 @@ void PhysicsWorld::Impl::GatherLocalShapes(Rigidbody* b, std::vector<ColliderSha
             if (!child->ActiveInHierarchy()) continue;
             // A child with a body of its own moves on its own.
             if (RegisteredBody(child, [](const Rigidbody* r) { return r->index_; }) != b) continue;
-            self(self, *child);
+            found = self(self, *child) || found;
         }
+        // A wheel spinning with nothing to collide is no change of the shapes.
+        if (!found) build.placed.resize(mark);
+        return found;
     };
     visit(visit, root);
+    build.known = keep;
+    build.colliders = colliderGeneration;
+    build.bodies = bodyGeneration;
+    build.reparents = world.reparentCount();
+    build.scale = root.lossyScale();
 }
 
 void PhysicsWorld::Impl::Integrate(Rigidbody* b, float dt) {
@@ -598,10 +698,6 @@ ColliderShape Grown(ColliderShape s) {
     s.half += Vec3(kContactSlop);
     s.radius += kContactSlop;
     return s;
-}
-
-bool SameBits(const Vec3& a, const Vec3& b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 }  // namespace
@@ -776,8 +872,14 @@ void PhysicsWorld::Impl::Refresh() {
             }
         });
         for (size_t i = 0; i < n; ++i) {
-            // Colliders are scattered on the heap: ask for the next ones early.
-            if (i + 8 < n) __builtin_prefetch(proxies[i + 8].collider);
+            // Colliders are scattered on the heap: ask for the next ones early, both lines
+            // of what VolumeChanged reads (a box's size lies past its centre's line).
+            if (i + 8 < n) {
+                const Proxy& ahead = proxies[i + 8];
+                __builtin_prefetch(&ahead.collider->center);
+                if (ahead.volume == kBox)
+                    __builtin_prefetch(&static_cast<const BoxCollider*>(ahead.collider)->size);
+            }
             if (listedAt[i] == now) {
                 changed.push_back(int(i));
             } else if ((kindOf[i] & kDynamic) || !(kindOf[i] & kShaped) ||

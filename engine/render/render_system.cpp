@@ -120,11 +120,10 @@ void RenderSystem::Add(Renderer* r) {
     ++changes_;
 }
 
-void RenderSystem::Anchor(size_t i) {
+RenderSystem::Reach RenderSystem::ReachOf(size_t i) const {
     // |world offset| <= sum of each local position scaled by the scales above it, whatever
     // the rotations: going up one object, reach = |its local position| + its scale * reach.
-    SceneObject* const own = &renderers_[i]->gameObject();
-    SceneObject* at = own;
+    SceneObject* at = &renderers_[i]->gameObject();
     float reach = 0;
     while (SceneObject* up = at->parent()) {
         float wider = Sum(at->localPosition()) + MaxAbs(at->localScale()) * reach;
@@ -133,6 +132,12 @@ void RenderSystem::Anchor(size_t i) {
         at = up;
         reach = std::max(wider, FLT_MIN);  // above its own object, never settled as exact
     }
+    return {at, reach};
+}
+
+void RenderSystem::Anchor(size_t i) {
+    SceneObject* const own = &renderers_[i]->gameObject();
+    const auto [at, reach] = ReachOf(i);
     // Reshaping what lies between changes the bound; turning it does not.
     for (SceneObject* o = own; o != at; o = o->parent())
         o->WatchReshape();
@@ -146,6 +151,23 @@ void RenderSystem::Anchor(size_t i) {
 }
 
 void RenderSystem::Reanchor(size_t i) {
+    // Mostly a wheel's suspension: the anchor stays and only the reach is new. The cell's
+    // reach only ever grows, as File would grow it.
+    const uint32_t slot = bounds_[i].anchor;
+    const Reach now = ReachOf(i);
+    if (detail::IdOf(now.anchor).index == slot) {
+        // A re-parenting below the anchor may have put new objects between.
+        for (SceneObject* o = &renderers_[i]->gameObject(); o != now.anchor; o = o->parent())
+            o->WatchReshape();
+        Bound& b = bounds_[i];
+        b.localReach = now.local;
+        b.reach = WorldReach(now.local, *now.anchor);
+        if (kept_[i].cell != kNowhere) {
+            float& most = cells_[size_t(kept_[i].cell)].reach;
+            most = std::max(most, b.reach);
+        }
+        return;
+    }
     const bool filed = kept_[i].cell != kNowhere;
     if (filed) Unfile(i);
     Unlink(i, bounds_[i].anchor);
@@ -154,14 +176,16 @@ void RenderSystem::Reanchor(size_t i) {
 }
 
 void RenderSystem::TakeReshaped() {
-    world_.TakeReshaped([this](SceneObject& o) {
+    const ComponentTest<Renderer> isRenderer;
+    world_.TakeReshaped([this, &isRenderer](SceneObject& o) {
         // The renderers at or below it whose anchor may lie above it.
-        std::vector<SceneObject*> todo{&o};
+        std::vector<SceneObject*>& todo = reshapedTodo_;
+        todo.assign(1, &o);
         while (!todo.empty()) {
             SceneObject* x = todo.back();
             todo.pop_back();
             for (const auto& c : x->components())
-                if (auto* r = dynamic_cast<Renderer*>(c.get()))
+                if (auto* r = isRenderer(c.get()))
                     if (r->index_ >= 0 && size_t(r->index_) < renderers_.size() &&
                         renderers_[size_t(r->index_)] == r)
                         Reanchor(size_t(r->index_));

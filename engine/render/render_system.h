@@ -92,6 +92,11 @@ class RenderSystem {
     };
 
     void TakeMoved();
+    struct Reach {
+        SceneObject* anchor;
+        float local;  // in the anchor's own scale
+    };
+    Reach ReachOf(size_t i) const;
     // Picks renderer i's anchor and keeps it there; Reanchor after the objects between moved.
     void Anchor(size_t i);
     void Reanchor(size_t i);
@@ -129,6 +134,7 @@ class RenderSystem {
     std::vector<Eye> eyes_;  // the cameras, as the pass began
     std::vector<int32_t> changed_;
     std::vector<int32_t> crossed_;  // renderers that moved into another cell
+    std::vector<SceneObject*> reshapedTodo_;
     size_t refreshed_ = 0;
     size_t filed_ = 0;  // renderers in the list the cells have taken
     // While a pass delivers hooks: renderers switched off since, by their places in the

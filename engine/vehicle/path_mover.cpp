@@ -13,6 +13,10 @@
 
 namespace kerb {
 
+namespace {
+const Quat kUnturned{1, 0, 0, 0};
+}  // namespace
+
 PathPoints PathMover::Path() {
     if (waypoints.empty()) return {points.data(), int(points.size()), 0};
     // A change of any point makes the lap length stale.
@@ -147,8 +151,19 @@ void PathMover::Place(PathPoints path) {
     if (!facingKnown_) {
         facing_ = LookRotation(d / len);
         facingKnown_ = true;
+        turnPlaced_ = false;
     }
-    o.SetPositionAndRotation(target, facing_);
+    // The same parent's turn and facing give the same local turn, bit for bit: writing it
+    // again would only normalise it again, here and in the world turn below.
+    const SceneObject* up = o.parent();
+    const Quat above = up ? up->rotation() : kUnturned;
+    const bool unturned = std::memcmp(&above, &kUnturned, sizeof above) == 0;
+    if (turnPlaced_ && unturned && uint32_t(o.transformVersion()) == placedVersion_)
+        o.SetPosition(target);
+    else
+        o.SetPositionAndRotation(target, facing_);
+    turnPlaced_ = unturned;
+    placedVersion_ = uint32_t(o.transformVersion());
 }
 
 }  // namespace kerb

@@ -59,6 +59,11 @@ class PathMover : public Component {
     Quat facing_{1, 0, 0, 0};
     bool facingKnown_ = false;
     bool paused_ = false;
+    // The object's local turn is facing_'s, written under an unturned parent at the place
+    // that left its transformVersion at placedVersion_: while both hold, a move on the same
+    // leg writes only the position.
+    bool turnPlaced_ = false;
+    uint32_t placedVersion_ = 0;
     double resumeAt_ = 0;  // game time; 0: no automatic resume
     int segment_ = 0;      // heading from point segment_ to segment_ + 1
     float along_ = 0;      // distance along the current segment

@@ -410,6 +410,54 @@ TEST_F(Physics, SolidBodiesStopAgainstEachOtherAndPushByMass) {
     }
 }
 
+// A body's volume as the solver holds it is kept between steps: every way its volume can
+// change must reach the solver at the next step.
+TEST_F(Physics, ASolvedBodyStopsWithItsVolumeAsItIsNow) {
+    struct Case {
+        const char* what;
+        void (*change)(SceneObject* car, SceneObject* bumper);
+    };
+    const Case cases[] = {
+        {"its box grown", [](SceneObject* car, SceneObject*) {
+             car->GetComponent<BoxCollider>()->size = Vec3(3, 1, 1);
+         }},
+        {"a box below it moved out front", [](SceneObject*, SceneObject* bumper) {
+             bumper->SetLocalPosition(Vec3(1, 0, 0));
+         }},
+        {"its box moved on its object", [](SceneObject* car, SceneObject*) {
+             car->GetComponent<BoxCollider>()->center = Vec3(1, 0, 0);
+         }},
+        {"the car scaled", [](SceneObject* car, SceneObject*) { car->SetLocalScale(Vec3(3, 1, 1)); }},
+        {"a new box below it", [](SceneObject* car, SceneObject*) {
+             auto* nose = car->world().CreateObject("Nose", car);
+             nose->SetLocalPosition(Vec3(1, 0, 0));
+             nose->AddComponent<BoxCollider>();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* wall = Solid("Wall", Vec3(0, 0.5f, 0));
+        auto* car = Car("Car", Vec3(-3.1f, 0.5f, 0), Vec3(10, 0, 0));
+        auto* bumper = Solid("Bumper", Vec3(0), car);
+        bumper->SetLocalPosition(Vec3(0));
+        auto* body = car->GetComponent<Rigidbody>();
+        Step(30);
+        ASSERT_NEAR(car->position().x, -1.0f, 0.02f) << "the unit box stops at the wall";
+        body->MovePosition(Vec3(-6, 0.5f, 0));
+        body->velocity = Vec3(0);
+        Step(2);
+        c.change(car, bumper);
+        body->velocity = Vec3(5, 0, 0);
+        Step(60);
+        // Its front now reaches 1.5 m ahead of its centre.
+        EXPECT_NEAR(car->position().x, -2.0f, 0.03f);
+        world.Destroy(wall);
+        world.Destroy(car);
+        Step();
+        Events();
+    }
+}
+
 TEST_F(Physics, PairsWithoutABodyOrWithinOneBodyAreNotTested) {
     Trigger("Gate", Vec3(0))->AddComponent<Probe>();
     auto* crate = Solid("Crate", Vec3(0));

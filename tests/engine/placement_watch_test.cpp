@@ -107,6 +107,10 @@ TEST_F(PlacementWatch, PlacementsFollowedAtOnceMatchThoseComputedWhenRead) {
         {"a parent turned", [&](int i) { mid->SetLocalRotation(AngleAxis(-23.0f * i, kUp)); }},
         {"the top scaled", [&](int i) { top->SetLocalScale(Vec3(1 + 0.1f * i, 1, 1)); }},
         {"a leaf placed in the world", [&](int i) { side->SetPosition(Vec3(5, 5, i)); }},
+        // Slides keep the world turns already taken below: they must still be the ones a
+        // fresh reading gives after the turns above.
+        {"the top slid", [&](int i) { top->SetLocalPosition(Vec3(i, -0.5f * i, 3)); }},
+        {"a parent slid", [&](int i) { mid->SetLocalPosition(Vec3(1, 2, 3 + i)); }},
     };
     auto all = [](SceneObject* t) {
         return std::vector<SceneObject*>{t, t->GetChild(0), t->GetChild(0)->GetChild(0),
@@ -184,6 +188,37 @@ TEST_F(PlacementWatch, AWatchedChildAmongUnwatchedOnesIsHandedOverAfterTheirList
         world.Destroy(parent);
         world.FlushDestroys();
     }
+}
+
+// Reshapes are handed over once per object until taken, however many came; one made while
+// they are handed over is handed over in the same call.
+TEST_F(PlacementWatch, AReshapedObjectIsHandedOverOnceUntilTaken) {
+    SceneObject* wheel = Create("Wheel");
+    SceneObject* other = Create("Other");
+    wheel->WatchReshape();
+    other->WatchReshape();
+    auto taken = [&](const std::function<void(SceneObject&)>& also) {
+        std::vector<std::string> names;
+        world.TakeReshaped([&](SceneObject& o) {
+            names.push_back(o.name());
+            also(o);
+        });
+        return names;
+    };
+    const auto nothing = [](SceneObject&) {};
+    wheel->SetLocalPosition(Vec3(0, 0.3f, 0));
+    other->SetLocalScale(Vec3(2));
+    wheel->SetLocalPosition(Vec3(0, 0.2f, 0));
+    wheel->SetLocalScale(Vec3(1.5f));
+    EXPECT_EQ(taken(nothing), (std::vector<std::string>{"Wheel", "Other"}));
+    EXPECT_TRUE(taken(nothing).empty());
+    wheel->SetLocalPosition(Vec3(0, 0.1f, 0));
+    bool again = true;
+    EXPECT_EQ(taken([&](SceneObject& o) {
+                  if (again) o.SetLocalPosition(Vec3(0));
+                  again = false;
+              }),
+              (std::vector<std::string>{"Wheel", "Wheel"}));
 }
 
 }  // namespace

@@ -90,6 +90,51 @@ TEST_F(Vehicles, PathMoverFollowsWaypointObjectsAndStopsAtTheEndOfAnOpenPath) {
     EXPECT_TRUE(Near(car->forward(), kRight)) << "keeps facing along its last leg";
 }
 
+// On a straight leg a mover writes only the position: a turn written by anyone else, of the
+// car or of what it hangs under, must still give way to its facing at its next move, and
+// what hangs below the car must turn with it.
+TEST_F(Vehicles, AMoverOnAStraightLegKeepsFacingItsWayWhateverTurnedIt) {
+    struct Case {
+        const char* what;
+        bool turnCar, turnParent, turnBack;
+    };
+    const Case cases[] = {
+        {"the car turned by someone else", true, false, false},
+        {"its parent turned", false, true, false},
+        {"its parent turned and back", false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* parent = Create("Traffic");
+        auto* car = Create("Car", parent);
+        auto* body = Create("Body", car);
+        body->SetLocalPosition({0, 0, 1});
+        car->SetActive(false);
+        auto* m = car->AddComponent<PathMover>();
+        m->points = {Vec3(0), Vec3(100, 0, 0)};
+        m->loop = false;
+        m->speed = 5;
+        car->SetActive(true);
+        GameSeconds(1);
+        ASSERT_TRUE(Near(body->forward(), kRight));
+        const Quat quarter = AngleAxis(90, kUp);
+        if (c.turnCar) car->SetRotation(quarter * car->rotation());
+        if (c.turnParent) parent->SetRotation(quarter);
+        if (c.turnBack) {
+            GameSeconds(0.02f);
+            parent->SetRotation(Identity());
+        }
+        GameSeconds(0.02f);
+        GameSeconds(0.02f);  // a move that writes only the position
+        // The facing is the path's in the world, whatever the parent's turn.
+        EXPECT_TRUE(Near(car->forward(), kRight));
+        EXPECT_TRUE(Near(body->forward(), kRight));
+        EXPECT_TRUE(Near(body->position(), car->position() + kRight));
+        world.Destroy(parent);
+        world.Step(0.02f);
+    }
+}
+
 // Waypoints are read where they are each frame: one moved (or its parent moved) bends the path.
 TEST_F(Vehicles, PathMoverFollowsWaypointsThatMove) {
     auto* car = Create("Car");
