@@ -13,6 +13,11 @@ add_library(kerb_flags INTERFACE)
 target_compile_options(kerb_flags INTERFACE $<BUILD_INTERFACE:-Wall -Wextra -Wpedantic>)
 if(KERB_WERROR)
   target_compile_options(kerb_flags INTERFACE $<BUILD_INTERFACE:-Werror>)
+  # GCC 12 at -O2 and above warns of overlapping copies inside std::string's own
+  # concatenation (GCC bug 105329); kept a warning so optimised builds still build.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(kerb_flags INTERFACE $<BUILD_INTERFACE:-Wno-error=restrict>)
+  endif()
 endif()
 if(KERB_SANITIZE)
   target_compile_options(kerb_flags INTERFACE $<BUILD_INTERFACE:-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined>)
