@@ -186,6 +186,11 @@ void GUIController::HideMissionTimeIsOut() {
     Show(menuTimeIsOut, false);
 }
 
+bool GUIController::TimeIsOutShown() const {
+    const SceneObject* o = menuTimeIsOut.get();
+    return o && o->activeSelf();
+}
+
 // Answers the finish line's "RaceOver"; races are won through their gold.
 void GUIController::RaceOver() {}
 

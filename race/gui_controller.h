@@ -55,6 +55,7 @@ class GUIController : public Component {
     void StartCountdown();
     void ShowMissionTimeIsOut();
     void HideMissionTimeIsOut();
+    bool TimeIsOutShown() const;
     void RaceOver();
 
     // The status line as shown (empty when the scene gave no text widget).

@@ -14,6 +14,11 @@ void Paused::OnStart() {
 // Escape (a pad's Start) opens and closes the pause menu, as it pauses the city. Play frozen
 // by the brief or the time-out panel keeps it, and an opening on its way is not asked twice.
 void Paused::OnUpdate() {
+    // The time ran out before a pause asked came up: the opening would wait under the panel
+    // and bring the menu up by itself once the race is restarted.
+    GUIController* g = guiController.get();
+    if (!paused && g && g->TimeIsOutShown() && world().HasInvoke(*this, "Pause"))
+        CancelInvoke("Pause");
     if (!world().input().GetKeyUp("Escape")) return;
     if (paused || (world().timeScale() == 1.0f && !world().HasInvoke(*this, "Pause")))
         SetPause();
