@@ -194,6 +194,9 @@ class TypeRegistry {
     // Reads T's declaration into its table (once) and makes it known by name.
     template <class T>
     const TypeInfo& Add();
+    // Reads T's declaration into its table (once), without making it known by name.
+    template <class T>
+    static TypeInfo& Describe();
 
   private:
     static void CheckBases(const TypeInfo& derived, const TypeInfo& base);
@@ -217,14 +220,19 @@ template <class C, class R, class... A>
 inline constexpr bool kIsHook<R (C::*)(A...) noexcept, R(A...)> = true;
 }  // namespace detail
 
-#define KERB_HOOK_(hook, sig, bit)                                                           \
-    static_assert(detail::kIsHook<decltype(&T::hook), sig>,                                  \
-                  #hook " of this component does not override Component::" #hook             \
-                  " (other parameters, const or static): the engine would never call it. "   \
-                  "Declare it `" #sig "` with the name " #hook " and `override`, as listed " \
-                  "in engine/core/component.h");                                             \
-    if constexpr (detail::kIsHook<decltype(&T::hook), sig>)                                  \
-        if (detail::Overrides<T>(&T::hook)) m |= bit;
+#define KERB_HOOK_(hook, sig, bit)                                                             \
+    static_assert(requires { &T::hook; },                                                      \
+                  #hook " of this component is not public, or has overloads: the engine finds " \
+                  "hooks by name, so override each as one public member");                     \
+    if constexpr (requires { &T::hook; }) {                                                    \
+        static_assert(detail::kIsHook<decltype(&T::hook), sig>,                                \
+                      #hook " of this component does not override Component::" #hook           \
+                      " (other parameters, const or static): the engine would never call it. " \
+                      "Declare it `" #sig "` with the name " #hook " and `override`, as "      \
+                      "listed in engine/core/component.h");                                    \
+        if constexpr (detail::kIsHook<decltype(&T::hook), sig>)                                \
+            if (detail::Overrides<T>(&T::hook)) m |= bit;                                      \
+    }
 
 template <class T>
 uint32_t HookMaskOf() {
@@ -340,7 +348,9 @@ class TypeBuilder {
     template <class B>
     TypeBuilder& Base() {
         static_assert(std::is_base_of_v<B, T>);
-        info_.SetBase(&TypeOf<B>());
+        // Read the base's declaration too: a base never registered by itself would
+        // otherwise lend the type no fields or operations.
+        info_.SetBase(&TypeRegistry::Describe<B>());
         return *this;
     }
 
@@ -485,6 +495,13 @@ class TypeBuilder {
 
 template <class T>
 const TypeInfo& TypeRegistry::Add() {
+    TypeInfo& t = Describe<T>();
+    Index(&t);
+    return t;
+}
+
+template <class T>
+TypeInfo& TypeRegistry::Describe() {
     TypeInfo& t = TypeOf<T>();
     if (!t.described_) {
         t.described_ = true;
@@ -504,7 +521,6 @@ const TypeInfo& TypeRegistry::Add() {
                           "...), with KERB_BASE(Base) for a declared base (docs/engine.md)");
         }
     }
-    Index(&t);
     return t;
 }
 

@@ -43,6 +43,14 @@ struct Bus : Vehicle {
     int seats = 40;
     KERB_DECLARE(Bus, KERB_BASE(Vehicle), KERB_FIELDS(seats))
 };
+struct Hauler : kerb::Component {  // never registered by itself
+    float load = 0;
+    void Tip() {}
+    KERB_DECLARE(Hauler, KERB_FIELDS(load), KERB_OPS(Tip))
+};
+struct Lorry : Hauler {
+    KERB_DECLARE(Lorry, KERB_BASE(Hauler))
+};
 struct Tram : kerb::Component {
     float mass = 1;
     KERB_DECLARE(Tram, KERB_FIELDS(mass))
@@ -94,6 +102,11 @@ TEST(DeclarationMistakes, RightDeclarationsStillRegister) {
     const TypeInfo& bus = r.Add<Bus>();
     EXPECT_NE(bus.FindField("mass"), nullptr);
     EXPECT_NE(bus.FindOp("Honk"), nullptr);
+    // A base only named in KERB_BASE lends its members all the same.
+    const TypeInfo& lorry = r.Add<Lorry>();
+    EXPECT_NE(lorry.FindField("load"), nullptr);
+    EXPECT_NE(lorry.FindOp("Tip"), nullptr);
+    EXPECT_EQ(r.Find("Hauler"), nullptr);
 
     // An overload's two forms share one operation, each called with its argument.
     const TypeInfo& go = r.Add<Overloads>();
@@ -135,6 +148,17 @@ TEST_F(Handles, FollowingAnEmptyOneThrowsAndSaysWhy) {
             EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
         }
     }
+}
+
+// A misspelt delayed call is told when it is asked for, naming what the type has.
+TEST_F(Handles, InvokeOfAnOperationTheTypeLacksIsToldAtOnce) {
+    TypeRegistry::Get().Add<Bus>();
+    auto* bus = Create("Depot")->AddComponent<Bus>();
+    bus->Invoke("Honkk", 5);
+    EXPECT_EQ(Errors(), std::vector<std::string>{"Invoke Honkk: no operation Honkk on Bus of "
+                                                 "object \"Depot\" (its operations: Honk)"});
+    bus->InvokeRepeating("Honk", 1, 1);
+    EXPECT_EQ(Errors().size(), 1u);
 }
 
 }  // namespace

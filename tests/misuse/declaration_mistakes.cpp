@@ -48,6 +48,11 @@ struct Gauge : kerb::Component {
 #elif KERB_CASE == 8
     int n = 0;
     KERB_DECLARE(Other, KERB_FIELDS(n))  // copied from another class
+#elif KERB_CASE == 10
+  private:
+    void OnStart() override {}
+  public:
+    KERB_DECLARE(Gauge)
 #elif KERB_CASE == 9
     long Level() const { return 0; }
     KERB_DECLARE(Gauge, KERB_OPS(Level))
