@@ -57,7 +57,6 @@ void Component::SetEnabled(bool on) {
         world().DeactivateComponent(this);
 }
 
-
 void Component::Invoke(Name op, float seconds) {
     CheckInvoked(*this, op);
     world().ScheduleInvoke(*this, op, seconds, -1);
