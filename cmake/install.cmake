@@ -62,7 +62,6 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/kerbConfig.cmake
 set(CPACK_PACKAGE_NAME kerb)
 set(CPACK_PACKAGE_VENDOR "kerb developers")
 set(CPACK_PACKAGE_CONTACT "kerb developers <kerb@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "3D city car game with missions, races and tuning")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -73,7 +72,14 @@ set(CPACK_DEBIAN_DEV_PACKAGE_NAME kerb-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS
     "libfmt-dev, nlohmann-json3-dev, libglm-dev, libsqlite3-dev, libssl-dev, libbullet-dev, libsdl2-dev, libepoxy-dev, libimgui-dev, libstb-dev, pkg-config, cmake")
-set(CPACK_COMPONENT_DEV_DESCRIPTION "kerb engine and game logic: static libraries, headers and the CMake package")
+# Each package's first line is the synopsis apt lists. No CPACK_PACKAGE_DESCRIPTION_SUMMARY:
+# CPack would put that one line before both, and the dev package read as the game.
+set(CPACK_DEBIAN_GAME_DESCRIPTION "3D city car game with missions, races and tuning
+Drive through a city with traffic, take missions, run checkpoint races and tune cars in
+the garage; plays in a window, or headless from scenario scripts.")
+set(CPACK_DEBIAN_DEV_DESCRIPTION "kerb engine and game logic, to build games on them
+Static libraries, headers and the CMake package (find_package(kerb CONFIG)) of the engine
+and of the game's logic folders.")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages built by scripts/package.sh (twice, as a reinstall would), plays
 # from the installed files on a fresh save, opens the game's window (under Xvfb) and builds
-# the example game against the installed CMake package, not the source tree. Needs root
+# the example games against the installed CMake package, not the source tree. Needs root
 # (apt-get). Usage: scripts/check-package.sh
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -33,7 +33,9 @@ if command -v xvfb-run >/dev/null; then
     echo "window: 10 frames drawn"
 fi
 test -f /usr/share/applications/kerb.desktop
-echo "== build the example game against the installed package"
-cmake -S "$root/examples/lap_counter" -B "$tmp/example" -G Ninja >/dev/null
-cmake --build "$tmp/example" >/dev/null
-ctest --test-dir "$tmp/example" --output-on-failure | grep "tests passed"
+echo "== build the example games against the installed package"
+for example in lap_counter fuel_gauge; do
+    cmake -S "$root/examples/$example" -B "$tmp/$example" -G Ninja >/dev/null
+    cmake --build "$tmp/$example" >/dev/null
+    ctest --test-dir "$tmp/$example" --output-on-failure | grep "tests passed"
+done

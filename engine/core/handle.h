@@ -4,6 +4,7 @@
 // the slot is in (index and generation in the table of live worlds), so that a handle
 // resolves in its own world whichever is running, and reads empty once that world is gone.
 #include <cstdint>
+#include <typeinfo>
 
 namespace kerb {
 
@@ -27,6 +28,16 @@ SlotId IdOf(const SceneObject* o);
 SlotId IdOf(const Component* c);
 HandleId HandleOf(const SceneObject* o);
 HandleId HandleOf(const Component* c);
+// Throws std::logic_error: an empty handle was followed with -> or *, where a raw pointer
+// would have crashed (or worse, read a reused slot) with nothing said.
+// `type`: the component type of a Ref<T>, nullptr for an ObjectRef.
+[[noreturn]] void EmptyHandle(const std::type_info* type, bool wasSet);
+template <class P>
+P* Followed(P* p, const std::type_info* type, bool wasSet) {
+    if (!p) [[unlikely]]
+        EmptyHandle(type, wasSet);
+    return p;
+}
 }  // namespace detail
 
 class ObjectRef {
@@ -37,8 +48,9 @@ class ObjectRef {
     ObjectRef(const SceneObject& o) : id_(detail::HandleOf(&o)) {}
 
     SceneObject* get() const { return id_.slot.gen ? detail::ResolveObject(id_) : nullptr; }
-    SceneObject* operator->() const { return get(); }
-    SceneObject& operator*() const { return *get(); }
+    // Following an empty one throws; test it first (`if (ref)`) where it may be gone.
+    SceneObject* operator->() const { return detail::Followed(get(), nullptr, IsSet()); }
+    SceneObject& operator*() const { return *operator->(); }
     explicit operator bool() const { return get() != nullptr; }
     bool IsSet() const { return id_.slot.gen != 0; }  // set once, even if since destroyed
     friend bool operator==(const ObjectRef& a, const ObjectRef& b) { return a.get() == b.get(); }
@@ -75,8 +87,9 @@ class Ref : public ComponentRef {
 
     // Only ever made from a T, so the cast is exact.
     T* get() const { return static_cast<T*>(ComponentRef::get()); }
-    T* operator->() const { return get(); }
-    T& operator*() const { return *get(); }
+    // Following an empty one throws; test it first (`if (ref)`) where it may be gone.
+    T* operator->() const { return detail::Followed(get(), &typeid(T), id_.slot.gen != 0); }
+    T& operator*() const { return *operator->(); }
     explicit operator bool() const { return get() != nullptr; }
 };
 

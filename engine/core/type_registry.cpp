@@ -90,10 +90,20 @@ std::vector<const OpInfo*> TypeInfo::AllOps() const {
     return out;
 }
 
-OpInfo& TypeInfo::OpSlot(std::string_view name) {
+OpInfo& TypeInfo::OpSlot(std::string_view name, int arguments) {
     uint64_t h = HashName(name);
-    for (auto& op : ops_)
-        if (op->hash == h) return *op;
+    for (auto& op : ops_) {
+        if (op->hash != h) continue;
+        bool taken = arguments == 0 ? op->call0 || op->returnsRoutine0
+                                    : op->call1 || op->returnsRoutine1;
+        // The second would silently replace the first: a copied line, or a name given twice.
+        if (taken)
+            throw std::logic_error(name_ + " declares the operation \"" + std::string(name) +
+                                   "\" twice with " + (arguments ? "one argument" : "no argument") +
+                                   ": KERB_OP_AS names each overload once, KERB_OP_NAMED "
+                                   "gives another name");
+        return *op;
+    }
     ops_.push_back(std::make_unique<OpInfo>());
     ops_.back()->name = std::string(name);
     ops_.back()->hash = h;
@@ -102,8 +112,12 @@ OpInfo& TypeInfo::OpSlot(std::string_view name) {
 }
 
 FieldInfo& TypeInfo::AddField(std::string name) {
+    // Listed twice (in KERB_FIELDS and KERB_STATE, say), the second would decide its role.
     for (auto& f : fields_)
-        if (f.name == name) return f;
+        if (f.name == name)
+            throw std::logic_error(name_ + " declares the field \"" + name +
+                                   "\" twice: list each member once, in KERB_FIELDS, KERB_STATE "
+                                   "or a KERB_PROPERTY");
     fields_.push_back(FieldInfo{});
     fields_.back().name = std::move(name);
     return fields_.back();
@@ -128,8 +142,31 @@ TypeRegistry& TypeRegistry::Get() {
     return r;
 }
 
+namespace {
+bool ChainHolds(const TypeInfo& t, const TypeInfo& base) {
+    for (const TypeInfo* b = t.base(); b; b = b->base())
+        if (b == &base) return true;
+    return false;
+}
+}  // namespace
+
+// A class derived from a registered one that does not name it in KERB_BASE compiles and
+// loads, yet scenes and messages never reach the base's fields and operations.
+void TypeRegistry::CheckBases(const TypeInfo& derived, const TypeInfo& base) {
+    if (!derived.HasLine() || !base.HasLine() || base.depth() == 0 || &derived == &base) return;
+    if (!derived.DescendsFrom(base) || ChainHolds(derived, base)) return;
+    throw std::logic_error(derived.name() + " derives from the component type " + base.name() +
+                           " but its KERB_DECLARE has no KERB_BASE(" + base.name() + "): " +
+                           base.name() + "'s fields and operations would not be " +
+                           derived.name() + "'s");
+}
+
 void TypeRegistry::Index(TypeInfo* t) {
     if (std::find(types_.begin(), types_.end(), t) != types_.end()) return;
+    for (const TypeInfo* other : types_) {
+        CheckBases(*t, *other);
+        CheckBases(*other, *t);
+    }
     // Scenes name types without their namespace: a second class under a name already held
     // would never be reached, and its scene entries would read as the first one's.
     if (Find(t->name()))

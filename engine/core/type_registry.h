@@ -25,6 +25,8 @@
 namespace kerb {
 
 class Component;
+class Collider;
+struct Collision;
 
 // Which hooks a type overrides; the engine calls only those.
 enum Hook : uint32_t {
@@ -103,6 +105,8 @@ class TypeInfo {
     // class at t's depth. Only for types whose lines are known (HasLine): a class with
     // several bases, or a virtual or non-public one, has none, and dynamic_cast decides.
     bool HasLine() const { return !line_.empty(); }
+    // The classes between it and the root of its line (Component's is 0).
+    uint32_t depth() const { return depth_; }
     bool DescendsFrom(const TypeInfo& t) const {
         return t.depth_ < line_.size() && line_[t.depth_] == t.line_.back();
     }
@@ -134,7 +138,9 @@ class TypeInfo {
     // Building (TypeBuilder).
     void SetName(std::string n) { name_ = std::move(n); }
     void SetBase(const TypeInfo* b) { base_ = b; }
-    OpInfo& OpSlot(std::string_view name);
+    // Both throw std::logic_error on a name the declaration gives twice (an operation's
+    // zero- and one-argument forms may share one).
+    OpInfo& OpSlot(std::string_view name, int arguments);
     FieldInfo& AddField(std::string name);
 
     uint32_t hooks_ = 0;
@@ -188,8 +194,12 @@ class TypeRegistry {
     // Reads T's declaration into its table (once) and makes it known by name.
     template <class T>
     const TypeInfo& Add();
+    // Reads T's declaration into its table (once), without making it known by name.
+    template <class T>
+    static TypeInfo& Describe();
 
   private:
+    static void CheckBases(const TypeInfo& derived, const TypeInfo& base);
     std::vector<TypeInfo*> types_;
 };
 
@@ -200,29 +210,52 @@ template <class T, class Base, class R, class... A>
 constexpr bool Overrides(R (Base::*)(A...)) {
     return !std::is_same_v<Base, Component>;
 }
+// Whether &T::Hook has the hook's signature: a member of that name with other parameters,
+// const or static hides Component's hook instead of overriding it, so it would never run.
+template <class M, class Sig>
+inline constexpr bool kIsHook = false;
+template <class C, class R, class... A>
+inline constexpr bool kIsHook<R (C::*)(A...), R(A...)> = true;
+template <class C, class R, class... A>
+inline constexpr bool kIsHook<R (C::*)(A...) noexcept, R(A...)> = true;
 }  // namespace detail
+
+#define KERB_HOOK_(hook, sig, bit)                                                             \
+    static_assert(requires { &T::hook; },                                                      \
+                  #hook " of this component is not public, or has overloads: the engine finds " \
+                  "hooks by name, so override each as one public member");                     \
+    if constexpr (requires { &T::hook; }) {                                                    \
+        static_assert(detail::kIsHook<decltype(&T::hook), sig>,                                \
+                      #hook " of this component does not override Component::" #hook           \
+                      " (other parameters, const or static): the engine would never call it. " \
+                      "Declare it `" #sig "` with the name " #hook " and `override`, as "      \
+                      "listed in engine/core/component.h");                                    \
+        if constexpr (detail::kIsHook<decltype(&T::hook), sig>)                                \
+            if (detail::Overrides<T>(&T::hook)) m |= bit;                                      \
+    }
 
 template <class T>
 uint32_t HookMaskOf() {
     // A hook is overridden when &T::Hook names a member of a class other than Component.
     uint32_t m = 0;
-    if (detail::Overrides<T>(&T::OnCreate)) m |= kHookCreate;
-    if (detail::Overrides<T>(&T::OnEnable)) m |= kHookEnable;
-    if (detail::Overrides<T>(&T::OnDisable)) m |= kHookDisable;
-    if (detail::Overrides<T>(&T::OnStart)) m |= kHookStart;
-    if (detail::Overrides<T>(&T::OnUpdate)) m |= kHookUpdate;
-    if (detail::Overrides<T>(&T::OnLateUpdate)) m |= kHookLateUpdate;
-    if (detail::Overrides<T>(&T::OnFixedUpdate)) m |= kHookFixedUpdate;
-    if (detail::Overrides<T>(&T::OnTriggerEnter)) m |= kHookTriggerEnter;
-    if (detail::Overrides<T>(&T::OnTriggerStay)) m |= kHookTriggerStay;
-    if (detail::Overrides<T>(&T::OnTriggerExit)) m |= kHookTriggerExit;
-    if (detail::Overrides<T>(&T::OnCollisionEnter)) m |= kHookCollisionEnter;
-    if (detail::Overrides<T>(&T::OnCollisionExit)) m |= kHookCollisionExit;
-    if (detail::Overrides<T>(&T::OnBecameVisible)) m |= kHookBecameVisible;
-    if (detail::Overrides<T>(&T::OnBecameInvisible)) m |= kHookBecameInvisible;
-    if (detail::Overrides<T>(&T::OnDestroy)) m |= kHookDestroy;
+    KERB_HOOK_(OnCreate, void(), kHookCreate)
+    KERB_HOOK_(OnEnable, void(), kHookEnable)
+    KERB_HOOK_(OnDisable, void(), kHookDisable)
+    KERB_HOOK_(OnStart, void(), kHookStart)
+    KERB_HOOK_(OnUpdate, void(), kHookUpdate)
+    KERB_HOOK_(OnLateUpdate, void(), kHookLateUpdate)
+    KERB_HOOK_(OnFixedUpdate, void(), kHookFixedUpdate)
+    KERB_HOOK_(OnTriggerEnter, void(Collider&), kHookTriggerEnter)
+    KERB_HOOK_(OnTriggerStay, void(Collider&), kHookTriggerStay)
+    KERB_HOOK_(OnTriggerExit, void(Collider&), kHookTriggerExit)
+    KERB_HOOK_(OnCollisionEnter, void(const Collision&), kHookCollisionEnter)
+    KERB_HOOK_(OnCollisionExit, void(const Collision&), kHookCollisionExit)
+    KERB_HOOK_(OnBecameVisible, void(), kHookBecameVisible)
+    KERB_HOOK_(OnBecameInvisible, void(), kHookBecameInvisible)
+    KERB_HOOK_(OnDestroy, void(), kHookDestroy)
     return m;
 }
+#undef KERB_HOOK_
 
 // The table of T, made on first use (whichever comes first: registration or use).
 template <class T>
@@ -245,7 +278,10 @@ TypeInfo& TypeOf() {
 
 template <class T>
 struct FieldDescriber {
-    static void Describe(FieldInfo& f) { f.kind = ValueTraits<T>::kind; }
+    static void Describe(FieldInfo& f) {
+        static_assert(kIsValueType<T>, KERB_VALUE_TYPE_ERROR_);
+        if constexpr (kIsValueType<T>) f.kind = ValueTraits<T>::kind;
+    }
 };
 template <class T>
 struct FieldDescriber<Ref<T>> {
@@ -312,21 +348,26 @@ class TypeBuilder {
     template <class B>
     TypeBuilder& Base() {
         static_assert(std::is_base_of_v<B, T>);
-        info_.SetBase(&TypeOf<B>());
+        // Read the base's declaration too: a base never registered by itself would
+        // otherwise lend the type no fields or operations.
+        info_.SetBase(&TypeRegistry::Describe<B>());
         return *this;
     }
 
     template <class F>
     TypeBuilder& Field(const char* name, F T::*member, FieldRole role = FieldRole::Designer) {
-        FieldInfo& f = info_.AddField(name);
-        f.role = role;
-        FieldDescriber<F>::Describe(f);
-        f.get = [member](const Component& c) {
-            return ValueTraits<F>::To(static_cast<const T&>(c).*member);
-        };
-        f.set = [member](Component& c, const Value& v) {
-            return ValueTraits<F>::From(v, static_cast<T&>(c).*member);
-        };
+        static_assert(kIsValueType<F>, KERB_VALUE_TYPE_ERROR_);
+        if constexpr (kIsValueType<F>) {
+            FieldInfo& f = info_.AddField(name);
+            f.role = role;
+            FieldDescriber<F>::Describe(f);
+            f.get = [member](const Component& c) {
+                return ValueTraits<F>::To(static_cast<const T&>(c).*member);
+            };
+            f.set = [member](Component& c, const Value& v) {
+                return ValueTraits<F>::From(v, static_cast<T&>(c).*member);
+            };
+        }
         return *this;
     }
 
@@ -335,18 +376,21 @@ class TypeBuilder {
     TypeBuilder& Property(const char* name, G (C1::*getter)() const, void (C2::*setter)(S),
                           FieldRole role = FieldRole::Designer) {
         using F = ArgType<G>;
-        FieldInfo& f = info_.AddField(name);
-        f.role = role;
-        FieldDescriber<F>::Describe(f);
-        f.get = [getter](const Component& c) {
-            return ValueTraits<F>::To((static_cast<const T&>(c).*getter)());
-        };
-        f.set = [setter](Component& c, const Value& v) {
-            F x{};
-            if (!ValueTraits<F>::From(v, x)) return false;
-            (static_cast<T&>(c).*setter)(x);
-            return true;
-        };
+        static_assert(kIsValueType<F>, KERB_VALUE_TYPE_ERROR_);
+        if constexpr (kIsValueType<F>) {
+            FieldInfo& f = info_.AddField(name);
+            f.role = role;
+            FieldDescriber<F>::Describe(f);
+            f.get = [getter](const Component& c) {
+                return ValueTraits<F>::To((static_cast<const T&>(c).*getter)());
+            };
+            f.set = [setter](Component& c, const Value& v) {
+                F x{};
+                if (!ValueTraits<F>::From(v, x)) return false;
+                (static_cast<T&>(c).*setter)(x);
+                return true;
+            };
+        }
         return *this;
     }
 
@@ -374,7 +418,9 @@ class TypeBuilder {
   private:
     template <class R, class F>
     TypeBuilder& Op0(const char* name, F f) {
-        OpInfo& op = info_.OpSlot(name);
+        static_assert(std::is_void_v<R> || std::is_same_v<R, Routine> || kIsValueType<ArgType<R>>,
+                      KERB_VALUE_TYPE_ERROR_);
+        OpInfo& op = info_.OpSlot(name, 0);
         if constexpr (std::is_same_v<R, Routine>) {
             op.returnsRoutine0 = true;
             op.routine0 = [f](Component& c) { return f(static_cast<T&>(c)); };
@@ -409,7 +455,10 @@ class TypeBuilder {
 
     template <class R, class Arg, class F>
     TypeBuilder& Op1(const char* name, F f) {
-        OpInfo& op = info_.OpSlot(name);
+        static_assert(kIsValueType<Arg>, KERB_VALUE_TYPE_ERROR_);
+        static_assert(std::is_void_v<R> || std::is_same_v<R, Routine> || kIsValueType<ArgType<R>>,
+                      KERB_VALUE_TYPE_ERROR_);
+        OpInfo& op = info_.OpSlot(name, 1);
         op.argKind = ValueTraits<Arg>::kind;
         if constexpr (std::is_same_v<R, Routine>) {
             op.returnsRoutine1 = true;
@@ -446,6 +495,13 @@ class TypeBuilder {
 
 template <class T>
 const TypeInfo& TypeRegistry::Add() {
+    TypeInfo& t = Describe<T>();
+    Index(&t);
+    return t;
+}
+
+template <class T>
+TypeInfo& TypeRegistry::Describe() {
     TypeInfo& t = TypeOf<T>();
     if (!t.described_) {
         t.described_ = true;
@@ -459,10 +515,12 @@ const TypeInfo& TypeRegistry::Add() {
                 t.checkField_ = &T::KerbCheckField;
         } else {
             // Only the base of every component goes without a declaration of its own.
-            static_assert(std::is_same_v<T, Component>, "declare the type with KERB_DECLARE");
+            static_assert(std::is_same_v<T, Component>,
+                          "this component has no KERB_DECLARE of its own, or its KERB_DECLARE "
+                          "names another class: each declares itself, KERB_DECLARE(ThisClass, "
+                          "...), with KERB_BASE(Base) for a declared base (docs/engine.md)");
         }
     }
-    Index(&t);
     return t;
 }
 

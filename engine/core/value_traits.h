@@ -213,6 +213,21 @@ struct ValueTraits<std::vector<T>> {
     using Element = T;
 };
 
+// Whether T can be a field, a record's member, or an operation's argument or result.
+template <class T>
+inline constexpr bool kIsValueType = requires { ValueTraits<T>::kind; };
+template <class T>
+inline constexpr bool kIsValueType<std::vector<T>> = kIsValueType<T>;
+
+// Said by the compiler for a type that is none of those (a double, an unsigned, a T* of a
+// component), rather than an incomplete ValueTraits deep inside the registry.
+#define KERB_VALUE_TYPE_ERROR_                                                               \
+    "this type cannot be a field, record member, operation argument or result: use bool, " \
+    "int, float, std::string, Color, Vec2, Vec3, ObjectRef, SceneObject*, Ref<T> (not T*) " \
+    "for a component, an asset pointer (Material*, Texture*, Sprite*, Mesh*, AudioClip*), " \
+    "an enum, Event, a KERB_RECORD struct, or a std::vector of these (float for double, int " \
+    "for unsigned). The list: docs/engine.md, \"Declaring a component\""
+
 namespace detail {
 template <class R>
 struct RecordWriter {
@@ -220,7 +235,8 @@ struct RecordWriter {
     Value::List list;
     template <class F, class... Role>
     void Field(const char*, F R::*m, Role...) {
-        list.push_back(ValueTraits<F>::To(record.*m));
+        static_assert(kIsValueType<F>, KERB_VALUE_TYPE_ERROR_);
+        if constexpr (kIsValueType<F>) list.push_back(ValueTraits<F>::To(record.*m));
     }
 };
 template <class R>
@@ -231,7 +247,8 @@ struct RecordReader {
     bool ok = true;
     template <class F, class... Role>
     void Field(const char*, F R::*m, Role...) {
-        ok = ok && next < list.size() && ValueTraits<F>::From(list[next], record.*m);
+        if constexpr (kIsValueType<F>)
+            ok = ok && next < list.size() && ValueTraits<F>::From(list[next], record.*m);
         ++next;
     }
 };
