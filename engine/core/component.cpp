@@ -25,19 +25,6 @@ std::string WrongArgument(const char* what, std::string_view type, std::string_v
                            article(want));
     return fmt::format("{} {}.{} takes {}, not {}", what, type, op, article(want), article(got));
 }
-
-// A misspelt name is told as the call is asked for, not only when it falls due (a type
-// not yet registered has no table to ask, and is told then).
-void CheckInvoked(const Component& c, Name op) {
-    const TypeInfo& type = c.type();
-    if (!type.described_ || type.FindOp(op.hash)) return;
-    std::string known;
-    for (const OpInfo* o : type.AllOps())
-        known += (known.empty() ? "" : ", ") + o->name;
-    Log::Error(fmt::format("Invoke {}: no operation {} on {} of object \"{}\" (its operations: {})",
-                           op.text, op.text, c.TypeName(), c.gameObject().Path(),
-                           known.empty() ? "none" : known));
-}
 }  // namespace
 
 World& Component::world() const {
@@ -58,11 +45,9 @@ void Component::SetEnabled(bool on) {
 }
 
 void Component::Invoke(Name op, float seconds) {
-    CheckInvoked(*this, op);
     world().ScheduleInvoke(*this, op, seconds, -1);
 }
 void Component::InvokeRepeating(Name op, float seconds, float rate) {
-    CheckInvoked(*this, op);
     world().ScheduleInvoke(*this, op, seconds, rate);
 }
 void Component::CancelInvoke(Name op) {

@@ -109,6 +109,17 @@ void Scheduler::PrefetchTarget(uint32_t id, bool routine) const {
 void Scheduler::ScheduleInvoke(Component& c, Name op, float delay, float rate) {
     // Its destroy has cancelled its calls already (or is about to): a new one would outlive it.
     if (c.destroyed_) return;
+    // A type's operations never change: a name it lacks now would fail at every period.
+    const OpInfo* info = c.type_->FindOp(op.hash);
+    if (!info) {
+        std::string known;
+        for (const OpInfo* o : c.type_->AllOps()) known += (known.empty() ? "" : ", ") + o->name;
+        Log::Error(fmt::format(
+            "{} not scheduled: no operation {} on {} of object \"{}\" (its operations: {})",
+            rate >= 0 ? "InvokeRepeating" : "Invoke", op.text, c.TypeName(), c.object_->Path(),
+            known.empty() ? "none" : known));
+        return;
+    }
     uint32_t id;
     if (!freeInvokes_.empty()) {
         id = freeInvokes_.back();
@@ -119,16 +130,10 @@ void Scheduler::ScheduleInvoke(Component& c, Name op, float delay, float rate) {
     }
     auto& r = invokes_[id];
     r.target = &c;
-    r.op = c.type_->FindOp(op.hash);
-    if (!r.op) missingOps_[id] = {op.hash, std::string(op.text)};
+    r.op = info;
     r.rate = rate;
     RingAppend(c.invokeHead_, id, [this](uint32_t i) -> Link& { return invokes_[i].link; });
     PushTimer(clock_.time + std::max(0.0f, delay), id, false, false);
-}
-
-uint64_t Scheduler::InvokeHash(uint32_t id) const {
-    const InvokeRecord& r = invokes_[id];
-    return r.op ? r.op->hash : missingOps_.at(id).hash;
 }
 
 // Out of its component's ring; its queue entry finds it cancelled and frees it.
@@ -139,21 +144,20 @@ void Scheduler::CancelInvoke(uint32_t id) {
 }
 
 void Scheduler::FreeInvoke(uint32_t id) {
-    if (!invokes_[id].op) missingOps_.erase(id);
     freeInvokes_.push_back(id);
 }
 
 void Scheduler::CancelInvokes(Component& c, const Name* op) {
     RingEach(c.invokeHead_, [this](uint32_t i) -> Link& { return invokes_[i].link; },
              [&](uint32_t id) {
-                 if (!op || InvokeHash(id) == op->hash) CancelInvoke(id);
+                 if (!op || invokes_[id].op->hash == op->hash) CancelInvoke(id);
              });
 }
 
 bool Scheduler::HasInvoke(const Component& c, Name op) const {
     bool found = false;
     RingEach(c.invokeHead_, [this](uint32_t i) { return invokes_[i].link; },
-             [&](uint32_t id) { found |= InvokeHash(id) == op.hash; });
+             [&](uint32_t id) { found |= invokes_[id].op->hash == op.hash; });
     return found;
 }
 
@@ -211,20 +215,16 @@ void Scheduler::RunDue() {
     }
     // Read before the call: the call may schedule more and so move invokes_.
     const OpInfo* op = r.op;
-    std::string name;
-    if (!op) name = missingOps_.at(id).name;
     if (r.rate >= 0) {
         PushTimer(e.due + std::max(r.rate, 1e-6f), id, false, false);
     } else {
         CancelInvoke(id);
         FreeInvoke(id);
     }
-    if (op && op->run0)
+    if (op->run0)
         op->run0(*op, *c);  // what CallOp does for a call without a value
-    else if (op)
-        c->CallOp(*op, Name(op->name, op->hash), kNoValue, nullptr);
     else
-        c->Call(Name(name));
+        c->CallOp(*op, Name(op->name, op->hash), kNoValue, nullptr);
 }
 
 // --- routines --------------------------------------------------------------------------

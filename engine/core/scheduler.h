@@ -4,8 +4,6 @@
 // frame, what is due runs in due order; calls and routines end with their component.
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -62,11 +60,6 @@ class Scheduler {
         float rate = -1;
         Link link;
     };
-    // A call to an operation the type does not have, kept for its error and for cancels.
-    struct MissingOp {
-        uint64_t hash = 0;
-        std::string name;
-    };
     // What a resume reads, apart from the rest, so that a frame's resumes read 24 bytes each
     // and write none of them.
     struct RoutineSlot {
@@ -102,7 +95,6 @@ class Scheduler {
     void RunInvoke(const TimerEntry& e);
     void FreeInvoke(uint32_t id);
     void CancelInvoke(uint32_t id);
-    uint64_t InvokeHash(uint32_t id) const;
     RoutineSlot* Record(uint32_t id);
     bool Executing(uint32_t idx) const {
         for (uint32_t i : executing_)
@@ -115,7 +107,6 @@ class Scheduler {
     TimerQueue realtimeTimers_;
     std::vector<InvokeRecord> invokes_{1};  // slot 0 is never used: 0 ends a ring
     std::vector<uint32_t> freeInvokes_;
-    std::unordered_map<uint32_t, MissingOp> missingOps_;
     std::vector<RoutineSlot> routines_{1};
     std::vector<RoutineTies> ties_{1};  // beside routines_
     std::vector<uint32_t> freeRoutines_;

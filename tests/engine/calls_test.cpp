@@ -184,6 +184,28 @@ TEST_F(Calls, CancelByNameEndsEveryPendingCallOfThatName) {
     }
 }
 
+// A name the component's type lacks is refused at the call, with one line, instead of one
+// error per period; the calls it does have still run, and cancels know nothing of it.
+TEST_F(Calls, DelayedCallToAMissingOperationIsRefusedOnce) {
+    auto* a = Create("car")->AddComponent<Target>();
+    a->InvokeRepeating("Pnig", 0, 0.1f);
+    a->Invoke("Pong", 0.2f);
+    a->Invoke("Ping", 0.5f);
+    EXPECT_FALSE(a->IsInvoking("Pnig"));
+    EXPECT_FALSE(a->IsInvoking("Pong"));
+    EXPECT_TRUE(a->IsInvoking("Ping"));
+    a->CancelInvoke("Pnig");
+    Seconds(2);
+    EXPECT_EQ(a->got, std::vector<std::string>{"ping"});
+    auto errors = Errors();
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[0].find("InvokeRepeating not scheduled: no operation Pnig"), std::string::npos)
+        << errors[0];
+    EXPECT_NE(errors[0].find("\"car\""), std::string::npos) << errors[0];
+    EXPECT_NE(errors[1].find("Invoke not scheduled: no operation Pong"), std::string::npos)
+        << errors[1];
+}
+
 TEST_F(Calls, DelayedCallSurvivesSwitchOffAndEndsWithDestroy) {
     auto* o = Create("o");
     auto* a = o->AddComponent<Target>();

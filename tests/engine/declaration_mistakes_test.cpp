@@ -155,8 +155,9 @@ TEST_F(Handles, InvokeOfAnOperationTheTypeLacksIsToldAtOnce) {
     TypeRegistry::Get().Add<Bus>();
     auto* bus = Create("Depot")->AddComponent<Bus>();
     bus->Invoke("Honkk", 5);
-    EXPECT_EQ(Errors(), std::vector<std::string>{"Invoke Honkk: no operation Honkk on Bus of "
-                                                 "object \"Depot\" (its operations: Honk)"});
+    EXPECT_EQ(Errors(),
+              std::vector<std::string>{"Invoke not scheduled: no operation Honkk on Bus of "
+                                       "object \"Depot\" (its operations: Honk)"});
     bus->InvokeRepeating("Honk", 1, 1);
     EXPECT_EQ(Errors().size(), 1u);
 }
