@@ -138,9 +138,10 @@ void FocusNavigator::Release() {
 
 SceneObject* FocusNavigator::shown() const {
     SceneObject* o = focus_.get();
-    if (!o || Driving()) return nullptr;
-    auto now = Clickable();
-    return std::find(now.begin(), now.end(), o) != now.end() ? o : nullptr;
+    // Clickable as of the last Update: the frame the player sees.
+    if (!o || std::find(last_.begin(), last_.end(), focus_) == last_.end() || Driving())
+        return nullptr;
+    return o;
 }
 
 UiRect FocusNavigator::shownRect() const {
