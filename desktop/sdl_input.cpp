@@ -24,34 +24,29 @@ constexpr float kDeadZone = 0.15f;
 // The stick moves the focus once per push past half way, and again after coming back.
 constexpr float kStickPush = 0.5f, kStickBack = 0.3f;
 
+// The arrow keys and the D-pad buttons that move the focus, and which way.
+struct FocusWay {
+    SDL_Scancode key;
+    SDL_GameControllerButton pad;
+    FocusMove way;
+};
+constexpr FocusWay kFocusWays[] = {
+    {SDL_SCANCODE_UP, SDL_CONTROLLER_BUTTON_DPAD_UP, FocusMove::Up},
+    {SDL_SCANCODE_DOWN, SDL_CONTROLLER_BUTTON_DPAD_DOWN, FocusMove::Down},
+    {SDL_SCANCODE_LEFT, SDL_CONTROLLER_BUTTON_DPAD_LEFT, FocusMove::Left},
+    {SDL_SCANCODE_RIGHT, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, FocusMove::Right},
+};
+
 std::optional<FocusMove> ArrowWay(SDL_Scancode k) {
-    switch (k) {
-        case SDL_SCANCODE_UP:
-            return FocusMove::Up;
-        case SDL_SCANCODE_DOWN:
-            return FocusMove::Down;
-        case SDL_SCANCODE_LEFT:
-            return FocusMove::Left;
-        case SDL_SCANCODE_RIGHT:
-            return FocusMove::Right;
-        default:
-            return std::nullopt;
-    }
+    for (auto& w : kFocusWays)
+        if (w.key == k) return w.way;
+    return std::nullopt;
 }
 
 std::optional<FocusMove> DpadWay(SDL_GameControllerButton b) {
-    switch (b) {
-        case SDL_CONTROLLER_BUTTON_DPAD_UP:
-            return FocusMove::Up;
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
-            return FocusMove::Down;
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-            return FocusMove::Left;
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-            return FocusMove::Right;
-        default:
-            return std::nullopt;
-    }
+    for (auto& w : kFocusWays)
+        if (w.pad == b) return w.way;
+    return std::nullopt;
 }
 
 float PadAxis(Sint16 raw) {
