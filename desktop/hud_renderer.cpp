@@ -315,6 +315,16 @@ void HudRenderer::Draw(World& world, Vec2 window) {
     Flush(canvas, window);
 }
 
+void HudRenderer::DrawFocus(UiRect box, Vec2 window) {
+    Clear();
+    // A dark rim inside a bright one, so the outline shows on light and dark widgets alike.
+    UiRect outer{box.min - Vec2(7), box.max + Vec2(7)};
+    UiRect inner{box.min - Vec2(3), box.max + Vec2(3)};
+    AddShape({outer, {0, 0, 0, 0}, {1, 0.82f, 0.15f, 1}, 12, 4, 1, 0, kBox});
+    AddShape({inner, {0, 0, 0, 0}, {0.05f, 0.05f, 0.1f, 0.9f}, 9, 2, 1, 0, kBox});
+    Flush(CanvasSize(window), window);
+}
+
 void HudRenderer::DrawPanel(const std::vector<std::string>& lines, Color text, Vec2 window) {
     Vec2 canvas = CanvasSize(window);
     Clear();

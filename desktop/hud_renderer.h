@@ -40,6 +40,8 @@ class HudRenderer {
     // text kPanelTextPx high; a line "KEYS  what they do" is set in two columns.
     static constexpr float kPanelTextPx = 18;
     void DrawPanel(const std::vector<std::string>& lines, Color text, Vec2 windowPixels);
+    // The keyboard's and pad's focus: an outline round that canvas box.
+    void DrawFocus(UiRect canvasBox, Vec2 windowPixels);
     // Draw calls of the last Draw or DrawPanel.
     int drawCalls() const { return drawCalls_; }
 

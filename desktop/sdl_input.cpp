@@ -21,6 +21,33 @@ constexpr SDL_Scancode kHandbrakeKey = SDL_SCANCODE_SPACE;
 constexpr SDL_Scancode kBackKey = SDL_SCANCODE_ESCAPE;
 
 constexpr float kDeadZone = 0.15f;
+// The stick moves the focus once per push past half way, and again after coming back.
+constexpr float kStickPush = 0.5f, kStickBack = 0.3f;
+
+// The arrow keys and the D-pad buttons that move the focus, and which way.
+struct FocusWay {
+    SDL_Scancode key;
+    SDL_GameControllerButton pad;
+    FocusMove way;
+};
+constexpr FocusWay kFocusWays[] = {
+    {SDL_SCANCODE_UP, SDL_CONTROLLER_BUTTON_DPAD_UP, FocusMove::Up},
+    {SDL_SCANCODE_DOWN, SDL_CONTROLLER_BUTTON_DPAD_DOWN, FocusMove::Down},
+    {SDL_SCANCODE_LEFT, SDL_CONTROLLER_BUTTON_DPAD_LEFT, FocusMove::Left},
+    {SDL_SCANCODE_RIGHT, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, FocusMove::Right},
+};
+
+std::optional<FocusMove> ArrowWay(SDL_Scancode k) {
+    for (auto& w : kFocusWays)
+        if (w.key == k) return w.way;
+    return std::nullopt;
+}
+
+std::optional<FocusMove> DpadWay(SDL_GameControllerButton b) {
+    for (auto& w : kFocusWays)
+        if (w.pad == b) return w.way;
+    return std::nullopt;
+}
 
 float PadAxis(Sint16 raw) {
     float v = std::clamp(float(raw) / 32767.0f, -1.0f, 1.0f);
@@ -53,7 +80,14 @@ const std::vector<ActionBinding>& ActionBindings() {
 const std::vector<HelpLine>& KeyHelp() {
     static const std::vector<HelpLine> help = [] {
         std::vector<HelpLine> h = {
-            {"Arrows / WASD", "drive and steer (the axes Vertical and Horizontal)"},
+            {"Arrows / WASD",
+             "drive and steer (the axes Vertical and Horizontal); while no one drives, the "
+             "arrows move the focus"},
+            {fmt::format("{0} / Shift+{0}", SDL_GetScancodeName(kFocusNextKey)),
+             "move the focus to the next or previous button"},
+            {fmt::format("{} / {}", SDL_GetScancodeName(kFocusPressKey),
+                         SDL_GetScancodeName(SDL_SCANCODE_KP_ENTER)),
+             "press the focused button"},
             {SDL_GetScancodeName(kHandbrakeKey), "handbrake"},
             {SDL_GetScancodeName(kBackKey), "pause, back"},
         };
@@ -72,9 +106,12 @@ const std::vector<HelpLine>& KeyHelp() {
 const std::vector<HelpLine>& PadHelp() {
     static const std::vector<HelpLine> help = [] {
         std::vector<HelpLine> h = {
-            {"Left stick", "steers; drives and brakes while the triggers rest"},
+            {"Left stick",
+             "steers; drives and brakes while the triggers rest; while no one drives, moves "
+             "the focus"},
             {"Right / left trigger", "drive and brake"},
-            {"A", "handbrake"},
+            {"D-pad", "move the focus"},
+            {"A", "handbrake; while no one drives, presses the focused button"},
             {"Start", "pause, back"},
         };
         for (auto& a : ActionBindings())
@@ -84,7 +121,8 @@ const std::vector<HelpLine>& PadHelp() {
     return help;
 }
 
-SdlInput::SdlInput(World& world, PointerInput& pointer) : world_(world), pointer_(pointer) {
+SdlInput::SdlInput(World& world, PointerInput& pointer)
+    : world_(world), pointer_(pointer), focus_(world, pointer) {
     // Without this subsystem SDL reports no pad at all: no device added, no stick, no button.
     padSupport_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
     if (!padSupport_)
@@ -180,13 +218,52 @@ void SdlInput::KeyEvent(const std::string& name, bool down) {
     }
 }
 
+void SdlInput::PadA(bool down) {
+    // The focused button while the focus is up, the handbrake otherwise; let go as it went
+    // down, so that a handbrake held into a menu is released.
+    if (down) {
+        padPressing_ = focus_.Press();
+        padHandbrake_ = !padPressing_;
+        if (padHandbrake_) KeyEvent("Space", true);
+        return;
+    }
+    if (padPressing_) focus_.Release();
+    if (padHandbrake_) KeyEvent("Space", false);
+    padPressing_ = padHandbrake_ = false;
+}
+
+void SdlInput::StickFocus() {
+    float x = std::fabs(padX_), y = std::fabs(padY_);
+    if (std::max(x, y) < kStickBack) stickPushed_ = false;
+    if (stickPushed_ || std::max(x, y) < kStickPush) return;
+    stickPushed_ = true;
+    if (x > y)
+        focus_.Move(padX_ > 0 ? FocusMove::Right : FocusMove::Left);
+    else
+        focus_.Move(padY_ > 0 ? FocusMove::Down : FocusMove::Up);  // the stick's y is down
+}
+
 bool SdlInput::Handle(const SDL_Event& e) {
     switch (e.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             bool down = e.type == SDL_KEYDOWN;
-            if (e.key.repeat) return true;
             SDL_Scancode k = e.key.keysym.scancode;
+            // Held, Tab and the arrows walk on as the key repeats.
+            if (k == kFocusNextKey) {
+                if (down) focus_.Step((e.key.keysym.mod & KMOD_SHIFT) ? -1 : 1);
+                return true;
+            }
+            if (down)
+                if (auto way = ArrowWay(k)) focus_.Move(*way);
+            if (e.key.repeat) return true;
+            if (k == kFocusPressKey || k == SDL_SCANCODE_KP_ENTER) {
+                if (down)
+                    focus_.Press();
+                else
+                    focus_.Release();
+                return true;
+            }
             for (auto& a : ActionBindings())
                 if (a.key == k) {
                     if (down) Action(a.op);
@@ -263,6 +340,7 @@ bool SdlInput::Handle(const SDL_Event& e) {
                     return false;
             }
             UpdateDriveAxes();
+            StickFocus();
             return true;
         }
         case SDL_CONTROLLERBUTTONDOWN:
@@ -274,7 +352,11 @@ bool SdlInput::Handle(const SDL_Event& e) {
                     if (down) Action(a.op);
                     return true;
                 }
-            if (b == SDL_CONTROLLER_BUTTON_A) KeyEvent("Space", down);
+            if (auto way = DpadWay(b)) {
+                if (down) focus_.Move(*way);
+                return true;
+            }
+            if (b == SDL_CONTROLLER_BUTTON_A) PadA(down);
             if (b == SDL_CONTROLLER_BUTTON_START) KeyEvent("Escape", down);
             return b == SDL_CONTROLLER_BUTTON_A || b == SDL_CONTROLLER_BUTTON_START;
         }

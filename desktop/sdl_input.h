@@ -6,9 +6,11 @@
 #include <SDL2/SDL.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "desktop/focus_navigator.h"
 #include "engine/core/math.h"
 #include "engine/ui/pointer_input.h"
 
@@ -39,6 +41,9 @@ class InputObserver {
 inline constexpr SDL_Scancode kHelpKey = SDL_SCANCODE_F1;     // the key help over the game
 inline constexpr SDL_Scancode kReadoutKey = SDL_SCANCODE_F3;  // frame times and scene tree
 inline constexpr SDL_Scancode kReloadKey = SDL_SCANCODE_F5;   // --watch: reload the scene now
+// The focus (see FocusNavigator): Tab walks it, Shift+Tab back, Return presses.
+inline constexpr SDL_Scancode kFocusNextKey = SDL_SCANCODE_TAB;
+inline constexpr SDL_Scancode kFocusPressKey = SDL_SCANCODE_RETURN;
 
 // One line of the help: the keys (or pad controls) and what they do.
 struct HelpLine {
@@ -72,15 +77,21 @@ class SdlInput {
     bool Handle(const SDL_Event& e);
     // The canvas point of a window pixel.
     Vec2 ToCanvas(int x, int y) const;
+    // Once a frame: the focus follows what the scene shows.
+    void UpdateFocus() { focus_.Update(); }
+    const FocusNavigator& focus() const { return focus_; }
 
   private:
     void SetAxis(const char* name, float value);
     void UpdateDriveAxes();
     bool Action(const std::string& op);  // clicks the active button bound to op
     void KeyEvent(const std::string& name, bool down);
+    void PadA(bool down);
+    void StickFocus();
 
     World& world_;
     PointerInput& pointer_;
+    FocusNavigator focus_;
     InputObserver* observer_ = nullptr;
     Vec2 window_{1280, 720};
     std::map<SDL_Scancode, bool> held_;
@@ -88,6 +99,8 @@ class SdlInput {
     float padX_ = 0, padY_ = 0, padThrottle_ = 0, padBrake_ = 0;
     std::vector<SDL_GameController*> pads_;
     bool padSupport_ = false;
+    bool padPressing_ = false, padHandbrake_ = false;  // what the pad's A went down as
+    bool stickPushed_ = false;                         // the stick moved the focus already
 };
 
 }  // namespace kerb::desktop

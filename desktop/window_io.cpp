@@ -135,6 +135,10 @@ void WindowIo::OnOverlay(World& world, int width, int height) {
     if (width <= 0 || height <= 0) return;
     Vec2 size{float(width), float(height)};
     hud_.Draw(world, size);
+    // Each drawn frame, so that scripted play (which steps the world itself) has it too.
+    input_.UpdateFocus();
+    UiRect focus = input_.focus().shownRect();
+    if (focus.Size().x > 0) hud_.DrawFocus(focus, size);
     if (!messages_.empty()) {
         // The panel's margins and padding take about 60 canvas pixels.
         float room = CanvasSize(size).x - 60;

@@ -90,21 +90,47 @@ float WidgetAlpha(const SceneObject& o) {
     return std::clamp(a, 0.0f, 1.0f);
 }
 
-SceneObject* HitTest(World& world, Vec2 point, Vec2 canvas) {
-    // The last widget in scene order under the point is on top; the pointer goes to it or
-    // to the nearest parent that takes it (a label on a button clicks the button).
-    SceneObject* top = nullptr;
+namespace {
+
+// The widgets that stop the pointer, in scene order (the last is on top), with their boxes.
+std::vector<std::pair<SceneObject*, UiRect>> Blockers(World& world, Vec2 canvas) {
+    std::vector<std::pair<SceneObject*, UiRect>> out;
     world.ForEachObject([&](SceneObject& o) {
         if (!o.ActiveInHierarchy() || (!o.GetComponent<Image>() && !TakesPointer(o))) return;
         bool blocks;
         GroupsAllow(o, blocks);
-        if (blocks && WidgetRect(o, canvas).Contains(point)) top = &o;
+        if (blocks) out.emplace_back(&o, WidgetRect(o, canvas));
     });
+    return out;
+}
+
+// The last widget in scene order under the point is on top; the pointer goes to it or to
+// the nearest parent that takes it (a label on a button clicks the button).
+SceneObject* TopAt(const std::vector<std::pair<SceneObject*, UiRect>>& blockers, Vec2 point) {
+    SceneObject* top = nullptr;
+    for (auto& [o, rect] : blockers)
+        if (rect.Contains(point)) top = o;
     for (SceneObject* o = top; o; o = o->parent()) {
         bool blocks;
         if (TakesPointer(*o)) return GroupsAllow(*o, blocks) ? o : nullptr;
     }
     return nullptr;
+}
+
+}  // namespace
+
+SceneObject* HitTest(World& world, Vec2 point, Vec2 canvas) {
+    return TopAt(Blockers(world, canvas), point);
+}
+
+std::vector<SceneObject*> ClickableWidgets(World& world, Vec2 canvas) {
+    auto blockers = Blockers(world, canvas);
+    std::vector<SceneObject*> out;
+    for (auto& [o, rect] : blockers)
+        if ((o->GetComponent<Button>() || o->GetComponent<Toggle>()) &&
+            TopAt(blockers, rect.Center()) == o && WidgetAlpha(*o) > 0)
+            out.push_back(o);
+    return out;
 }
 
 }  // namespace kerb

@@ -3,6 +3,8 @@
 // The canvas is 720 pixels high whatever the window (its width follows the window's
 // shape), so scene data places widgets in one set of pixels for every window. A window
 // narrower than 4:3 gets a canvas 960 wide and taller than 720 instead.
+#include <vector>
+
 #include "engine/core/math.h"
 
 namespace kerb {
@@ -36,5 +38,8 @@ float WidgetAlpha(const SceneObject& o);
 // event trigger whose canvas groups let it. Later objects in scene order are on top, and a
 // blocking widget above (an image, a panel) hides what is under it.
 SceneObject* HitTest(World& world, Vec2 point, Vec2 canvas);
+// The buttons and toggles a click at their centre would reach now (by HitTest's rule) and
+// that show (alpha above zero), in scene order: what a keyboard or pad can focus.
+std::vector<SceneObject*> ClickableWidgets(World& world, Vec2 canvas);
 
 }  // namespace kerb

@@ -58,11 +58,12 @@ void DesktopTest::Frames(int n) {
         world().Step(app::kFrameSeconds);
 }
 
-std::vector<uint8_t> DesktopTest::Draw() {
+std::vector<uint8_t> DesktopTest::Draw(const UiRect* focus) {
     glViewport(0, 0, kWidth, kHeight);
     glClearColor(0.25f, 0.3f, 0.35f, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     hud_->Draw(world(), Vec2(kWidth, kHeight));
+    if (focus) hud_->DrawFocus(*focus, Vec2(kWidth, kHeight));
     pixels_.assign(size_t(kWidth) * kHeight * 4, 0);
     glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
     // GL reads bottom row first; pictures are written top row first.

@@ -26,8 +26,9 @@ class DesktopTest : public ::testing::Test {
     // Starts the game on a memory save at that scene.
     void StartGame(const std::string& scene);
     void Frames(int n);
-    // Draws the HUD over a plain background and reads the picture back (RGBA, top row first).
-    std::vector<uint8_t> Draw();
+    // Draws the HUD over a plain background, with the focus outline round `focus` when
+    // given, and reads the picture back (RGBA, top row first).
+    std::vector<uint8_t> Draw(const UiRect* focus = nullptr);
     // Writes the last picture under the build folder, for a person to look at.
     void SavePng(const std::string& name);
     // The mean colour of a canvas-pixel box of the last picture.

@@ -32,6 +32,28 @@ TEST_F(DesktopTest, MenuPlayButtonStandsOutFromTheBackgroundAndShowsItsLabel) {
     EXPECT_GT(middle.r + middle.g + middle.b, edgeStrip.r + edgeStrip.g + edgeStrip.b + 0.1f);
 }
 
+// The keyboard's and pad's focus is a bright rim round the button, which itself looks as
+// it did.
+TEST_F(DesktopTest, FocusOutlineRimsTheButtonAndLeavesItAsItWas) {
+    StartGame("Menu");
+    Frames(2);
+    SceneObject* play = world().FindAny("Canvas/Buttons/BtnPlay");
+    ASSERT_TRUE(play);
+    UiRect r = WidgetRect(*play, CanvasSize({kWidth, kHeight}));
+    UiRect left{{r.min.x - 7, r.min.y + 10}, {r.min.x - 4, r.max.y - 10}};
+    UiRect inside{r.min + Vec2(6), r.max - Vec2(6)};
+    Draw();
+    Color plainLeft = Mean(left), plainInside = Mean(inside);
+    Draw(&r);
+    SavePng("menu_focus.png");
+    Color rim = Mean(left);
+    EXPECT_GT(rim.r, 0.8f);
+    EXPECT_GT(rim.g, 0.6f);
+    EXPECT_LT(rim.b, 0.4f);
+    EXPECT_GT(Difference(rim, plainLeft), 0.5f);
+    EXPECT_LT(Difference(Mean(inside), plainInside), 0.01f);
+}
+
 TEST_F(DesktopTest, MissingFontFallsBackToPlainLettersWithAWarning) {
     HudRenderer plain;
     std::string error;

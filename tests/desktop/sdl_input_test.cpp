@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -205,8 +206,8 @@ TEST_F(SdlInputTest, APluggedInPadDrivesAndHonksAndLetsGoWhenPulledOut) {
         while (SDL_PollEvent(&got))
             input_->Handle(got);
     };
-    int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER,
-                                          SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+    int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                          SDL_CONTROLLER_BUTTON_MAX, 0);
     ASSERT_GE(index, 0) << SDL_GetError();
     SDL_Joystick* stick = SDL_JoystickOpen(index);
     ASSERT_TRUE(stick) << SDL_GetError();
@@ -224,6 +225,220 @@ TEST_F(SdlInputTest, APluggedInPadDrivesAndHonksAndLetsGoWhenPulledOut) {
     Frames(1);
     Expect("expect field #Player CarController.throttle 0\n");
     input_->SetObserver(nullptr);
+}
+
+// A pad plugged in as SDL's virtual joystick, its buttons pressed and let go one at a time.
+class VirtualPad {
+  public:
+    explicit VirtualPad(SdlInput& input) : input_(input) {
+        index_ = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER,
+                                           SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+        stick_ = index_ >= 0 ? SDL_JoystickOpen(index_) : nullptr;
+        Pump();
+    }
+    ~VirtualPad() {
+        if (stick_) SDL_JoystickClose(stick_);
+        if (index_ >= 0) SDL_JoystickDetachVirtual(index_);
+        Pump();
+    }
+    bool ok() const { return stick_ != nullptr; }
+    void Tap(SDL_GameControllerButton b) {
+        SDL_JoystickSetVirtualButton(stick_, b, 1);
+        Pump();
+        SDL_JoystickSetVirtualButton(stick_, b, 0);
+        Pump();
+    }
+    void Axis(SDL_GameControllerAxis a, Sint16 v) {
+        SDL_JoystickSetVirtualAxis(stick_, a, v);
+        Pump();
+    }
+
+  private:
+    void Pump() {
+        SDL_Event got;
+        SDL_PumpEvents();
+        while (SDL_PollEvent(&got))
+            input_.Handle(got);
+    }
+    SdlInput& input_;
+    int index_ = -1;
+    SDL_Joystick* stick_ = nullptr;
+};
+
+class FocusTest : public SdlInputTest {
+  protected:
+    std::string Focused() {
+        SceneObject* o = input_->focus().shown();
+        return o ? o->Path() : "";
+    }
+    void FramesWithFocus(int n) {
+        for (int i = 0; i < n; ++i) {
+            Frames(1);
+            input_->UpdateFocus();
+        }
+    }
+    // Plays the script's lines, then lets the focus see the frame they ended on.
+    void Play(const std::string& lines) {
+        if (!lines.empty()) Expect(lines);
+        FramesWithFocus(1);
+    }
+    // The pad's D-pad pushed towards the target's side until the focus is on it, as a player
+    // looking at the screen would; false when it gets stuck.
+    bool ReachWithPad(VirtualPad& pad, const std::string& path) {
+        SceneObject* target = world().FindAny(path);
+        if (!target) return false;
+        for (int step = 0; step < 20 && Focused() != path; ++step) {
+            SceneObject* from = input_->focus().shown();
+            if (!from) return false;
+            Vec2 d =
+                WidgetRect(*target, {1280, 720}).Center() - WidgetRect(*from, {1280, 720}).Center();
+            auto vertical =
+                d.y > 0 ? SDL_CONTROLLER_BUTTON_DPAD_UP : SDL_CONTROLLER_BUTTON_DPAD_DOWN;
+            auto horizontal =
+                d.x > 0 ? SDL_CONTROLLER_BUTTON_DPAD_RIGHT : SDL_CONTROLLER_BUTTON_DPAD_LEFT;
+            bool upright = std::fabs(d.y) >= std::fabs(d.x);
+            pad.Tap(upright ? vertical : horizontal);
+            if (input_->focus().shown() == from) pad.Tap(upright ? horizontal : vertical);
+            if (input_->focus().shown() == from) return false;
+        }
+        return Focused() == path;
+    }
+};
+
+// Each front-end screen and frozen panel, with nothing but the pad: the focus comes up on
+// the screen's (or the opened panel's) first button, the D-pad reaches the named one, and A
+// presses it as a click does.
+TEST_F(FocusTest, PadAloneReachesAndPressesTheNamedButton) {
+    struct Case {
+        const char* scene;
+        const char* before;      // script lines played first
+        const char* open;        // then these, that bring the panel up
+        const char* firstUnder;  // where the focus comes up
+        const char* target;
+        const char* after;  // expectations once pressed
+    } cases[] = {
+        {"Menu", "frames 2\n", "", "Canvas/", "Canvas/Buttons/BtnPlay", "expect scene Loading\n"},
+        {"Garage", "run 1\n", "", "Canvas/", "Canvas/BtnMenu", "run 1\nexpect scene Menu\n"},
+        {"City", "run 1\n",
+         "place #Player at MissionPoints/Point1\nframes 2\nexpect active Canvas/Brief on\n",
+         "Canvas/Brief/", "Canvas/Brief/BtnOk",
+         "expect active Canvas/Brief off\nexpect timescale 1\n"},
+        {"Race", "run 1\n", "key Escape\nrun 0.5\nexpect timescale 0\n", "GUIController/MenuPause/",
+         "GUIController/MenuPause/BtnContinue",
+         "expect timescale 1\nexpect field Paused Paused.paused false\n"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.scene);
+        input_.reset();
+        pointer_.reset();
+        Start(c.scene);
+        VirtualPad pad(*input_);
+        ASSERT_TRUE(pad.ok()) << SDL_GetError();
+        ClickSpy spy;
+        input_->SetObserver(&spy);
+        Play(c.before);
+        Play(c.open);
+        EXPECT_EQ(Focused().rfind(c.firstUnder, 0), 0u) << Focused();
+        ASSERT_TRUE(ReachWithPad(pad, c.target)) << "stuck on " << Focused();
+        SceneObject* target = world().FindAny(c.target);
+        std::vector<std::string> ops;
+        for (auto& b : target->GetComponent<Button>()->onClick.bindings)
+            ops.push_back(b.op);
+        pad.Tap(SDL_CONTROLLER_BUTTON_A);
+        EXPECT_EQ(spy.ops, ops);  // told as the click a mouse makes
+        Frames(1);
+        Expect(c.after);
+        input_->SetObserver(nullptr);
+    }
+}
+
+// The keyboard alone: Tab walks the menu in reading order and round, Shift+Tab walks back,
+// the arrows move to the neighbour that way, and Return presses through the click path.
+TEST_F(FocusTest, KeyboardWalksTheMenuAndReturnClicks) {
+    Start("Menu");
+    Play("frames 2\n");
+    auto order = ReadingOrder(ClickableWidgets(world(), {1280, 720}), {1280, 720});
+    ASSERT_GE(order.size(), 3u);
+    ASSERT_EQ(Focused(), order[0]->Path());
+    auto tab = [&](bool shift) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.scancode = kFocusNextKey;
+        e.key.keysym.mod = shift ? KMOD_LSHIFT : KMOD_NONE;
+        Push(e);
+        e.type = SDL_KEYUP;
+        Push(e);
+    };
+    for (size_t i = 1; i <= order.size(); ++i) {
+        tab(false);
+        EXPECT_EQ(Focused(), order[i % order.size()]->Path()) << i;
+    }
+    tab(true);
+    EXPECT_EQ(Focused(), order.back()->Path());
+    // The rows go top to bottom: nothing focused sits above an earlier one by half a height.
+    for (size_t i = 1; i < order.size(); ++i) {
+        UiRect a = WidgetRect(*order[i - 1], {1280, 720}), b = WidgetRect(*order[i], {1280, 720});
+        EXPECT_TRUE(b.Center().y < a.Center().y + a.Size().y * 0.5f ||
+                    (std::fabs(b.Center().y - a.Center().y) <= a.Size().y * 0.5f &&
+                     b.Center().x > a.Center().x))
+            << order[i - 1]->Path() << " then " << order[i]->Path();
+    }
+    while (Focused() != "Canvas/Buttons/BtnFreeRide") {
+        std::string was = Focused();
+        Key(SDL_SCANCODE_DOWN, true);
+        Key(SDL_SCANCODE_DOWN, false);
+        if (Focused() == was) tab(false);  // not below: walk on
+    }
+    Key(SDL_SCANCODE_RETURN, true);
+    Key(SDL_SCANCODE_RETURN, false);
+    Frames(2);
+    Expect("expect scene FreeRide\n");
+}
+
+// While a car is driven the focus is down: the arrows, the stick and A drive as they did,
+// and the pad's A held into a frozen panel still lets go of the handbrake.
+TEST_F(FocusTest, WhileDrivingThePadDrivesAndTheFocusIsDown) {
+    Start("FreeRide");
+    VirtualPad pad(*input_);
+    ASSERT_TRUE(pad.ok()) << SDL_GetError();
+    FramesWithFocus(2);
+    EXPECT_EQ(Focused(), "");
+    pad.Tap(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    pad.Axis(SDL_CONTROLLER_AXIS_LEFTY, 32767);
+    EXPECT_EQ(Focused(), "");
+    SDL_Event a{};
+    a.type = SDL_CONTROLLERBUTTONDOWN;
+    a.cbutton.button = SDL_CONTROLLER_BUTTON_A;
+    Push(a);
+    FramesWithFocus(1);
+    Expect(
+        "expect field #Player CarController.handbrake true\nexpect field #Player "
+        "CarController.throttle -1\n");
+    world().SetTimeScale(0);  // a panel holds play still
+    FramesWithFocus(1);
+    a.type = SDL_CONTROLLERBUTTONUP;
+    Push(a);
+    pad.Axis(SDL_CONTROLLER_AXIS_LEFTY, 0);
+    FramesWithFocus(1);
+    Expect("expect field #Player CarController.handbrake false\n");
+}
+
+// The stick moves the focus once per push, not once per axis event.
+TEST_F(FocusTest, StickMovesTheFocusOncePerPush) {
+    Start("Menu");
+    VirtualPad pad(*input_);
+    ASSERT_TRUE(pad.ok()) << SDL_GetError();
+    Play("frames 2\n");
+    std::string first = Focused();
+    ASSERT_NE(first, "");
+    pad.Axis(SDL_CONTROLLER_AXIS_LEFTY, 20000);
+    std::string second = Focused();
+    EXPECT_NE(second, first);
+    pad.Axis(SDL_CONTROLLER_AXIS_LEFTY, 30000);  // still the same push
+    EXPECT_EQ(Focused(), second);
+    pad.Axis(SDL_CONTROLLER_AXIS_LEFTY, 0);
+    pad.Axis(SDL_CONTROLLER_AXIS_LEFTY, -20000);  // back up
+    EXPECT_EQ(Focused(), first);
 }
 
 // The rows of the README's table that starts with `header`.

@@ -112,6 +112,24 @@ TEST_F(PointerTest, HiddenOrNonInteractableWidgetsTakeNoClick) {
     EXPECT_EQ(clicks, 1);
 }
 
+// What a keyboard or pad may focus is what a click at the widget's centre reaches, and shows.
+TEST_F(PointerTest, ClickableWidgetsAreTheOnesAClickAtTheirCentreReaches) {
+    int clicks = 0;
+    SceneObject* shown = ButtonAt("Shown", {100, 100}, &clicks);
+    Widget("Label", {0, 0}, {20, 20}, shown)->AddComponent<Image>();  // on top, clicks it
+    SceneObject* tog = Widget("Tog", {300, 100}, {40, 40});
+    tog->AddComponent<Toggle>();
+    ButtonAt("Covered", {100, 400}, &clicks);
+    Widget("Panel", {100, 400}, {300, 300})->AddComponent<Image>();
+    SceneObject* off = ButtonAt("Off", {600, 100}, &clicks);
+    off->GetComponent<Button>()->interactable = false;
+    SceneObject* faded = ButtonAt("Faded", {800, 100}, &clicks);
+    faded->AddComponent<CanvasGroup>()->alpha = 0;
+    SceneObject* gone = ButtonAt("Gone", {1000, 100}, &clicks);
+    gone->SetActive(false);
+    EXPECT_EQ(ClickableWidgets(world, {1280, 720}), (std::vector<SceneObject*>{shown, tog}));
+}
+
 TEST_F(PointerTest, TapFlipsToggleAndReportsItsState) {
     SceneObject* o = Widget("Tog", {50, 50}, {40, 40});
     auto* t = o->AddComponent<Toggle>();
