@@ -197,6 +197,29 @@ int Check(std::vector<std::string> files, const std::string& dir) {
     return errors || files.empty() ? 1 : 0;
 }
 
+// What a designer may write in a field: "list of material", "component Missions",
+// "list of records (name, price)".
+std::string FieldKindText(const FieldInfo& f, ValueKind kind) {
+    switch (kind) {
+        case ValueKind::Component:
+            return f.targetType.empty() ? "component" : "component " + f.targetType;
+        case ValueKind::Asset:
+            return std::string("asset ") + ToString(f.assetKind);
+        case ValueKind::List:
+            if (f.record) {
+                std::string members;
+                for (const FieldInfo& m : *f.record)
+                    members += (members.empty() ? "" : ", ") + m.name;
+                return "list of records (" + members + ")";
+            }
+            return f.elementKind == ValueKind::None || f.elementKind == ValueKind::List
+                       ? "list"
+                       : "list of " + FieldKindText(f, f.elementKind);
+        default:
+            return ToString(kind);
+    }
+}
+
 int Types(const std::string& only) {
     if (!only.empty() && !TypeRegistry::Get().Find(only)) {
         std::fprintf(stderr, "kerb: no component type \"%s\" (kerb types lists them)\n",
@@ -209,7 +232,7 @@ int Types(const std::string& only) {
                     t->base() ? t->base()->name().c_str() : "");
         for (auto* f : t->AllFields())
             std::printf("  %s %-24s %s\n", f->IsState() ? "state" : "field", f->name.c_str(),
-                        f->isEvent ? "bindings" : ToString(f->kind));
+                        f->isEvent ? "bindings" : FieldKindText(*f, f->kind).c_str());
         for (auto* op : t->AllOps()) {
             std::string forms;
             if (op->call0 || op->returnsRoutine0) forms += "()";
